@@ -1,0 +1,90 @@
+// app_effect: the plug-in object the host talks to; identity, audio path, parameters, programs.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "../engine/tube_engine.h"
+#include "../vst2/audioeffectx.h"
+#include "parameters.h"
+
+// One program: six normalized values, as last written, and a name.
+struct prog_entry {
+    std::atomic<float> values[kNumParams];
+    char name[52];
+};
+
+class AEffectWrapper : public AudioEffectX {
+public:
+    using AudioEffectX::AudioEffectX;
+};
+
+class app_effect : public AEffectWrapper {
+public:
+    static constexpr VstInt32 kUniqueId = vstFourCC('O', 'r', 'T', 's');
+    static constexpr VstInt32 kVendorVersion = 3020;
+
+    explicit app_effect(audioMasterCallback audioMaster);
+    ~app_effect() override;
+
+    // Audio path.
+    void suspend() override;                          // [main]
+    void resume() override;                           // [main]
+    void setSampleRate(float sampleRate) override;    // [main]
+    void processReplacing(float **inputs, float **outputs,
+                          VstInt32 sampleFrames) override; // [audio]
+
+    // Parameters.
+    void setParameter(VstInt32 index, float value) override; // [any]
+    float getParameter(VstInt32 index) override;             // [any]
+
+    // Programs.
+    void setProgram(VstInt32 program) override;  // [any]
+    void setProgramName(char *name) override;    // [main]
+    void getProgramName(char *name) override;    // [main]
+
+    // Parameter texts.
+    void getParameterLabel(VstInt32 index, char *label) override;   // [any]
+    void getParameterDisplay(VstInt32 index, char *text) override;  // [any]
+    void getParameterName(VstInt32 index, char *text) override;     // [any]
+    bool canParameterBeAutomated(VstInt32 index) override;          // [any]
+    bool string2parameter(VstInt32 index, char *text) override;     // [any]
+
+    bool getProgramNameIndexed(VstInt32 category, VstInt32 index, char *text) override; // [main]
+
+    // Channel configuration.
+    bool setSpeakerArrangement(VstSpeakerArrangement *pluginInput,
+                               VstSpeakerArrangement *pluginOutput) override; // [main]
+
+    // Identity.
+    bool getVendorString(char *text) override;
+    VstInt32 getVendorVersion() override;
+    VstInt32 getPlugCategory() override;
+
+    void inputConnected(VstInt32 index, bool state) override;  // [main]
+    void outputConnected(VstInt32 index, bool state) override; // [main]
+
+    // [main] Which of the second input and output the engine uses.
+    void setStereoIO(bool secondInput, bool secondOutput);
+    // [main] Hands the five real values to the engine.
+    void applySettings();
+    // [ui] The engine's peaks since the last read-out.
+    void readPeaks(double &inPeak, double &outPeak);
+
+    // State, in real units. Written and read as whole values from any thread.
+    prog_entry *programBank;
+    std::atomic<float> inputGainDb;
+    std::atomic<float> driveDb;
+    std::atomic<float> outputDb;
+    std::atomic<int32_t> voicing;
+    std::atomic<int32_t> leveller;
+    std::atomic<bool> clipIndicator;
+    std::atomic<bool> secondInputConnected;
+    std::atomic<bool> secondOutputConnected;
+    std::atomic<bool> ioConfigured;
+    tube_engine *engine;
+
+private:
+    void storeProgramValue(VstInt32 index, float value);
+    void sendToEngine(VstInt32 index);
+};

@@ -1,0 +1,23 @@
+// The parameter model: indices, mapping between normalized and real values, defaults.
+#pragma once
+
+#include <cstdint>
+
+enum param_index : int32_t {
+    kInputGain = 0,
+    kDrive = 1,
+    kOutputLevel = 2,
+    kVoicing = 3,
+    kLeveller = 4,
+    kClipIndicator = 5,
+    kNumParams = 6,
+};
+
+constexpr int32_t kNumPrograms = 10;
+
+// Real value (dB or switch value) from a normalized value, computed in double precision.
+float normalizedToReal(int32_t index, float n);
+// Normalized value from a real value, computed in double precision.
+float realToNormalized(int32_t index, float r);
+// The normalized form of each parameter's real value 0.
+float defaultNormalized(int32_t index);

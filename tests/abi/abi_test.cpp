@@ -1,0 +1,3 @@
+#include <gtest/gtest.h>
+#include "host/plugin_file.h"
+TEST(Abi, Placeholder) { SUCCEED(); }

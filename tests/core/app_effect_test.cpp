@@ -1,0 +1,3 @@
+#include <gtest/gtest.h>
+#include "../../core/app_effect.h"
+TEST(Core, Placeholder) { SUCCEED(); }

@@ -1,0 +1,45 @@
+// AEffEditor: the base of a plug-in's editor as the host's dispatcher sees it.
+#pragma once
+
+#include "aeffect.h"
+
+class AudioEffect;
+
+struct VstKeyCode {
+    VstInt32 character;
+    unsigned char virt;
+    unsigned char modifier;
+};
+
+class AEffEditor {
+public:
+    explicit AEffEditor(AudioEffect *effect = nullptr) : effect(effect) {}
+    virtual ~AEffEditor() = default;
+
+    virtual AudioEffect *getEffect() { return effect; }
+    // [ui] The editor's size; false while it has none to give.
+    virtual bool getRect(ERect **rect)
+    {
+        *rect = nullptr;
+        return false;
+    }
+    // [ui] Opens the editor into the host's parent window.
+    virtual bool open(void *ptr)
+    {
+        systemWindow = ptr;
+        return false;
+    }
+    // [ui] Takes the window down.
+    virtual void close() { systemWindow = nullptr; }
+    virtual bool isOpen() { return systemWindow != nullptr; }
+    // [ui] Called repeatedly by the host while the window is open.
+    virtual void idle() {}
+    virtual bool onKeyDown(VstKeyCode &) { return false; }
+    virtual bool onKeyUp(VstKeyCode &) { return false; }
+    virtual bool onWheel(float) { return false; }
+    virtual bool setKnobMode(VstInt32) { return false; }
+
+protected:
+    AudioEffect *effect;
+    void *systemWindow = nullptr;
+};
