@@ -1,0 +1,40 @@
+// AEffGUIEditor: the editor base that holds the frame and links it to the effect.
+#pragma once
+
+#include "../vst2/aeffeditor.h"
+#include "cframe.h"
+
+using namespace VSTGUI;
+
+enum CKnobMode : int32_t { kCircularMode = 0, kRelativCircularMode = 1, kLinearMode = 2 };
+
+class AEffGUIEditor : public AEffEditor {
+public:
+    // [main] Becomes the effect's editor (setEditor).
+    explicit AEffGUIEditor(AudioEffect *effect);
+    ~AEffGUIEditor() override;
+
+    bool getRect(ERect **rect) override; // the editor's size
+    bool open(void *ptr) override;       // stores the parent window
+    void close() override;
+    void idle() override; // the frame redraws what is dirty
+    bool setKnobMode(VstInt32 val) override;
+
+    // [any] The effect reports a parameter change.
+    virtual void setParameter(VstInt32 index, float value);
+    // [ui] Tell the host that a parameter is being edited.
+    virtual void beginEdit(VstInt32 index);
+    virtual void endEdit(VstInt32 index);
+    // [ui] Runs idle, lets paint messages through and gives the host idle time; paced, so a
+    // control may loop on it while it holds the mouse.
+    virtual void doIdleStuff();
+
+    CFrame *getFrame() const { return frame; }
+    static VstInt32 getKnobMode() { return knobMode; }
+
+protected:
+    ERect rect = {0, 0, 0, 0};
+    CFrame *frame = nullptr;
+    static VstInt32 knobMode;
+    uint32_t lastIdleTicks = 0;
+};

@@ -1,0 +1,61 @@
+// CControl and CControlListener: a view with a value between 0 and 1, bound to a tag.
+#pragma once
+
+#include <cstdint>
+
+#include "cview.h"
+
+namespace VSTGUI {
+
+class CControl;
+
+class CControlListener {
+public:
+    virtual ~CControlListener() = default;
+    // [ui] The user changed the control's value.
+    virtual void valueChanged(CDrawContext *context, CControl *control) = 0;
+    // [ui] A click with a modifier; non-zero when the listener took it.
+    virtual int32_t controlModifierClicked(CDrawContext *, CControl *, int32_t) { return 0; }
+};
+
+class CControl : public CView {
+public:
+    CControl(const CRect &size, CControlListener *listener = nullptr, int32_t tag = 0,
+             CBitmap *background = nullptr);
+
+    virtual void setValue(float val) { value = val; }
+    virtual float getValue() const { return value; }
+    virtual void setMin(float val) { vmin = val; }
+    virtual float getMin() const { return vmin; }
+    virtual void setMax(float val) { vmax = val; }
+    virtual float getMax() const { return vmax; }
+    virtual void setDefaultValue(float val) { defaultValue = val; }
+    virtual float getDefaultValue() const { return defaultValue; }
+    virtual void bounceValue(); // keeps the value within min and max
+    virtual void setTag(int32_t val) { tag = val; }
+    int32_t getTag() const { return tag; }
+    CControlListener *getListener() const { return listener; }
+    void setListener(CControlListener *l) { listener = l; }
+
+    // [ui] Tell the host that the parameter of this control's tag is being edited.
+    virtual void beginEdit();
+    virtual void endEdit();
+    // [ui] Keeps painting and the host's idle going while a control holds the mouse; paced.
+    virtual void doIdleStuff();
+
+    // Dirty while the value differs from the value last drawn, or when marked.
+    void setDirty(bool val = true) override;
+    bool isDirty() const override;
+    bool isTypeOf(const char *type) const override;
+
+protected:
+    CControlListener *listener;
+    int32_t tag;
+    float value = 0.f;
+    float oldValue = 1.f;
+    float defaultValue = 0.5f;
+    float vmin = 0.f;
+    float vmax = 1.f;
+};
+
+} // namespace VSTGUI

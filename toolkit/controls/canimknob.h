@@ -1,0 +1,22 @@
+// CAnimKnob: a knob drawn from a strip of frames, one frame per value step.
+#pragma once
+
+#include "../ccontrol.h"
+
+namespace VSTGUI {
+
+class CAnimKnob : public CControl {
+public:
+    CAnimKnob(const CRect &size, CControlListener *listener, int32_t tag, CBitmap *background,
+              const CPoint &offset);
+    void draw(CDrawContext *context) override;
+    // Drags change the value linearly (vertical movement), in the editor's knob mode.
+    void mouse(CDrawContext *context, CPoint &where, int32_t buttons = -1) override;
+
+protected:
+    CPoint offset;
+    int32_t heightOfOneImage;
+    int32_t subPixmaps;
+};
+
+} // namespace VSTGUI

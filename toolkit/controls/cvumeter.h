@@ -1,0 +1,33 @@
+// CVuMeter: a level column of LEDs, lit image over unlit image.
+#pragma once
+
+#include "../ccontrol.h"
+#include "cslider.h"
+
+namespace VSTGUI {
+
+class CVuMeter : public CControl {
+public:
+    CVuMeter(const CRect &size, CBitmap *onBitmap, CBitmap *offBitmap, int32_t nbLed,
+             int32_t style = kVertical);
+    ~CVuMeter() override; // releases both bitmaps
+
+    // Lights whole LEDs for the shown value (values above 1 show full). The shown value falls
+    // by at most the decrease step per redraw, and follows a rising value at once.
+    void draw(CDrawContext *context) override;
+    virtual void setDecreaseStepValue(float value) { decreaseValue = value; }
+    float getDecreaseStepValue() const { return decreaseValue; }
+    int32_t getNbLed() const { return nbLed; }
+    // The value the meter showed at its last draw.
+    float getShownValue() const { return shownValue; }
+
+protected:
+    CBitmap *onBitmap;
+    CBitmap *offBitmap;
+    int32_t nbLed;
+    int32_t style;
+    float decreaseValue = 0.1f;
+    float shownValue = 0.f;
+};
+
+} // namespace VSTGUI
