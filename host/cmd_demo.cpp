@@ -1,0 +1,17 @@
+// cmd_demo: "tubehost demo --out FILE": writes the built-in demo signal itself.
+#include <cstdio>
+
+#include "audio_file.h"
+#include "commands.h"
+#include "demo_signal.h"
+
+int runDemo(const command_line &cl)
+{
+    const std::vector<float> samples = demo_signal::make();
+    audio_writer writer(cl.outPath, audio_writer::floatWav(), demo_signal::kChannels,
+                        demo_signal::kSampleRate);
+    writer.write(samples.data(), static_cast<int64_t>(samples.size() / demo_signal::kChannels));
+    writer.commit();
+    std::printf("wrote %s\n", cl.outPath.c_str());
+    return 0;
+}

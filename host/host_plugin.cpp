@@ -1,0 +1,198 @@
+// host_plugin: loading, the host callback, and the calls a DAW makes into a plug-in.
+#include "host_plugin.h"
+
+#include <cstring>
+
+#include "host_error.h"
+
+namespace {
+
+constexpr VstIntPtr kHostVstVersion = 2400;
+constexpr size_t kTextRoom = 256; // far more than any plug-in should write
+
+// The instance whose entry function is running: its record is not known yet.
+host_plugin *instanceBeingCreated = nullptr;
+
+} // namespace
+
+host_plugin::host_plugin(const std::string &path) : filePath(path)
+{
+    if (!file.load(path))
+        throw host_error(file.error());
+    instanceBeingCreated = this;
+    AEffect *e = file.entry()(hostCallback);
+    instanceBeingCreated = nullptr;
+    if (!e)
+        throw host_error(path + ": the plug-in's entry function returned no effect");
+    if (e->magic != kEffectMagic)
+        throw host_error(path + ": the entry function returned a record with magic " +
+                         fourCC(e->magic) + " instead of VstP; not a VST 2 effect");
+    e->user = this;
+    effect = e;
+    dispatch(effOpen);
+}
+
+host_plugin::~host_plugin()
+{
+    if (!effect)
+        return;
+    stop();
+    dispatch(effClose);
+}
+
+std::string host_plugin::fourCC(VstInt32 v)
+{
+    std::string s;
+    for (int shift = 24; shift >= 0; shift -= 8) {
+        const char c = static_cast<char>((static_cast<uint32_t>(v) >> shift) & 0xff);
+        s += (c >= 32 && c < 127) ? c : '?';
+    }
+    return s;
+}
+
+std::string host_plugin::defaultPath()
+{
+    return plugin_file::executableDir() + plugin_file::moduleFileName("OrvelleTube");
+}
+
+VstIntPtr VSTCALLBACK host_plugin::hostCallback(AEffect *effect, VstInt32 opcode, VstInt32 index,
+                                                VstIntPtr value, void *, float)
+{
+    host_plugin *self =
+        effect && effect->user ? static_cast<host_plugin *>(effect->user) : instanceBeingCreated;
+    if (opcode == audioMasterVersion)
+        return kHostVstVersion;
+    return self ? self->answer(opcode, index, value) : 0;
+}
+
+VstIntPtr host_plugin::answer(VstInt32 opcode, VstInt32 index, VstIntPtr)
+{
+    switch (opcode) {
+    case audioMasterPinConnected: // 0 means connected; value says input (0) or output (1)
+        return index >= 0 && index < channels ? 0 : 1;
+    case audioMasterGetSampleRate:
+        return static_cast<VstIntPtr>(sampleRate);
+    case audioMasterGetBlockSize:
+        return blockSize;
+    default:
+        return 0;
+    }
+}
+
+VstIntPtr host_plugin::dispatch(VstInt32 opcode, VstInt32 index, VstIntPtr value, void *ptr,
+                                float opt)
+{
+    return effect->dispatcher(effect, opcode, index, value, ptr, opt);
+}
+
+std::string host_plugin::text(VstInt32 opcode, VstInt32 index, VstIntPtr value)
+{
+    char buf[kTextRoom];
+    std::memset(buf, 0, sizeof buf);
+    dispatch(opcode, index, value, buf);
+    buf[kTextRoom - 1] = 0;
+    return buf;
+}
+
+void host_plugin::setSampleRate(double rate)
+{
+    sampleRate = rate;
+    dispatch(effSetSampleRate, 0, 0, nullptr, static_cast<float>(rate));
+}
+
+void host_plugin::setBlockSize(int frames)
+{
+    blockSize = frames;
+    dispatch(effSetBlockSize, 0, frames);
+}
+
+void host_plugin::start(int channelCount)
+{
+    channels = channelCount;
+    dispatch(effMainsChanged, 0, 1);
+    running = true;
+    VstSpeakerArrangement in, out;
+    std::memset(&in, 0, sizeof in);
+    in.type = channelCount == 1 ? kSpeakerArrMono : kSpeakerArrStereo;
+    in.numChannels = channelCount;
+    out = in;
+    dispatch(effSetSpeakerArrangement, 0, reinterpret_cast<VstIntPtr>(&in), &out);
+}
+
+void host_plugin::stop()
+{
+    if (running)
+        dispatch(effMainsChanged, 0, 0);
+    running = false;
+}
+
+void host_plugin::process(float **inputs, float **outputs, int frames)
+{
+    effect->processReplacing(effect, inputs, outputs, frames);
+}
+
+std::string host_plugin::parameterName(int index)
+{
+    return text(effGetParamName, index);
+}
+std::string host_plugin::parameterLabel(int index)
+{
+    return text(effGetParamLabel, index);
+}
+std::string host_plugin::parameterDisplay(int index)
+{
+    return text(effGetParamDisplay, index);
+}
+float host_plugin::getParameter(int index)
+{
+    return effect->getParameter(effect, index);
+}
+
+void host_plugin::setParameter(int index, float value)
+{
+    effect->setParameter(effect, index, value);
+}
+
+bool host_plugin::canBeAutomated(int index)
+{
+    return dispatch(effCanBeAutomated, index) != 0;
+}
+
+bool host_plugin::setParameterText(int index, const std::string &value)
+{
+    char buf[kTextRoom];
+    std::memset(buf, 0, sizeof buf);
+    std::strncpy(buf, value.c_str(), sizeof buf - 1);
+    return dispatch(effString2Parameter, index, 0, buf) != 0;
+}
+
+int host_plugin::currentProgram()
+{
+    return static_cast<int>(dispatch(effGetProgram));
+}
+void host_plugin::setProgram(int index)
+{
+    dispatch(effSetProgram, 0, index);
+}
+
+std::string host_plugin::programName(int index)
+{
+    return text(effGetProgramNameIndexed, index, -1);
+}
+
+std::string host_plugin::vendor()
+{
+    return text(effGetVendorString, 0);
+}
+VstIntPtr host_plugin::vendorVersion()
+{
+    return dispatch(effGetVendorVersion);
+}
+VstIntPtr host_plugin::vstVersion()
+{
+    return dispatch(effGetVstVersion);
+}
+VstIntPtr host_plugin::category()
+{
+    return dispatch(effGetPlugCategory);
+}

@@ -1,0 +1,77 @@
+// host_plugin: one loaded VST 2 plug-in instance, opened and driven as a DAW drives it.
+#pragma once
+
+#include <string>
+
+#include "vst2/aeffect.h"
+#include "vst2/host/plugin_file.h"
+
+class host_plugin
+{
+  public:
+    // [main] Loads the file, calls its entry function with our callback, checks the record and
+    // sends effOpen. Throws host_error when any step fails.
+    explicit host_plugin(const std::string &path);
+    // [main] Suspends if needed and sends effClose, which ends the plug-in's object.
+    ~host_plugin();
+    host_plugin(const host_plugin &) = delete;
+    host_plugin &operator=(const host_plugin &) = delete;
+
+    // The plug-in next to the running executable.
+    static std::string defaultPath();
+    // A four-character code as text, "?" for characters that do not print.
+    static std::string fourCC(VstInt32 code);
+
+    const std::string &path() const { return filePath; }
+    AEffect &record() { return *effect; }
+
+    // [main] Configuration, in a DAW's order: rate and block size, then start with the channel
+    // count (effMainsChanged 1, then the speaker arrangement), then process, then stop.
+    void setSampleRate(double rate);
+    void setBlockSize(int frames);
+    void start(int channels);
+    void stop();
+
+    // [audio] One block; the plug-in replaces the outputs.
+    void process(float **inputs, float **outputs, int frames);
+
+    // [any] Parameters, through the record's functions and the dispatcher.
+    int numParams() const { return effect->numParams; }
+    std::string parameterName(int index);
+    std::string parameterLabel(int index);
+    std::string parameterDisplay(int index);
+    float getParameter(int index);
+    void setParameter(int index, float value);
+    bool canBeAutomated(int index);
+    // effString2Parameter: false when the plug-in takes no text for the parameter.
+    bool setParameterText(int index, const std::string &text);
+
+    // [main] Programs.
+    int numPrograms() const { return effect->numPrograms; }
+    int currentProgram();
+    void setProgram(int index);
+    std::string programName(int index);
+
+    // [main] Identity.
+    std::string vendor();
+    VstIntPtr vendorVersion();
+    VstIntPtr vstVersion();
+    VstIntPtr category();
+
+  private:
+    VstIntPtr dispatch(VstInt32 opcode, VstInt32 index = 0, VstIntPtr value = 0,
+                       void *ptr = nullptr, float opt = 0.f);
+    std::string text(VstInt32 opcode, VstInt32 index, VstIntPtr value = 0);
+    // [any] The host callback that every plug-in created here receives.
+    static VstIntPtr VSTCALLBACK hostCallback(AEffect *effect, VstInt32 opcode, VstInt32 index,
+                                              VstIntPtr value, void *ptr, float opt);
+    VstIntPtr answer(VstInt32 opcode, VstInt32 index, VstIntPtr value);
+
+    std::string filePath;
+    plugin_file file;
+    AEffect *effect = nullptr;
+    double sampleRate = 44100.0;
+    int blockSize = 512;
+    int channels = 2; // pins below this count are connected
+    bool running = false;
+};

@@ -1,0 +1,145 @@
+// parameter_setup: parameter look-up by index or name, settings, automation specs, the table.
+#include "parameter_setup.h"
+
+#include <cctype>
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+
+#include "host_error.h"
+#include "host_plugin.h"
+
+namespace {
+
+std::string lower(std::string s)
+{
+    for (char &c : s)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+bool isIndex(const std::string &s)
+{
+    if (s.empty() || s.size() > 9)
+        return false;
+    for (char c : s)
+        if (!std::isdigit(static_cast<unsigned char>(c)))
+            return false;
+    return true;
+}
+
+// A finite number that fills the whole text.
+bool parseNumber(const std::string &s, double &out)
+{
+    if (s.empty() || std::isspace(static_cast<unsigned char>(s[0])))
+        return false;
+    errno = 0;
+    char *end = nullptr;
+    const double v = std::strtod(s.c_str(), &end);
+    if (errno != 0 || *end != 0 || !std::isfinite(v))
+        return false;
+    out = v;
+    return true;
+}
+
+// The list that every look-up error ends with.
+std::string choices(host_plugin &plugin)
+{
+    std::string s = "choose an index or name from ";
+    for (int i = 0; i < plugin.numParams(); ++i) {
+        s += i ? ", " : "";
+        s += std::to_string(i) + " \"" + plugin.parameterName(i) + "\"";
+    }
+    return s + " (NAME=0.5n sets a normalized value)";
+}
+
+float normalizedValue(const std::string &text, const std::string &what)
+{
+    double v = 0;
+    if (!parseNumber(text, v) || v < 0 || v > 1)
+        throw host_error(what + ": a normalized value runs from 0 to 1, not \"" + text + "\"",
+                         true);
+    return static_cast<float>(v);
+}
+
+} // namespace
+
+int findParameter(host_plugin &plugin, const std::string &name)
+{
+    const int count = plugin.numParams();
+    if (isIndex(name)) {
+        const int index = std::atoi(name.c_str());
+        if (index >= count)
+            throw host_error("no parameter " + name + "; the plug-in has " + std::to_string(count) +
+                                 "; " + choices(plugin),
+                             true);
+        return index;
+    }
+    const std::string key = lower(name);
+    std::vector<int> matches;
+    for (int i = 0; i < count; ++i) {
+        const std::string candidate = lower(plugin.parameterName(i));
+        if (candidate == key)
+            return i;
+        if (!key.empty() && candidate.compare(0, key.size(), key) == 0)
+            matches.push_back(i);
+    }
+    if (matches.size() == 1)
+        return matches[0];
+    if (matches.size() > 1) {
+        std::string fits;
+        for (size_t m = 0; m < matches.size(); ++m)
+            fits += std::string(m ? " and " : "") + std::to_string(matches[m]) + " \"" +
+                    plugin.parameterName(matches[m]) + "\"";
+        throw host_error("ambiguous parameter name \"" + name + "\": it fits " + fits + "; " +
+                             choices(plugin),
+                         true);
+    }
+    throw host_error("no parameter named \"" + name + "\"; " + choices(plugin), true);
+}
+
+void applySetting(host_plugin &plugin, const std::string &setting)
+{
+    const size_t eq = setting.find('=');
+    const int index = findParameter(plugin, setting.substr(0, eq));
+    const std::string value = setting.substr(eq + 1);
+    const std::string what = "--set " + setting;
+    if (!value.empty() && value.back() == 'n') {
+        plugin.setParameter(index, normalizedValue(value.substr(0, value.size() - 1), what));
+        return;
+    }
+    if (!plugin.setParameterText(index, value))
+        throw host_error("parameter " + std::to_string(index) + " \"" +
+                             plugin.parameterName(index) +
+                             "\" takes no text input; give a normalized value instead, e.g. " +
+                             std::to_string(index) + "=0.5n (0 to 1)",
+                         true);
+}
+
+automation parseAutomation(host_plugin &plugin, const std::string &spec)
+{
+    const size_t eq = spec.find('=');
+    const size_t colon = spec.find(':', eq);
+    const std::string what = "--automate " + spec;
+    if (colon == std::string::npos)
+        throw host_error(what + ": expected NAME=FROM:TO", true);
+    automation a;
+    a.index = findParameter(plugin, spec.substr(0, eq));
+    a.from = normalizedValue(spec.substr(eq + 1, colon - eq - 1), what);
+    a.to = normalizedValue(spec.substr(colon + 1), what);
+    return a;
+}
+
+void printParameterTable(host_plugin &plugin, std::FILE *out)
+{
+    std::fprintf(out, "%5s  %-22s %-7s %-10s %-9s %s\n", "index", "name", "label", "normalized",
+                 "display", "automatable");
+    for (int i = 0; i < plugin.numParams(); ++i) {
+        const std::string name = "\"" + plugin.parameterName(i) + "\"";
+        const std::string label = "\"" + plugin.parameterLabel(i) + "\"";
+        const std::string display = "\"" + plugin.parameterDisplay(i) + "\"";
+        std::fprintf(out, "%5d  %-22s %-7s %-10.6f %-9s %s\n", i, name.c_str(), label.c_str(),
+                     static_cast<double>(plugin.getParameter(i)), display.c_str(),
+                     plugin.canBeAutomated(i) ? "yes" : "no");
+    }
+}
