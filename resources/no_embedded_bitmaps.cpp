@@ -1,0 +1,8 @@
+// no_embedded_bitmaps.cpp: the lookup on Windows, where the bitmaps are module resources.
+#include "embedded_bitmaps.h"
+
+// [any]
+bool findEmbeddedBitmap(int32_t, const unsigned char **, size_t *)
+{
+    return false;
+}

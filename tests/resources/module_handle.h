@@ -1,0 +1,6 @@
+// module_handle.h: the test DLL that carries the plug-in's resources, loaded once.
+#pragma once
+
+#include <windows.h>
+
+HMODULE resourceModule();
