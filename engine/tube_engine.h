@@ -4,8 +4,9 @@
 #include <atomic>
 #include <cstdint>
 
-class tube_engine {
-public:
+class tube_engine
+{
+  public:
     tube_engine();
 
     // [any] Settings in real units; each recomputes what derives from it at once.
@@ -36,6 +37,13 @@ public:
     double getMakeupGain() const { return makeupGain.load(relaxed); }
     bool getStereoInput() const { return secondInput.load(relaxed); }
     bool getStereoOutput() const { return secondOutput.load(relaxed); }
+    double getLevelFloor() const { return levelFloor; }
+    double getMaxLevelGain() const { return maxLevelGain; }
+
+    // Peaks and the pending reset as they stand, without a read-out, for tests.
+    double getInputPeak() const { return inputPeak.load(relaxed); }
+    double getOutputPeak() const { return outputPeak.load(relaxed); }
+    bool getPeakResetPending() const { return peakResetPending.load(relaxed); }
 
     // Filter and envelope state of one channel (0 or 1), for tests.
     struct channel_state {
@@ -57,7 +65,7 @@ public:
     static constexpr double kAttackHalfLifeSeconds = 0.00001;
     static constexpr double kReleaseHalfLifeSeconds = 0.1;
 
-private:
+  private:
     static constexpr std::memory_order relaxed = std::memory_order_relaxed;
     void updateDriveGains();
 

@@ -1,0 +1,154 @@
+// tube_engine_reference: the block loop written sample by sample, the fast loop's yardstick.
+// Header only, used by the tests and the benchmarks; the plug-in never includes it.
+#pragma once
+
+#include "tube_engine.h"
+
+#include <cmath>
+#include <cstdint>
+#include <xmmintrin.h>
+
+namespace tube_engine_reference
+{
+
+// The settings and derived values that one block reads.
+struct settings {
+    double inputGain;
+    double outputGain;
+    int32_t levellerMode;
+    double attackCoeff;
+    double releaseCoeff;
+    double levelFloor;
+    double maxLevelGain;
+    double shaperGain;
+    double makeupGain;
+    bool secondInput;
+    bool secondOutput;
+};
+
+// Everything that one block reads and writes besides the samples.
+struct state {
+    tube_engine::channel_state channel[2];
+    double inputPeak;
+    double outputPeak;
+    bool peakResetPending;
+};
+
+inline settings settingsOf(const tube_engine &e)
+{
+    return {e.getInputGain(),    e.getOutputGain(),  e.getLevellerMode(), e.getAttackCoeff(),
+            e.getReleaseCoeff(), e.getLevelFloor(),  e.getMaxLevelGain(), e.getShaperGain(),
+            e.getMakeupGain(),   e.getStereoInput(), e.getStereoOutput()};
+}
+
+inline state stateOf(const tube_engine &e)
+{
+    return {{e.getChannelState(0), e.getChannelState(1)},
+            e.getInputPeak(),
+            e.getOutputPeak(),
+            e.getPeakResetPending()};
+}
+
+// Sets flush-to-zero and denormals-are-zero like the engine; restores the caller's word.
+class flush_denormals
+{
+  public:
+    flush_denormals() : saved(_mm_getcsr()) { _mm_setcsr(saved | 0x8040u); }
+    ~flush_denormals() { _mm_setcsr(saved); }
+    flush_denormals(const flush_denormals &) = delete;
+    flush_denormals &operator=(const flush_denormals &) = delete;
+
+  private:
+    unsigned saved;
+};
+
+inline bool isFinite(double v)
+{
+    return v - v == 0.0;
+}
+
+// One block, every operation in the documented order, one sample of one channel at a time.
+inline void processBlock(const settings &k, state &st, float **inputs, float **outputs,
+                         int32_t frames)
+{
+    if (st.peakResetPending) {
+        st.outputPeak = 0;
+        st.inputPeak = 0;
+        st.peakResetPending = false;
+    }
+    if (frames <= 0)
+        return;
+
+    flush_denormals guard;
+    const int channels = k.secondInput ? 2 : 1;
+    double inPeak = st.inputPeak;
+    double outPeak = st.outputPeak;
+
+    for (int32_t i = 0; i < frames; ++i) {
+        const bool levelling = k.levellerMode == 1;
+        float result[2];
+        for (int c = 0; c < channels; ++c) {
+            tube_engine::channel_state &s = st.channel[c];
+            double x = static_cast<double>(inputs[c][i]) * k.inputGain;
+            if (x != x)
+                x = 0.0;
+            if (std::fabs(x) > inPeak)
+                inPeak = std::fabs(x);
+            if (x > 1.0)
+                x = 1.0;
+            else if (x < -1.0)
+                x = -1.0;
+
+            double g = 1.0;
+            if (levelling) {
+                const double a = std::fabs(x);
+                double e = s.envelope;
+                const double coeff = a > e ? k.attackCoeff : k.releaseCoeff;
+                e = a * (1.0 - coeff) + e * coeff;
+                s.envelope = e;
+                g = e > k.levelFloor ? 1.0 / e : k.maxLevelGain;
+                x = x * g;
+            }
+
+            const double h = k.shaperGain;
+            if (x > 0.0) {
+                x = x * (h - (h - 1.0) * x);
+                x = x * (h - (h - 1.0) * x);
+            } else {
+                x = x * (h * h);
+                if (x < -1.0)
+                    x = -1.0;
+            }
+            if (levelling)
+                x = x / g;
+
+            const double y = (x - s.dcPrevIn) + s.dcPrevOut * tube_engine::kDcCoeff;
+            s.dcPrevOut = y;
+            s.dcPrevIn = x;
+
+            double o = (k.makeupGain * k.outputGain) * y;
+            if (std::fabs(o) > outPeak)
+                outPeak = std::fabs(o);
+            if (o < -0.9999)
+                o = -0.9999;
+            else if (o > 0.9999)
+                o = 0.9999;
+            else if (o != o)
+                o = 0.0;
+            result[c] = static_cast<float>(o);
+        }
+        outputs[0][i] = result[0];
+        if (k.secondOutput)
+            outputs[1][i] = k.secondInput ? result[1] : result[0];
+    }
+
+    for (int c = 0; c < channels; ++c) {
+        tube_engine::channel_state &s = st.channel[c];
+        if (!isFinite(s.dcPrevIn) || !isFinite(s.dcPrevOut) || !isFinite(s.envelope))
+            s = {0, 0, 0};
+    }
+    st.inputPeak = inPeak;
+    st.outputPeak = outPeak;
+}
+
+} // namespace tube_engine_reference
