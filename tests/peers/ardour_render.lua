@@ -1,0 +1,92 @@
+-- Ardour session script for the Ardour check: builds a track tone -> OrvelleTube and renders it three ways.
+-- Arguments: a work folder (the session goes into <folder>/session, the renders into <folder>/renders).
+-- Prints "label <index> <name>" per plug-in parameter and "render <name> <file>" per finished render.
+
+local function say (...)
+	local t = {}
+	for _, v in ipairs ({...}) do t[#t + 1] = tostring (v) end
+	io.stdout:write (table.concat (t, " "), "\n")
+	io.stdout:flush ()
+end
+
+local function fail (msg)
+	say ("error", msg)
+	io.stdout:flush ()
+	os.exit (1)
+end
+
+local work = arg and arg[1]
+if not work then fail ("usage: ardour7-lua ardour_render.lua <work-folder>") end
+local preset = "091d16f6-2d63-4a3e-b34a-ef51941ab0b5"
+local rate = 48000
+local seconds = 1
+
+AudioEngine:set_backend ("None (Dummy)", "", "")
+local s = create_session (work .. "/session", "peer", rate)
+if not s then fail ("cannot create a session") end
+
+local found = false
+for pi in ARDOUR.LuaAPI.list_plugins ():iter () do
+	if pi.name == "OrvelleTube" then
+		found = true
+		say ("listed", pi.name, "type", pi.type == ARDOUR.PluginType.LXVST and "LXVST" or tostring (pi.type),
+		     "creator", pi.creator)
+	end
+end
+if not found then fail ("OrvelleTube is not in the plug-in list") end
+
+local tracks = s:new_audio_track (2, 2, nil, 1, "tone", ARDOUR.PresentationInfo.max_order, ARDOUR.TrackMode.Normal, true)
+if tracks:size () ~= 1 then fail ("cannot add a track") end
+local track = tracks:front ()
+
+local tone = ARDOUR.LuaAPI.new_luaproc (s, "Peer Check Tone")
+if tone:isnil () then fail ("cannot load the test-tone script") end
+if track:add_processor_by_index (tone, 0, nil, true) ~= 0 then fail ("cannot insert the test tone") end
+
+local proc = ARDOUR.LuaAPI.new_plugin (s, "OrvelleTube", ARDOUR.PluginType.LXVST, "")
+if proc:isnil () then fail ("cannot instantiate OrvelleTube") end
+if track:add_processor_by_index (proc, 1, nil, true) ~= 0 then fail ("cannot insert OrvelleTube") end
+
+local chain = {}
+local i = 0
+while true do
+	local p = track:nth_plugin (i)
+	if p:isnil () then break end
+	chain[#chain + 1] = p:display_name ()
+	i = i + 1
+end
+say ("chain", table.concat (chain, " -> "))
+
+local plug = proc:to_insert ():plugin (0)
+for j = 0, plug:parameter_count () - 1 do
+	say ("label", j, plug:parameter_label (j))
+end
+
+-- One render of the master bus into <work>/renders/<name>.wav.
+local function render (name)
+	local e = s:simple_export ()
+	if not e:set_preset (preset) then fail ("the float WAV export preset is not installed") end
+	e:set_folder (work .. "/renders")
+	e:set_name (name)
+	e:set_range (0, rate * seconds)
+	if not e:check_outputs () then fail ("the master bus has no outputs to export") end
+	if not e:run_export () then fail ("render " .. name .. " failed") end
+	say ("render", name, work .. "/renders/" .. name .. ".wav")
+end
+
+-- Defaults first, so the plug-in's filter starts from rest as in a fresh insert.
+render ("default")
+
+-- Drive 12 dB (normalized 1) and voicing C (any normalized value of 0.5 and above).
+ARDOUR.LuaAPI.set_processor_param (proc, 1, 1.0)
+ARDOUR.LuaAPI.set_processor_param (proc, 3, 1.0)
+say ("set", "drive", (ARDOUR.LuaAPI.get_processor_param (proc, 1, true)),
+     "voicing", (ARDOUR.LuaAPI.get_processor_param (proc, 3, true)))
+render ("driven")
+
+proc:deactivate ()
+say ("active", proc:active () and "yes" or "no")
+render ("bypassed")
+
+s:save_state ("", false, false, false, false, false)
+close_session ()
