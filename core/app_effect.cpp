@@ -106,8 +106,11 @@ void app_effect::suspend() {}
 void app_effect::resume()
 {
     // Until the host has said how the channels are used, ask it on every resume.
-    if (!ioConfigured.load(relaxed))
-        setStereoIO(isInputConnected(1), isOutputConnected(1));
+    if (!ioConfigured.load(relaxed)) {
+        const bool secondIn = isInputConnected(1);
+        const bool secondOut = isOutputConnected(1);
+        setStereoIO(secondIn, secondOut);
+    }
 }
 
 void app_effect::setSampleRate(float rate)
@@ -231,10 +234,10 @@ void app_effect::setParameter(VstInt32 index, float value)
         outputDb = normalizedToReal(kOutputLevel, value);
         break;
     case kVoicing:
-        voicing = static_cast<int32_t>(normalizedToReal(kVoicing, value));
+        voicing = switchValue(normalizedToReal(kVoicing, value));
         break;
     case kLeveller:
-        leveller = static_cast<int32_t>(value);
+        leveller = switchValue(value);
         break;
     case kClipIndicator:
         clipIndicator = false; // any write clears the indicator

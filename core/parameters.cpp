@@ -47,6 +47,18 @@ float realToNormalized(int32_t index, float r)
     }
 }
 
+int32_t switchValue(float real)
+{
+    constexpr float kIntLimit = 2147483648.0f; // 2^31, exact as a float
+    if (!(real == real))
+        return 0;
+    if (real >= kIntLimit)
+        return INT32_MAX;
+    if (real <= -kIntLimit)
+        return INT32_MIN;
+    return static_cast<int32_t>(real);
+}
+
 float defaultNormalized(int32_t index)
 {
     return index >= 0 && index < kNumParams ? realToNormalized(index, 0.0f) : 0.0f;

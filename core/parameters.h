@@ -21,3 +21,7 @@ float normalizedToReal(int32_t index, float n);
 float realToNormalized(int32_t index, float r);
 // The normalized form of each parameter's real value 0.
 float defaultNormalized(int32_t index);
+// A switch's value (voicing, levelling) from its real value, truncated toward zero. A host may
+// send any float: NaN gives 0 and values beyond the int range saturate, where a plain
+// conversion would be undefined.
+int32_t switchValue(float real);
