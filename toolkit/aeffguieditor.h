@@ -16,7 +16,7 @@ public:
 
     bool getRect(ERect **rect) override; // the editor's size
     bool open(void *ptr) override;       // stores the parent window
-    void close() override;
+    void close() override;               // deletes the frame if one is left, forgets the parent
     void idle() override; // the frame redraws what is dirty
     bool setKnobMode(VstInt32 val) override;
 
@@ -36,5 +36,6 @@ protected:
     ERect rect = {0, 0, 0, 0};
     CFrame *frame = nullptr;
     static VstInt32 knobMode;
-    uint32_t lastIdleTicks = 0;
+    uint32_t lastIdleTicks = 0; // when doIdleStuff last ran idle
+    bool idleStarted = false;
 };

@@ -1,6 +1,7 @@
 // CBitmap: a picture loaded from the module's bitmap resources by number, reference counted.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -32,7 +33,10 @@ public:
 
     // Pixels as 0x00RRGGBB, top row first; empty for an empty bitmap.
     const std::vector<uint32_t> &getPixels() const { return pixels; }
-    uint32_t getPixel(int32_t x, int32_t y) const { return pixels[size_t(y) * width + x]; }
+    uint32_t getPixel(int32_t x, int32_t y) const
+    {
+        return pixels[std::size_t(y) * std::size_t(width) + std::size_t(x)];
+    }
 
     // A backend's own copy of the picture (a cairo surface, a GDI bitmap), made on first draw.
     void *nativeHandle = nullptr;

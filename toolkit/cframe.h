@@ -35,8 +35,11 @@ public:
     void idle();
     // [ui] Draws the background and every view, into the given context.
     void draw(CDrawContext *context) override;
-    // [ui] Redraws only the dirty views into the given context.
-    void drawDirty(CDrawContext *context);
+    // [ui] Redraws into the given context what changed: the marked regions (background first)
+    // and the dirty views, with every view that overlaps them; true when anything was drawn.
+    bool drawDirty(CDrawContext *context);
+    // Whether the next drawDirty has anything to draw.
+    bool hasDirty() const;
     // [ui] Gives a press to the last-added view whose mouse is enabled and whose mouseable
     // area, edges included, holds the point.
     void mouse(CDrawContext *context, CPoint &where, int32_t buttons = -1) override;
@@ -48,15 +51,20 @@ public:
     platform::window *getPlatformWindow() const { return window; }
     bool isOpen() const { return window != nullptr; }
 
-    // [ui] The frame's own draw context (of its window, or off screen without one).
+    // [ui] The frame's own off-screen context (the window's back buffer), made on first use
+    // through platform::createOffscreenContext and owned by the frame: do not delete it.
     CDrawContext *createDrawContext();
+    // The frame's drawing area in its own coordinates: (0, 0, width, height).
+    CRect getDrawArea() const { return CRect(0, 0, size.width(), size.height()); }
 
 private:
     AEffGUIEditor *editor;
     void *systemWindow;
     platform::window *window = nullptr;
     std::vector<CView *> views;
-    CRect invalid; // region to repaint besides the dirty views
+    std::vector<CRect> invalidRects; // regions to repaint besides the dirty views
+    CDrawContext *context = nullptr; // the back buffer
+    int32_t mouseDepth = 0;          // presses being handled (nested presses are dropped)
 };
 
 } // namespace VSTGUI

@@ -10,7 +10,8 @@ public:
     CAnimKnob(const CRect &size, CControlListener *listener, int32_t tag, CBitmap *background,
               const CPoint &offset);
     void draw(CDrawContext *context) override;
-    // Drags change the value linearly (vertical movement), in the editor's knob mode.
+    // Up and down drags change the value linearly (200 pixels for the range), from where the
+    // knob was grabbed; control-click sets the default value.
     void mouse(CDrawContext *context, CPoint &where, int32_t buttons = -1) override;
 
 protected:

@@ -15,6 +15,8 @@ public:
     // Lights whole LEDs for the shown value (values above 1 show full). The shown value falls
     // by at most the decrease step per redraw, and follows a rising value at once.
     void draw(CDrawContext *context) override;
+    // Dirty also while the shown value is still falling towards the value.
+    bool isDirty() const override;
     virtual void setDecreaseStepValue(float value) { decreaseValue = value; }
     float getDecreaseStepValue() const { return decreaseValue; }
     int32_t getNbLed() const { return nbLed; }

@@ -1,4 +1,10 @@
 // The contract each window backend (win32, x11, null) defines; one backend is linked in.
+// contract change: createOffscreenContext and offscreenPixel are the drawing backend's (cairo,
+// gdi), so that the null window runs over either; loadBitmapResource is the window backend's.
+// mouseButtons and mousePosition accept a null window (a frame without one): the null backend
+// answers its scripted mouse, the others no buttons at (0, 0). paintNow draws through
+// CFrame::drawDirty into CFrame::createDrawContext (the back buffer, made with
+// createOffscreenContext) and copies it to the window; a press goes to CFrame::mouse.
 #pragma once
 
 #include <cstdint>
@@ -12,6 +18,8 @@ class CDrawContext;
 class CFrame;
 
 namespace platform {
+
+// Window backend.
 
 struct window; // a backend's child window
 
@@ -36,6 +44,9 @@ void pause(uint32_t milliseconds);
 // Decoded pixels (0x00RRGGBB, top row first) of bitmap resource number; false if unknown.
 bool loadBitmapResource(int32_t number, int32_t &width, int32_t &height,
                         std::vector<uint32_t> &pixels);
+
+// Drawing backend.
+
 // An off-screen context of w x h pixels that the backend's drawing API draws into.
 CDrawContext *createOffscreenContext(CFrame *frame, int32_t width, int32_t height);
 // The pixel (0x00RRGGBB) at x, y of an off-screen context made above.

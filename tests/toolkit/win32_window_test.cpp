@@ -1,0 +1,426 @@
+// The frame in a real child window under Wine: its pixels, a real mouse drag and click, closing.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <atomic>
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "bitmap_ids.h"
+#include "cbitmap.h"
+#include "cframe.h"
+#include "controls/conoffbutton.h"
+#include "controls/cparamdisplay.h"
+#include "controls/cslider.h"
+#include "draw/gdi/gdi_drawcontext.h"
+#include "platform/win32/win32_window.h"
+
+using namespace VSTGUI;
+
+namespace {
+
+constexpr int32_t kFrameWidth = 490;
+constexpr int32_t kFrameHeight = 450;
+const CRect kSliderRect(69, 166, 96, 334);   // input gain slider: track 4000, handle 4005
+const CRect kButtonRect(47, 373, 93, 394);   // levelling key 4014, off over on
+const CRect kDisplayRect(50, 140, 100, 155); // a value box 3005
+constexpr int32_t kSliderTravel = 168 - 50;  // track height less handle height
+// Failure bound for waiting on real input; the steps themselves wait for what they cause.
+constexpr DWORD kInputTimeoutMs = 10000;
+const wchar_t kXdotool[] = L"Z:\\usr\\bin\\xdotool";
+
+struct Listener : CControlListener {
+    void valueChanged(CDrawContext *, CControl *control) override
+    {
+        lastTag = control->getTag();
+        lastValue = control->getValue();
+        ++calls;
+    }
+    std::atomic<int32_t> calls{0};
+    std::atomic<int32_t> lastTag{-1};
+    std::atomic<float> lastValue{-1.f};
+};
+
+// A slider that tells another thread when its mouse handler runs.
+struct WatchedSlider : CVerticalSlider {
+    using CVerticalSlider::CVerticalSlider;
+    void mouse(CDrawContext *context, CPoint &where, int32_t buttons) override
+    {
+        ++pressed;
+        CVerticalSlider::mouse(context, where, buttons);
+        ++returned;
+    }
+    std::atomic<int32_t> pressed{0};
+    std::atomic<int32_t> returned{0};
+};
+
+LRESULT CALLBACK hostProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    return DefWindowProcW(hwnd, message, wParam, lParam);
+}
+
+// The host's top-level window, as a host application gives it to the editor.
+HWND createHostWindow()
+{
+    WNDCLASSW wc = {};
+    wc.lpfnWndProc = hostProc;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.lpszClassName = L"TestHostWindow";
+    wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
+    RegisterClassW(&wc);
+    HWND host = CreateWindowExW(0, L"TestHostWindow", L"host", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 40,
+                                40, 600, 540, nullptr, nullptr, wc.hInstance, nullptr);
+    ShowWindow(host, SW_SHOW);
+    UpdateWindow(host);
+    return host;
+}
+
+void pump()
+{
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+    }
+}
+
+BOOL CALLBACK countChild(HWND, LPARAM counter)
+{
+    ++*reinterpret_cast<int32_t *>(counter);
+    return TRUE;
+}
+
+int32_t childWindowCount(HWND host)
+{
+    int32_t count = 0;
+    EnumChildWindows(host, countChild, reinterpret_cast<LPARAM>(&count));
+    return count;
+}
+
+// What the window shows: its pixels read back through its own device context.
+std::vector<uint32_t> capture(HWND hwnd)
+{
+    std::vector<uint32_t> pixels(size_t(kFrameWidth) * kFrameHeight, 0);
+    HDC source = GetDC(hwnd);
+    HDC memory = CreateCompatibleDC(source);
+    BITMAPINFO info = {};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = kFrameWidth;
+    info.bmiHeader.biHeight = -kFrameHeight;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    void *bits = nullptr;
+    HBITMAP dib = CreateDIBSection(memory, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ old = SelectObject(memory, dib);
+    BitBlt(memory, 0, 0, kFrameWidth, kFrameHeight, source, 0, 0, SRCCOPY);
+    GdiFlush();
+    const uint32_t *p = static_cast<const uint32_t *>(bits);
+    for (size_t i = 0; i < pixels.size(); ++i)
+        pixels[i] = p[i] & 0x00ffffff;
+    SelectObject(memory, old);
+    DeleteObject(dib);
+    DeleteDC(memory);
+    ReleaseDC(hwnd, source);
+    return pixels;
+}
+
+// Pixels of the capture inside rect that differ from picture drawn there from offset.
+int32_t mismatches(const std::vector<uint32_t> &shown, const CRect &rect, const CBitmap &picture,
+                   const CPoint &offset = CPoint(0, 0))
+{
+    int32_t count = 0;
+    for (int32_t y = rect.top; y < rect.bottom; ++y)
+        for (int32_t x = rect.left; x < rect.right; ++x)
+            count += shown[size_t(y) * kFrameWidth + x] !=
+                     picture.getPixel(x - rect.left + offset.h, y - rect.top + offset.v);
+    return count;
+}
+
+bool xdotoolPresent()
+{
+    return GetFileAttributesW(kXdotool) != INVALID_FILE_ATTRIBUTES;
+}
+
+// Starts xdotool (Wine runs the Unix program) with args; Wine gives no waitable handle for
+// it, so callers wait for what the command does instead.
+bool xdotool(const std::string &args)
+{
+    std::wstring line = L"xdotool " + std::wstring(args.begin(), args.end());
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process = {};
+    if (!CreateProcessW(kXdotool, &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                        &process))
+        return false;
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    return true;
+}
+
+// Polls condition until it holds or the failure bound passes.
+bool waitFor(const std::function<bool()> &condition)
+{
+    const DWORD start = GetTickCount();
+    while (!condition()) {
+        if (GetTickCount() - start > kInputTimeoutMs)
+            return false;
+        Sleep(5);
+    }
+    return true;
+}
+
+bool cursorAt(POINT target)
+{
+    POINT p;
+    return GetCursorPos(&p) && p.x == target.x && p.y == target.y;
+}
+
+class Win32Window : public ::testing::Test {
+protected:
+    // One host window for all cases: without a window manager on the virtual display, Wine
+    // waits two seconds for every top-level window that goes away.
+    static void SetUpTestSuite() { host = createHostWindow(); }
+    static void TearDownTestSuite()
+    {
+        DestroyWindow(host);
+        host = nullptr;
+        pump();
+    }
+
+    void SetUp() override
+    {
+        ASSERT_NE(host, nullptr);
+        pump();
+        liveObjectsBefore = gdi::liveObjects();
+        open(host);
+    }
+    void TearDown() override
+    {
+        delete frame;
+        pump();
+    }
+
+    void open(HWND parent)
+    {
+        frame = new CFrame(CRect(0, 0, kFrameWidth, kFrameHeight), parent, nullptr);
+        CBitmap *background = new CBitmap(kBmpBackground);
+        frame->setBackground(background);
+        background->forget();
+
+        CBitmap *track = new CBitmap(kBmpInputTrack);
+        CBitmap *handle = new CBitmap(kBmpInputHandle);
+        slider = new WatchedSlider(kSliderRect, &listener, 0, CPoint(0, 0), kSliderRect.height(),
+                                   handle, track, CPoint(0, 0), kBottom);
+        slider->setFreeClick(false);
+        slider->setValue(0.5f);
+        frame->addView(slider);
+        track->forget();
+        handle->forget();
+
+        CBitmap *key = new CBitmap(kBmpLevellingKey);
+        button = new COnOffButton(kButtonRect, &listener, 4, key);
+        frame->addView(button);
+        key->forget();
+
+        CBitmap *box = new CBitmap(kBmpInputDisplay);
+        CParamDisplay *display = new CParamDisplay(kDisplayRect, box);
+        frame->addView(display);
+        box->forget();
+
+        child = GetWindow(parent, GW_CHILD);
+        show();
+    }
+
+    // Lets the window take its messages and paint, as the host's idle calls do.
+    void show()
+    {
+        for (int i = 0; i < 3; ++i) {
+            pump();
+            frame->idle();
+        }
+    }
+
+    POINT screenPoint(int32_t x, int32_t y) const
+    {
+        POINT p = {x, y};
+        ClientToScreen(child, &p);
+        return p;
+    }
+
+    // Runs steps on a second thread while this one keeps taking messages, as a host's UI
+    // thread does, until the steps are done.
+    bool drive(const std::function<bool()> &steps)
+    {
+        std::atomic<bool> done{false};
+        bool ok = false;
+        std::thread input([&] {
+            ok = steps();
+            done = true;
+        });
+        while (!done) {
+            pump();
+            frame->idle();
+            Sleep(1);
+        }
+        input.join();
+        show();
+        return ok;
+    }
+
+    static HWND host;
+    HWND child = nullptr;
+    CFrame *frame = nullptr;
+    WatchedSlider *slider = nullptr;
+    COnOffButton *button = nullptr;
+    Listener listener;
+    int32_t liveObjectsBefore = 0;
+};
+
+HWND Win32Window::host = nullptr;
+
+TEST_F(Win32Window, OpensAChildOfTheHostWindowShowingTheFrame)
+{
+    ASSERT_NE(child, nullptr);
+    EXPECT_EQ(GetParent(child), host);
+    EXPECT_EQ(child, static_cast<HWND>(win32::windowHandle(frame->getPlatformWindow())));
+    EXPECT_TRUE(IsWindowVisible(child));
+    EXPECT_TRUE(GetWindowLongW(child, GWL_STYLE) & WS_CHILD);
+    RECT client;
+    GetClientRect(child, &client);
+    EXPECT_EQ(client.right, kFrameWidth);
+    EXPECT_EQ(client.bottom, kFrameHeight);
+
+    const std::vector<uint32_t> shown = capture(child);
+    const CBitmap background(kBmpBackground), handle(kBmpInputHandle), key(kBmpLevellingKey);
+    ASSERT_TRUE(background.isLoaded());
+    // The band along the top holds no control: the background shows as it is.
+    EXPECT_EQ(mismatches(shown, CRect(0, 0, kFrameWidth, 60), background, CPoint(0, 0)), 0);
+    EXPECT_EQ(mismatches(shown, CRect(120, 300, 480, 340), background, CPoint(120, 300)), 0);
+    EXPECT_EQ(mismatches(shown, slider->getHandleRect(), handle), 0);
+    EXPECT_EQ(mismatches(shown, kButtonRect, key), 0); // the off frame
+}
+
+TEST_F(Win32Window, RepaintsThroughIdleAndThroughPaintMessages)
+{
+    const CBitmap handle(kBmpInputHandle), key(kBmpLevellingKey);
+    slider->setValue(0.f);
+    frame->idle(); // the host's idle call
+    std::vector<uint32_t> shown = capture(child);
+    EXPECT_EQ(mismatches(shown, slider->getHandleRect(), handle), 0);
+    EXPECT_EQ(slider->getHandleRect().bottom, kSliderRect.bottom);
+
+    button->setValue(1.f);
+    InvalidateRect(child, nullptr, FALSE); // the system asks for a paint, no idle comes
+    UpdateWindow(child);
+    shown = capture(child);
+    EXPECT_EQ(mismatches(shown, kButtonRect, key, CPoint(0, kButtonRect.height())), 0);
+}
+
+TEST_F(Win32Window, RealMouseDragMovesTheSlider)
+{
+    if (!xdotoolPresent())
+        GTEST_SKIP() << "xdotool is not installed";
+    const CRect grabbed = slider->getHandleRect();
+    const POINT from =
+        screenPoint((grabbed.left + grabbed.right) / 2, (grabbed.top + grabbed.bottom) / 2);
+    constexpr int32_t kUp = 40;
+    const POINT to = {from.x, from.y - kUp};
+    const float expected = 0.5f + float(kUp) / kSliderTravel; // 0 is at the bottom
+
+    const bool ok = drive([&] {
+        char move[64], moveTo[64];
+        std::snprintf(move, sizeof move, "mousemove %ld %ld", from.x, from.y);
+        std::snprintf(moveTo, sizeof moveTo, "mousemove %ld %ld", to.x, to.y);
+        return xdotool(move) && waitFor([&] { return cursorAt(from); }) && xdotool("mousedown 1") &&
+               waitFor([&] { return slider->pressed > 0; }) && xdotool(moveTo) && waitFor([&] {
+                   return std::fabs(listener.lastValue - expected) < 0.5f / kSliderTravel;
+               }) &&
+               xdotool("mouseup 1") && waitFor([&] { return slider->returned > 0; });
+    });
+    ASSERT_TRUE(ok) << "pressed " << slider->pressed << " value " << slider->getValue();
+    EXPECT_EQ(slider->pressed, 1);
+    EXPECT_NEAR(slider->getValue(), expected, 0.5f / kSliderTravel);
+    EXPECT_GT(listener.calls, 0);
+    EXPECT_EQ(listener.lastTag, 0);
+
+    // The handle shows at its new place, the track where it was.
+    const std::vector<uint32_t> shown = capture(child);
+    const CBitmap handle(kBmpInputHandle), track(kBmpInputTrack);
+    const CRect now = slider->getHandleRect();
+    EXPECT_EQ(now.top, grabbed.top - kUp);
+    EXPECT_EQ(mismatches(shown, now, handle), 0);
+    const CRect uncovered(grabbed.left, now.bottom, grabbed.right, grabbed.bottom);
+    EXPECT_EQ(mismatches(shown, uncovered, track, CPoint(0, uncovered.top - kSliderRect.top)), 0);
+}
+
+TEST_F(Win32Window, RealClickSwitchesTheButton)
+{
+    if (!xdotoolPresent())
+        GTEST_SKIP() << "xdotool is not installed";
+    const POINT at = screenPoint((kButtonRect.left + kButtonRect.right) / 2,
+                                 (kButtonRect.top + kButtonRect.bottom) / 2);
+    const bool ok = drive([&] {
+        char move[64];
+        std::snprintf(move, sizeof move, "mousemove %ld %ld", at.x, at.y);
+        return xdotool(move) && waitFor([&] { return cursorAt(at); }) && xdotool("click 1") &&
+               waitFor([&] { return listener.calls > 0; });
+    });
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(button->getValue(), 1.f);
+    EXPECT_EQ(listener.lastTag, 4);
+    const CBitmap key(kBmpLevellingKey);
+    EXPECT_EQ(mismatches(capture(child), kButtonRect, key, CPoint(0, kButtonRect.height())), 0);
+}
+
+TEST_F(Win32Window, ClosingLeavesNoWindowOrGdiObject)
+{
+    for (int round = 0; round < 3; ++round) { // a host opens and closes the editor again
+        ASSERT_EQ(childWindowCount(host), 1);
+        EXPECT_EQ(win32::liveWindowCount(), 1);
+        // Handles the backend made: the back buffer's DC and the background's DIB section.
+        auto *buffer = dynamic_cast<GdiDrawContext *>(frame->createDrawContext());
+        ASSERT_NE(buffer, nullptr);
+        const HDC bufferDc = buffer->getDC();
+        const HGDIOBJ picture = static_cast<HGDIOBJ>(frame->getBackground()->nativeHandle);
+        EXPECT_EQ(GetObjectType(bufferDc), DWORD(OBJ_MEMDC));
+        EXPECT_EQ(GetObjectType(picture), DWORD(OBJ_BITMAP));
+        delete frame;
+        frame = nullptr;
+        pump();
+        EXPECT_EQ(GetObjectType(bufferDc), 0u);
+        EXPECT_EQ(GetObjectType(picture), 0u);
+        EXPECT_EQ(childWindowCount(host), 0);
+        EXPECT_EQ(win32::liveWindowCount(), 0);
+        EXPECT_EQ(gdi::liveObjects(), liveObjectsBefore);
+        WNDCLASSEXW wc = {};
+        wc.cbSize = sizeof wc;
+        EXPECT_FALSE(GetClassInfoExW(GetModuleHandleW(nullptr), win32::windowClassName(), &wc));
+        open(host);
+    }
+}
+
+TEST_F(Win32Window, HostDestroyingItsWindowFirstIsSurvived)
+{
+    delete frame;
+    // The editor inside a container window of the host's, which the host destroys first.
+    HWND container =
+        CreateWindowExW(0, L"TestHostWindow", L"", WS_CHILD | WS_VISIBLE, 0, 0, kFrameWidth,
+                        kFrameHeight, host, nullptr, GetModuleHandleW(nullptr), nullptr);
+    ASSERT_NE(container, nullptr);
+    open(container);
+    ASSERT_NE(child, nullptr);
+    DestroyWindow(container); // takes our child window with it
+    pump();
+    EXPECT_EQ(win32::liveWindowCount(), 0);
+    frame->idle();
+    delete frame; // the frame still closes cleanly
+    frame = nullptr;
+    EXPECT_EQ(gdi::liveObjects(), liveObjectsBefore);
+}
+
+} // namespace

@@ -1,0 +1,229 @@
+// The X11 backend in a real window: the frame as a child of a host's top-level window, painted,
+// dragged with real mouse events (xdotool) and closed without leaving a window behind.
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "aeffguieditor.h"
+#include "audioeffect.h"
+#include "cbitmap.h"
+#include "controls/conoffbutton.h"
+#include "controls/cslider.h"
+
+using namespace VSTGUI;
+
+namespace {
+
+constexpr uint32_t kBackground = 0x336699;
+constexpr uint32_t kBody = 0x203040;
+constexpr uint32_t kHandle = 0xC8C8C8;
+constexpr int32_t kSliderLeft = 40, kSliderTop = 10; // 27 x 168, handle 27 x 50
+constexpr int32_t kTravel = 168 - 50;
+
+struct Record {
+    std::vector<std::string> host; // "begin 0", "end 0"
+    std::vector<float> changes;    // values given to valueChanged
+};
+
+VstIntPtr VSTCALLBACK hostCallback(AEffect *e, VstInt32 opcode, VstInt32 index, VstIntPtr, void *,
+                                   float);
+
+class Effect : public AudioEffect {
+public:
+    explicit Effect(Record &r) : AudioEffect(hostCallback, 1, 2), record(r) {}
+    void processReplacing(float **, float **, VstInt32) override {}
+    Record &record;
+};
+
+VstIntPtr VSTCALLBACK hostCallback(AEffect *e, VstInt32 opcode, VstInt32 index, VstIntPtr, void *,
+                                   float)
+{
+    auto *effect = static_cast<Effect *>(e->object);
+    if (opcode == audioMasterBeginEdit)
+        effect->record.host.push_back("begin " + std::to_string(index));
+    else if (opcode == audioMasterEndEdit)
+        effect->record.host.push_back("end " + std::to_string(index));
+    return opcode == audioMasterVersion ? 2400 : 0;
+}
+
+CBitmap *solid(int32_t w, int32_t h, uint32_t rgb)
+{
+    return new CBitmap(w, h, std::vector<uint32_t>(size_t(w) * size_t(h), rgb));
+}
+
+// An editor with a background, a vertical slider and an on/off button.
+class Editor : public AEffGUIEditor, public CControlListener {
+public:
+    Editor(Effect *effect) : AEffGUIEditor(effect), record(effect->record)
+    {
+        rect.right = 120;
+        rect.bottom = 200;
+    }
+    bool open(void *parent) override
+    {
+        AEffGUIEditor::open(parent);
+        frame = new CFrame(CRect(0, 0, rect.right, rect.bottom), parent, this);
+        CBitmap *bg = solid(rect.right, rect.bottom, kBackground);
+        frame->setBackground(bg);
+        bg->forget();
+        CBitmap *body = solid(27, 168, kBody), *handle = solid(27, 50, kHandle);
+        slider =
+            new CVerticalSlider(CRect(kSliderLeft, kSliderTop, kSliderLeft + 27, kSliderTop + 168),
+                                this, 0, CPoint(0, 0), 168, handle, body);
+        body->forget();
+        handle->forget();
+        slider->setFreeClick(false);
+        frame->addView(slider);
+        CBitmap *key = solid(20, 20, 0x808080);
+        frame->addView(new COnOffButton(CRect(90, 10, 110, 20), this, 1, key));
+        key->forget();
+        return true;
+    }
+    void close() override
+    {
+        delete frame;
+        frame = nullptr;
+        slider = nullptr;
+        AEffGUIEditor::close();
+    }
+    void valueChanged(CDrawContext *, CControl *control) override
+    {
+        record.changes.push_back(control->getValue());
+    }
+    Record &record;
+    CSlider *slider = nullptr;
+};
+
+// Polls until done() or the time is up, running step between polls.
+bool waitFor(const std::function<bool()> &done, const std::function<void()> &step,
+             double seconds = 10.0)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        step();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+std::vector<Window> children(Display *d, Window w)
+{
+    Window root, parent, *list = nullptr;
+    unsigned int n = 0;
+    std::vector<Window> out;
+    if (XQueryTree(d, w, &root, &parent, &list, &n)) {
+        out.assign(list, list + n);
+        if (list)
+            XFree(list);
+    }
+    return out;
+}
+
+// The window's pixel at x, y as 0x00RRGGBB (24-bit TrueColor, as Xvfb gives it).
+uint32_t screenPixel(Display *d, Window w, int x, int y)
+{
+    XImage *image = XGetImage(d, w, x, y, 1, 1, AllPlanes, ZPixmap);
+    if (!image)
+        return 0xFFFFFFFF;
+    const uint32_t p = uint32_t(XGetPixel(image, 0, 0)) & 0xFFFFFFu;
+    XDestroyImage(image);
+    return p;
+}
+
+class X11WindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        display = XOpenDisplay(nullptr);
+        ASSERT_NE(display, nullptr) << "needs an X server (run under xvfb-run)";
+        const int screen = DefaultScreen(display);
+        top = XCreateSimpleWindow(display, RootWindow(display, screen), 0, 0, 160, 220, 0,
+                                  BlackPixel(display, screen), BlackPixel(display, screen));
+        XSelectInput(display, top, StructureNotifyMask);
+        XMapWindow(display, top);
+        bool mapped = false;
+        ASSERT_TRUE(waitFor([&] { return mapped; },
+                            [&] {
+                                while (XPending(display)) {
+                                    XEvent e;
+                                    XNextEvent(display, &e);
+                                    mapped |= e.type == MapNotify;
+                                }
+                            }));
+    }
+    void TearDown() override
+    {
+        if (display) {
+            XDestroyWindow(display, top);
+            XCloseDisplay(display);
+        }
+    }
+    Display *display = nullptr;
+    Window top = 0;
+};
+
+} // namespace
+
+TEST_F(X11WindowTest, PaintsFollowsARealDragAndClosesCleanly)
+{
+    Record record;
+    Effect effect(record);
+    auto *editor = new Editor(&effect); // the effect deletes it
+    ASSERT_TRUE(editor->open(reinterpret_cast<void *>(uintptr_t(top))));
+    ASSERT_TRUE(editor->getFrame()->isOpen());
+    XSync(display, False);
+    const std::vector<Window> kids = children(display, top);
+    ASSERT_EQ(kids.size(), 1u) << "the frame's window inside the host's";
+    const Window child = kids[0];
+    auto idle = [&] { editor->idle(); };
+
+    // Painted: the background, the slider's body and its handle at the bottom (value 0).
+    EXPECT_TRUE(waitFor([&] { return screenPixel(display, child, 5, 5) == kBackground; }, idle))
+        << std::hex << screenPixel(display, child, 5, 5);
+    EXPECT_EQ(screenPixel(display, child, kSliderLeft + 5, kSliderTop + 20), kBody);
+    EXPECT_EQ(screenPixel(display, child, kSliderLeft + 5, kSliderTop + 150), kHandle);
+
+    // A real drag: press on the handle, move up 59 pixels in steps, release. xdotool runs in
+    // the background while the editor's idle keeps handling events (and the slider's loop).
+    int x = 0, y = 0;
+    Window unused;
+    XTranslateCoordinates(display, child, DefaultRootWindow(display), kSliderLeft + 13,
+                          kSliderTop + 143, &x, &y, &unused);
+    char command[512];
+    std::snprintf(command, sizeof(command),
+                  "xdotool mousemove %d %d sleep 0.3 mousedown 1 sleep 0.3 mousemove %d %d "
+                  "sleep 0.2 mousemove %d %d sleep 0.2 mousemove %d %d sleep 0.3 mouseup 1 &",
+                  x, y, x, y - 20, x, y - 40, x, y - 59);
+    ASSERT_EQ(std::system(command), 0);
+    ASSERT_TRUE(
+        waitFor([&] { return !record.host.empty() && record.host.back() == "end 0"; }, idle, 20.0))
+        << "the drag did not finish";
+    EXPECT_EQ(record.host.front(), "begin 0");
+    ASSERT_FALSE(record.changes.empty());
+    EXPECT_NEAR(editor->slider->getValue(), 59.f / kTravel, 0.5f / kTravel);
+    EXPECT_FLOAT_EQ(record.changes.back(), editor->slider->getValue());
+
+    // Repainted: the handle moved up by 59 pixels.
+    const int32_t newTop = kSliderTop + kTravel - 59;
+    EXPECT_TRUE(waitFor(
+        [&] {
+            return screenPixel(display, child, kSliderLeft + 5, newTop + 2) == kHandle &&
+                   screenPixel(display, child, kSliderLeft + 5, kSliderTop + 160) == kBody;
+        },
+        idle));
+
+    editor->close();
+    XSync(display, False);
+    EXPECT_TRUE(children(display, top).empty()) << "no window left behind";
+}

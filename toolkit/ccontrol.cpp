@@ -1,0 +1,68 @@
+// CControl: value, dirty tracking against the value last drawn, and the edit calls to the host.
+#include "ccontrol.h"
+
+#include <cstring>
+
+#include "aeffguieditor.h"
+#include "cframe.h"
+#include "platform/platform.h"
+
+namespace VSTGUI {
+
+CControl::CControl(const CRect &rect, CControlListener *l, int32_t t, CBitmap *background)
+    : CView(rect), listener(l), tag(t)
+{
+    if (background)
+        setBackground(background);
+}
+
+void CControl::bounceValue()
+{
+    if (value > vmax)
+        value = vmax;
+    else if (value < vmin)
+        value = vmin;
+}
+
+void CControl::beginEdit()
+{
+    if (frame && frame->getEditor())
+        frame->getEditor()->beginEdit(tag);
+}
+
+void CControl::endEdit()
+{
+    if (frame && frame->getEditor())
+        frame->getEditor()->endEdit(tag);
+}
+
+void CControl::doIdleStuff()
+{
+    if (frame && frame->getEditor()) {
+        frame->getEditor()->doIdleStuff();
+        return;
+    }
+    // A frame without an editor (tools, tests): keep painting, and do not spin.
+    platform::pause(1);
+    if (frame)
+        frame->idle();
+}
+
+void CControl::setDirty(bool val)
+{
+    dirty = val;
+    if (!val)
+        oldValue = value;
+}
+
+bool CControl::isDirty() const
+{
+    return dirty || value != oldValue;
+}
+
+bool CControl::isTypeOf(const char *type) const
+{
+    return (type && std::strcmp(type, "CControl") == 0) || CView::isTypeOf(type);
+}
+
+} // namespace VSTGUI

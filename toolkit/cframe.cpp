@@ -1,0 +1,195 @@
+// CFrame: the view list, dirty redrawing through the back buffer, hit testing and the window.
+#include "cframe.h"
+
+#include <algorithm>
+
+#include "cbitmap.h"
+#include "cdrawcontext.h"
+#include "platform/platform.h"
+
+namespace VSTGUI {
+
+CFrame::CFrame(const CRect &rect, void *parent, AEffGUIEditor *ed)
+    : CView(rect), editor(ed), systemWindow(parent)
+{
+    frame = this;
+    if (systemWindow)
+        window = platform::createWindow(this, systemWindow, rect.width(), rect.height());
+    invalidRect(getDrawArea());
+}
+
+CFrame::~CFrame()
+{
+    removeAll(true);
+    if (window)
+        platform::destroyWindow(window);
+    window = nullptr;
+    delete context;
+}
+
+bool CFrame::addView(CView *view)
+{
+    if (!view)
+        return false;
+    views.push_back(view);
+    view->setFrame(this);
+    view->setDirty(true);
+    return true;
+}
+
+bool CFrame::removeView(CView *view, bool withForget)
+{
+    auto it = std::find(views.begin(), views.end(), view);
+    if (it == views.end())
+        return false;
+    views.erase(it);
+    CRect r;
+    invalidRect(view->getViewSize(r));
+    view->setFrame(nullptr);
+    if (withForget)
+        view->forget();
+    return true;
+}
+
+void CFrame::removeAll(bool withForget)
+{
+    std::vector<CView *> old;
+    old.swap(views);
+    for (CView *view : old) {
+        view->setFrame(nullptr);
+        if (withForget)
+            view->forget();
+    }
+    invalidRect(getDrawArea());
+}
+
+CView *CFrame::getView(int32_t index) const
+{
+    return index >= 0 && index < getNbViews() ? views[size_t(index)] : nullptr;
+}
+
+void CFrame::setDirty(bool val)
+{
+    dirty = val;
+    if (!val)
+        return;
+    for (CView *view : views)
+        view->setDirty(true);
+    invalidRect(getDrawArea());
+}
+
+void CFrame::invalidRect(const CRect &rect)
+{
+    CRect r = rect;
+    r.bound(getDrawArea());
+    if (r.isEmpty())
+        return;
+    invalidRects.push_back(r);
+    if (window)
+        platform::invalidateRect(window, r);
+}
+
+bool CFrame::hasDirty() const
+{
+    if (!invalidRects.empty())
+        return true;
+    for (const CView *view : views)
+        if (view->isDirty())
+            return true;
+    return false;
+}
+
+void CFrame::idle()
+{
+    if (window) {
+        platform::processEvents(window);
+        if (window)
+            platform::paintNow(window);
+    } else if (hasDirty()) {
+        drawDirty(createDrawContext());
+    }
+}
+
+void CFrame::draw(CDrawContext *ctx)
+{
+    if (!ctx)
+        return;
+    if (pBackground)
+        pBackground->draw(ctx, getDrawArea(), CPoint(0, 0));
+    for (CView *view : views)
+        view->draw(ctx);
+    invalidRects.clear();
+    dirty = false;
+}
+
+bool CFrame::drawDirty(CDrawContext *ctx)
+{
+    if (!ctx || !hasDirty())
+        return false;
+    const CRect area = getDrawArea();
+    const size_t n = views.size();
+    std::vector<CRect> damaged = invalidRects;
+    std::vector<char> redraw(n, 0);
+    std::vector<CRect> place(n);
+    for (size_t i = 0; i < n; ++i) {
+        views[i]->getViewSize(place[i]);
+        place[i].bound(area);
+        if (views[i]->isDirty()) {
+            redraw[i] = 1;
+            if (!place[i].isEmpty())
+                damaged.push_back(place[i]);
+        }
+    }
+    // A view that overlaps a damaged region is drawn again, and its place is damaged in turn,
+    // so that stacked views keep their order.
+    for (bool grew = true; grew;) {
+        grew = false;
+        for (size_t i = 0; i < n; ++i) {
+            if (redraw[i] || place[i].isEmpty())
+                continue;
+            for (const CRect &d : damaged) {
+                if (place[i].rectOverlap(d)) {
+                    redraw[i] = 1;
+                    damaged.push_back(place[i]);
+                    grew = true;
+                    break;
+                }
+            }
+        }
+    }
+    if (pBackground)
+        for (const CRect &d : damaged)
+            pBackground->draw(ctx, d, CPoint(d.left, d.top));
+    for (size_t i = 0; i < n; ++i)
+        if (redraw[i])
+            views[i]->draw(ctx);
+    invalidRects.clear();
+    dirty = false;
+    return true;
+}
+
+void CFrame::mouse(CDrawContext *ctx, CPoint &where, int32_t buttons)
+{
+    // A press while another is being handled (events read inside a control's mouse loop).
+    if (mouseDepth > 0)
+        return;
+    for (auto it = views.rbegin(); it != views.rend(); ++it) {
+        CView *view = *it;
+        CRect area;
+        if (view->getMouseEnabled() && view->getMouseableArea(area).pointInsideInclusive(where)) {
+            ++mouseDepth;
+            view->mouse(ctx, where, buttons);
+            --mouseDepth;
+            return;
+        }
+    }
+}
+
+CDrawContext *CFrame::createDrawContext()
+{
+    if (!context)
+        context = platform::createOffscreenContext(this, size.width(), size.height());
+    return context;
+}
+
+} // namespace VSTGUI

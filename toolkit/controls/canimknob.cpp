@@ -1,0 +1,75 @@
+// CAnimKnob: a knob drawn from a strip of frames, turned by dragging up and down.
+#include "canimknob.h"
+
+#include <cmath>
+
+#include "../cbitmap.h"
+#include "../cdrawcontext.h"
+
+namespace VSTGUI {
+
+namespace {
+constexpr int32_t kModifiers = kShift | kControl | kAlt | kApple;
+// Pixels of vertical travel for the whole range from 0 to 1.
+constexpr float kLinearRangePixels = 200.f;
+} // namespace
+
+CAnimKnob::CAnimKnob(const CRect &rect, CControlListener *l, int32_t t, CBitmap *background,
+                     const CPoint &off)
+    : CControl(rect, l, t, background), offset(off), heightOfOneImage(rect.height()), subPixmaps(0)
+{
+    if (background && heightOfOneImage > 0)
+        subPixmaps = background->getHeight() / heightOfOneImage;
+}
+
+void CAnimKnob::draw(CDrawContext *context)
+{
+    if (pBackground && subPixmaps > 0) {
+        float v = value < 0.f ? 0.f : (value > 1.f ? 1.f : value);
+        const int32_t index = static_cast<int32_t>(v * float(subPixmaps - 1) + 0.5f);
+        pBackground->draw(context, size, CPoint(offset.h, offset.v + index * heightOfOneImage));
+    }
+    setDirty(false);
+}
+
+void CAnimKnob::mouse(CDrawContext *context, CPoint &where, int32_t buttons)
+{
+    if (!mouseEnabled)
+        return;
+    if (buttons == -1)
+        buttons = context->getMouseButtons();
+    if (!(buttons & kLButton))
+        return;
+    if (listener && (buttons & kModifiers) &&
+        listener->controlModifierClicked(context, this, buttons) != 0)
+        return;
+    if (buttons & kControl) {
+        value = defaultValue;
+        bounceValue();
+        beginEdit();
+        if (listener)
+            listener->valueChanged(context, this);
+        endEdit();
+        return;
+    }
+
+    // Linear drag: up raises the value, from where the knob was grabbed.
+    const float startValue = value;
+    const int32_t startV = where.v;
+    beginEdit();
+    for (;;) {
+        if (!(context->getMouseButtons() & kLButton))
+            break;
+        CPoint now = where;
+        context->getMouseLocation(now);
+        const float old = value;
+        value = startValue + float(startV - now.v) / kLinearRangePixels;
+        bounceValue();
+        if (value != old && listener)
+            listener->valueChanged(context, this);
+        doIdleStuff();
+    }
+    endEdit();
+}
+
+} // namespace VSTGUI

@@ -1,0 +1,71 @@
+// CVuMeter: a column (or row) of LEDs, lit image over unlit image, with a falling display.
+#include "cvumeter.h"
+
+#include "../cbitmap.h"
+#include "../cdrawcontext.h"
+
+namespace VSTGUI {
+
+namespace {
+float clamp01(float v)
+{
+    return v < 0.f ? 0.f : (v > 1.f ? 1.f : v);
+}
+} // namespace
+
+CVuMeter::CVuMeter(const CRect &rect, CBitmap *on, CBitmap *off, int32_t leds, int32_t s)
+    : CControl(rect), onBitmap(on), offBitmap(off), nbLed(leds > 0 ? leds : 1), style(s)
+{
+    if (onBitmap)
+        onBitmap->remember();
+    if (offBitmap)
+        offBitmap->remember();
+}
+
+CVuMeter::~CVuMeter()
+{
+    if (onBitmap)
+        onBitmap->forget();
+    if (offBitmap)
+        offBitmap->forget();
+}
+
+bool CVuMeter::isDirty() const
+{
+    return CControl::isDirty() || shownValue != clamp01(value);
+}
+
+void CVuMeter::draw(CDrawContext *context)
+{
+    // A rising value shows at once; a falling one by at most the decrease step per redraw.
+    const float target = clamp01(value);
+    float shown = shownValue - decreaseValue;
+    if (shown < target)
+        shown = target;
+    shownValue = clamp01(shown);
+
+    int32_t lit = static_cast<int32_t>(float(nbLed) * shownValue + 0.5f);
+    if (lit > nbLed)
+        lit = nbLed;
+    if (style & kHorizontal) {
+        const int32_t litWidth = lit * size.width() / nbLed;
+        CRect litPart(size.left, size.top, size.left + litWidth, size.bottom);
+        CRect unlitPart(size.left + litWidth, size.top, size.right, size.bottom);
+        if (onBitmap)
+            onBitmap->draw(context, litPart, CPoint(0, 0));
+        if (offBitmap)
+            offBitmap->draw(context, unlitPart, CPoint(litWidth, 0));
+    } else {
+        const int32_t litHeight = lit * size.height() / nbLed;
+        const int32_t split = size.bottom - litHeight;
+        CRect unlitPart(size.left, size.top, size.right, split);
+        CRect litPart(size.left, split, size.right, size.bottom);
+        if (offBitmap)
+            offBitmap->draw(context, unlitPart, CPoint(0, 0));
+        if (onBitmap)
+            onBitmap->draw(context, litPart, CPoint(0, size.height() - litHeight));
+    }
+    setDirty(false);
+}
+
+} // namespace VSTGUI

@@ -1,0 +1,233 @@
+// CairoDrawContext: crisp lines and fills, Liberation Sans text, bitmaps opaque or white-keyed.
+#include "cairo_drawcontext.h"
+
+#include <cmath>
+#include <cstdlib>
+
+#include "../../cbitmap.h"
+#include "../../platform/platform.h"
+
+namespace VSTGUI {
+
+namespace {
+
+// Metric-compatible with Arial, found through fontconfig.
+const char *const kTextFamily = "Liberation Sans";
+const char *const kSymbolFamily = "Symbol";
+
+void setColor(cairo_t *cr, const CColor &c)
+{
+    cairo_set_source_rgba(cr, c.red / 255.0, c.green / 255.0, c.blue / 255.0, c.alpha / 255.0);
+}
+
+// The two cairo copies of one bitmap: opaque, and with white keyed out.
+struct BitmapSurfaces {
+    cairo_surface_t *opaque = nullptr;
+    cairo_surface_t *keyed = nullptr;
+};
+
+void releaseSurfaces(void *handle)
+{
+    auto *s = static_cast<BitmapSurfaces *>(handle);
+    if (s->opaque)
+        cairo_surface_destroy(s->opaque);
+    if (s->keyed)
+        cairo_surface_destroy(s->keyed);
+    delete s;
+}
+
+cairo_surface_t *makeSurface(const CBitmap &bitmap, bool keyed)
+{
+    const int32_t w = bitmap.getWidth(), h = bitmap.getHeight();
+    cairo_surface_t *s =
+        cairo_image_surface_create(keyed ? CAIRO_FORMAT_ARGB32 : CAIRO_FORMAT_RGB24, w, h);
+    unsigned char *data = cairo_image_surface_get_data(s);
+    const int stride = cairo_image_surface_get_stride(s);
+    const uint32_t *src = bitmap.getPixels().data();
+    for (int32_t y = 0; y < h; ++y) {
+        auto *row = reinterpret_cast<uint32_t *>(data + size_t(y) * size_t(stride));
+        for (int32_t x = 0; x < w; ++x) {
+            const uint32_t rgb = src[size_t(y) * size_t(w) + x] & 0xFFFFFFu;
+            row[x] = keyed && rgb == 0xFFFFFFu ? 0u : (0xFF000000u | rgb);
+        }
+    }
+    cairo_surface_mark_dirty(s);
+    return s;
+}
+
+cairo_surface_t *surfaceOf(CBitmap &bitmap, bool keyed)
+{
+    if (!bitmap.nativeHandle) {
+        bitmap.nativeHandle = new BitmapSurfaces;
+        bitmap.releaseNative = releaseSurfaces;
+    }
+    auto *s = static_cast<BitmapSurfaces *>(bitmap.nativeHandle);
+    cairo_surface_t *&slot = keyed ? s->keyed : s->opaque;
+    if (!slot)
+        slot = makeSurface(bitmap, keyed);
+    return slot;
+}
+
+} // namespace
+
+CairoDrawContext::CairoDrawContext(CFrame *f, cairo_surface_t *s)
+    : CDrawContext(f), surface(cairo_surface_reference(s)), cr(cairo_create(s))
+{
+    cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
+    cairo_set_line_width(cr, 1.0);
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_SQUARE);
+    cairo_font_options_t *options = cairo_font_options_create();
+    cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
+    cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_FULL);
+    cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_ON);
+    cairo_set_font_options(cr, options);
+    cairo_font_options_destroy(options);
+}
+
+CairoDrawContext::~CairoDrawContext()
+{
+    cairo_destroy(cr);
+    cairo_surface_destroy(surface);
+}
+
+CairoDrawContext *CairoDrawContext::createImage(CFrame *f, int32_t width, int32_t height)
+{
+    cairo_surface_t *s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width > 0 ? width : 1,
+                                                    height > 0 ? height : 1);
+    auto *context = new CairoDrawContext(f, s);
+    cairo_surface_destroy(s);
+    return context;
+}
+
+uint32_t CairoDrawContext::pixel(int32_t x, int32_t y) const
+{
+    if (cairo_surface_get_type(surface) != CAIRO_SURFACE_TYPE_IMAGE)
+        return 0;
+    cairo_surface_flush(surface);
+    if (x < 0 || y < 0 || x >= cairo_image_surface_get_width(surface) ||
+        y >= cairo_image_surface_get_height(surface))
+        return 0;
+    const unsigned char *data = cairo_image_surface_get_data(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+    return reinterpret_cast<const uint32_t *>(data + size_t(y) * size_t(stride))[x] & 0xFFFFFFu;
+}
+
+bool CairoDrawContext::writePng(const char *path) const
+{
+    if (!path || cairo_surface_get_type(surface) != CAIRO_SURFACE_TYPE_IMAGE)
+        return false;
+    cairo_surface_flush(surface);
+    return cairo_surface_write_to_png(surface, path) == CAIRO_STATUS_SUCCESS;
+}
+
+void CairoDrawContext::drawLine(const CPoint &from, const CPoint &to, const CColor &color)
+{
+    // The end point is left out, as a pen that moves on draws it with the next line.
+    setColor(cr, color);
+    if (from.v == to.v || from.h == to.h) {
+        if (from == to)
+            return;
+        CRect r;
+        if (from.v == to.v) {
+            r = from.h < to.h ? CRect(from.h, from.v, to.h, from.v + 1)
+                              : CRect(to.h + 1, from.v, from.h + 1, from.v + 1);
+        } else {
+            r = from.v < to.v ? CRect(from.h, from.v, from.h + 1, to.v)
+                              : CRect(from.h, to.v + 1, from.h + 1, from.v + 1);
+        }
+        cairo_rectangle(cr, r.left, r.top, r.width(), r.height());
+        cairo_fill(cr);
+        return;
+    }
+    // Pixel centres sit at half coordinates: a 1-pixel line then covers whole pixels.
+    cairo_save(cr);
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
+    cairo_move_to(cr, from.h + 0.5, from.v + 0.5);
+    cairo_line_to(cr, to.h + 0.5, to.v + 0.5);
+    cairo_stroke(cr);
+    cairo_restore(cr);
+}
+
+void CairoDrawContext::fillRectangle(const CRect &rect, const CColor &color)
+{
+    if (rect.isEmpty())
+        return;
+    setColor(cr, color);
+    cairo_rectangle(cr, rect.left, rect.top, rect.width(), rect.height());
+    cairo_fill(cr);
+}
+
+void CairoDrawContext::drawText(const char *string, const CRect &rect, const CColor &color,
+                                int32_t fontSizePixels, bool symbolFace, int32_t face,
+                                CHoriTxtAlign hAlign)
+{
+    if (!string || !*string || rect.isEmpty())
+        return;
+    cairo_save(cr);
+    cairo_rectangle(cr, rect.left, rect.top, rect.width(), rect.height());
+    cairo_clip(cr);
+    cairo_select_font_face(cr, symbolFace ? kSymbolFamily : kTextFamily,
+                           (face & kItalicFace) ? CAIRO_FONT_SLANT_ITALIC : CAIRO_FONT_SLANT_NORMAL,
+                           (face & kBoldFace) ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
+    cairo_set_font_size(cr, fontSizePixels);
+    cairo_font_extents_t fe;
+    cairo_font_extents(cr, &fe);
+    cairo_text_extents_t te;
+    cairo_text_extents(cr, string, &te);
+
+    double x = rect.left + 1; // left alignment keeps a 1-pixel inset
+    if (hAlign == kCenterText)
+        x = rect.left + (rect.width() - te.x_advance) / 2.0;
+    else if (hAlign == kRightText)
+        x = rect.right - te.x_advance;
+    // One line, centred vertically on the font's full height.
+    const double baseline = rect.top + (rect.height() - (fe.ascent + fe.descent)) / 2.0 + fe.ascent;
+    x = std::floor(x + 0.5);
+    const double y = std::floor(baseline + 0.5);
+
+    setColor(cr, color);
+    cairo_move_to(cr, x, y);
+    cairo_show_text(cr, string);
+    if (face & kUnderlineFace) {
+        cairo_rectangle(cr, x, y + 1, std::ceil(te.x_advance), 1);
+        cairo_fill(cr);
+    }
+    cairo_restore(cr);
+}
+
+void CairoDrawContext::drawBitmap(CBitmap &bitmap, const CRect &rect, const CPoint &offset,
+                                  bool transparentWhite)
+{
+    if (!bitmap.isLoaded() || rect.isEmpty())
+        return;
+    cairo_surface_t *s = surfaceOf(bitmap, transparentWhite);
+    cairo_save(cr);
+    cairo_rectangle(cr, rect.left, rect.top, rect.width(), rect.height());
+    cairo_clip(cr);
+    cairo_set_source_surface(cr, s, rect.left - offset.h, rect.top - offset.v);
+    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
+    cairo_paint(cr);
+    cairo_restore(cr);
+}
+
+bool writeContextPng(CDrawContext *context, const char *path)
+{
+    auto *c = dynamic_cast<CairoDrawContext *>(context);
+    return c && c->writePng(path);
+}
+
+namespace platform {
+
+CDrawContext *createOffscreenContext(CFrame *frame, int32_t width, int32_t height)
+{
+    return CairoDrawContext::createImage(frame, width, height);
+}
+
+uint32_t offscreenPixel(CDrawContext *context, int32_t x, int32_t y)
+{
+    auto *c = dynamic_cast<CairoDrawContext *>(context);
+    return c ? c->pixel(x, y) : 0;
+}
+
+} // namespace platform
+} // namespace VSTGUI

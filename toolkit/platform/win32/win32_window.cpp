@@ -1,0 +1,297 @@
+// The Windows window backend: the frame's child window, its messages, mouse state and clock.
+#include <windows.h>
+
+#include "../../../vst2/module_handle.h"
+#include "../../cdrawcontext.h"
+#include "../../cframe.h"
+#include "../../draw/gdi/gdi_drawcontext.h"
+#include "../platform.h"
+#include "win32_window.h"
+
+namespace VSTGUI {
+namespace platform {
+
+struct window {
+    CFrame *frame = nullptr;
+    HWND hwnd = nullptr;
+    bool drawn = false;   // the back buffer holds a whole drawing of the frame
+    bool inMouse = false; // a control holds the mouse (its loop runs)
+    bool closed = false;  // destroyed during that loop: the press handler deletes it
+};
+
+namespace {
+
+const wchar_t kClassName[] = L"ToolkitFrameWindow";
+int32_t windowCount = 0; // windows of our class alive in this module
+int32_t liveWindows = 0; // windows made and not yet destroyed (leak checks)
+
+HINSTANCE moduleInstance()
+{
+    return vstModuleHandle ? static_cast<HINSTANCE>(vstModuleHandle) : GetModuleHandleW(nullptr);
+}
+
+// The frame's own context is the back buffer: controls draw into it, the window shows it.
+GdiOffscreenContext *backBuffer(window *w)
+{
+    return w->frame ? dynamic_cast<GdiOffscreenContext *>(w->frame->createDrawContext()) : nullptr;
+}
+
+// Brings the back buffer up to date: everything the first time, then what changed; true when
+// anything was drawn.
+bool drawBuffer(window *w, GdiOffscreenContext *buffer)
+{
+    if (!w->drawn) {
+        w->frame->draw(buffer);
+        w->drawn = true;
+        return true;
+    }
+    return w->frame->drawDirty(buffer);
+}
+
+int32_t buttonsOfMessage(WPARAM wParam)
+{
+    int32_t buttons = 0;
+    if (wParam & MK_LBUTTON)
+        buttons |= kLButton;
+    if (wParam & MK_MBUTTON)
+        buttons |= kMButton;
+    if (wParam & MK_RBUTTON)
+        buttons |= kRButton;
+    if (wParam & MK_SHIFT)
+        buttons |= kShift;
+    if (wParam & MK_CONTROL)
+        buttons |= kControl;
+    if (GetKeyState(VK_MENU) < 0)
+        buttons |= kAlt;
+    return buttons;
+}
+
+void mousePress(window *w, LPARAM lParam, WPARAM wParam)
+{
+    // A press that arrives while a control's mouse loop pumps messages belongs to that loop.
+    GdiOffscreenContext *buffer = backBuffer(w);
+    if (!buffer || w->inMouse)
+        return;
+    w->inMouse = true;
+    SetCapture(w->hwnd);
+    CPoint where(static_cast<int16_t>(LOWORD(lParam)), static_cast<int16_t>(HIWORD(lParam)));
+    w->frame->mouse(buffer, where, buttonsOfMessage(wParam));
+    if (w->closed) { // the frame went away while the control held the mouse
+        delete w;
+        return;
+    }
+    if (GetCapture() == w->hwnd)
+        ReleaseCapture();
+    // What the control drew into the buffer during its loop reaches the window now.
+    paintNow(w);
+    w->inMouse = false;
+}
+
+LRESULT CALLBACK windowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_NCCREATE) {
+        CREATESTRUCTW *create = reinterpret_cast<CREATESTRUCTW *>(lParam);
+        SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+        return DefWindowProcW(hwnd, message, wParam, lParam);
+    }
+    window *w = reinterpret_cast<window *>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+    if (!w)
+        return DefWindowProcW(hwnd, message, wParam, lParam);
+    switch (message) {
+    case WM_ERASEBKGND:
+        return 1; // the paint covers everything; erasing first would flicker
+    case WM_PAINT: {
+        PAINTSTRUCT paint;
+        HDC dc = BeginPaint(hwnd, &paint);
+        GdiOffscreenContext *buffer = dc ? backBuffer(w) : nullptr;
+        if (buffer) {
+            drawBuffer(w, buffer);
+            buffer->copyTo(dc, CRect(paint.rcPaint.left, paint.rcPaint.top, paint.rcPaint.right,
+                                     paint.rcPaint.bottom));
+        }
+        EndPaint(hwnd, &paint);
+        return 0;
+    }
+    case WM_LBUTTONDOWN:
+    case WM_MBUTTONDOWN:
+    case WM_RBUTTONDOWN:
+        mousePress(w, lParam, wParam);
+        return 0;
+    case WM_NCDESTROY:
+        // The host may destroy its window, and ours with it, before the frame goes.
+        SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
+        w->hwnd = nullptr;
+        --liveWindows;
+        break;
+    default:
+        break;
+    }
+    return DefWindowProcW(hwnd, message, wParam, lParam);
+}
+
+bool registerClass()
+{
+    if (windowCount > 0)
+        return true;
+    WNDCLASSEXW wc;
+    ZeroMemory(&wc, sizeof wc);
+    wc.cbSize = sizeof wc;
+    wc.style = 0; // no CS_DBLCLKS: every press arrives as a press
+    wc.lpfnWndProc = windowProc;
+    wc.hInstance = moduleInstance();
+    wc.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
+    wc.lpszClassName = kClassName;
+    return RegisterClassExW(&wc) != 0 || GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
+}
+
+void unregisterClass()
+{
+    if (windowCount == 0)
+        UnregisterClassW(kClassName, moduleInstance());
+}
+
+} // namespace
+
+// [ui]
+window *createWindow(CFrame *frame, void *parent, int32_t width, int32_t height)
+{
+    if (!parent || width <= 0 || height <= 0 || !registerClass())
+        return nullptr;
+    window *w = new window;
+    w->frame = frame;
+    ++windowCount;
+    w->hwnd =
+        CreateWindowExW(0, kClassName, L"", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, 0, 0, width,
+                        height, static_cast<HWND>(parent), nullptr, moduleInstance(), w);
+    if (!w->hwnd) {
+        delete w;
+        --windowCount;
+        unregisterClass();
+        return nullptr;
+    }
+    ++liveWindows;
+    return w;
+}
+
+// [ui]
+void destroyWindow(window *w)
+{
+    if (!w)
+        return;
+    if (w->hwnd)
+        DestroyWindow(w->hwnd); // WM_NCDESTROY clears the window's link to w
+    w->frame = nullptr;
+    if (w->inMouse)
+        w->closed = true;
+    else
+        delete w;
+    --windowCount;
+    unregisterClass();
+}
+
+// [ui]
+void invalidateRect(window *w, const CRect &rect)
+{
+    if (!w || !w->hwnd)
+        return;
+    RECT r = {rect.left, rect.top, rect.right, rect.bottom};
+    InvalidateRect(w->hwnd, &r, FALSE);
+}
+
+// [ui]
+void paintNow(window *w)
+{
+    if (!w || !w->hwnd)
+        return;
+    GdiOffscreenContext *buffer = backBuffer(w);
+    if (!buffer)
+        return;
+    // While a control holds the mouse it may draw into the buffer itself: copy all anyway.
+    if (!drawBuffer(w, buffer) && !w->inMouse)
+        return;
+    HDC dc = GetDC(w->hwnd);
+    if (!dc)
+        return;
+    buffer->copyTo(dc, CRect(0, 0, buffer->getWidth(), buffer->getHeight()));
+    ReleaseDC(w->hwnd, dc);
+    ValidateRect(w->hwnd, nullptr); // the window shows the whole buffer now
+}
+
+// [ui] Dispatches every message waiting for this thread's windows, the host's included.
+void processEvents(window *)
+{
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        if (msg.message == WM_QUIT) {
+            PostQuitMessage(static_cast<int>(msg.wParam)); // left for the host's own loop
+            break;
+        }
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+    }
+}
+
+// [ui] The physical button state; with swapped buttons the right one is the logical left.
+int32_t mouseButtons(window *w)
+{
+    if (!w)
+        return 0; // a frame without a window has no mouse
+    const bool swapped = GetSystemMetrics(SM_SWAPBUTTON) != 0;
+    int32_t buttons = 0;
+    if (GetAsyncKeyState(swapped ? VK_RBUTTON : VK_LBUTTON) < 0)
+        buttons |= kLButton;
+    if (GetAsyncKeyState(VK_MBUTTON) < 0)
+        buttons |= kMButton;
+    if (GetAsyncKeyState(swapped ? VK_LBUTTON : VK_RBUTTON) < 0)
+        buttons |= kRButton;
+    if (GetAsyncKeyState(VK_SHIFT) < 0)
+        buttons |= kShift;
+    if (GetAsyncKeyState(VK_CONTROL) < 0)
+        buttons |= kControl;
+    if (GetAsyncKeyState(VK_MENU) < 0)
+        buttons |= kAlt;
+    return buttons;
+}
+
+// [ui]
+CPoint mousePosition(window *w)
+{
+    POINT p = {0, 0};
+    if (!w || !w->hwnd || !GetCursorPos(&p) || !ScreenToClient(w->hwnd, &p))
+        return CPoint(0, 0);
+    return CPoint(p.x, p.y);
+}
+
+// [any]
+uint32_t tickCount()
+{
+    return GetTickCount();
+}
+
+// [ui]
+void pause(uint32_t milliseconds)
+{
+    Sleep(milliseconds);
+}
+
+} // namespace platform
+
+namespace win32 {
+
+void *windowHandle(platform::window *w)
+{
+    return w ? w->hwnd : nullptr;
+}
+
+int32_t liveWindowCount()
+{
+    return platform::liveWindows;
+}
+
+const wchar_t *windowClassName()
+{
+    return platform::kClassName;
+}
+
+} // namespace win32
+} // namespace VSTGUI
