@@ -1,0 +1,303 @@
+// app_editor: opening and closing the window, idle metering and clip lamp, parameter follow-up.
+#include "app_editor.h"
+
+#include <cmath>
+
+#include "../core/app_effect.h"
+#include "../resources/bitmap_ids.h"
+#include "../toolkit/cbitmap.h"
+#include "../toolkit/platform/platform.h"
+#include "animation_view.h"
+#include "cmyonoffbutton.h"
+#include "cradiogroup.h"
+#include "layouttable.h"
+
+using namespace VSTGUI;
+
+namespace {
+
+constexpr std::memory_order relaxed = std::memory_order_relaxed;
+
+// The voicing keys: tag 3, two items 76 pixels apart on one row.
+constexpr int32_t kVoicingTag = kVoicing;
+constexpr int32_t kVoicingItems = 2;
+constexpr int32_t kVoicingStepH = 76;
+constexpr int32_t kVoicingStepV = 0;
+
+bool validParam(VstInt32 index) { return index >= 0 && index < kNumParams; }
+
+} // namespace
+
+app_editor::app_editor(app_effect *effect) : parmDef_editor(effect), appEffect(effect)
+{
+    rect.top = 0;
+    rect.left = 0;
+    rect.bottom = kHeight;
+    rect.right = kWidth;
+    uiThread.store(std::this_thread::get_id(), relaxed);
+    for (int i = 0; i < kNumParams; ++i) {
+        handedValue[i].store(0.f, relaxed);
+        handedPending[i].store(false, relaxed);
+    }
+}
+
+app_editor::~app_editor()
+{
+    if (frame)
+        close();
+}
+
+void app_editor::setTickSource(tick_source source) { tickSource = std::move(source); }
+
+void app_editor::setPeakSource(peak_source source) { peakSource = std::move(source); }
+
+uint32_t app_editor::now() const { return tickSource ? tickSource() : platform::tickCount(); }
+
+float app_editor::meterValue(double level)
+{
+    if (level == 0)
+        return 0.f;
+    const float value = static_cast<float>(1.0 + 20.0 * std::log10(level) / kMeterSpanDb);
+    return value < 0.f ? 0.f : value;
+}
+
+bool app_editor::open(void *ptr)
+{
+    // A host that opens again without closing: the old window goes first.
+    if (frame || isOpened())
+        close();
+
+    uiThread.store(std::this_thread::get_id(), relaxed);
+    // What other threads left for a window now gone is stale: the views read the effect anew.
+    for (int i = 0; i < kNumParams; ++i)
+        handedPending[i].store(false, relaxed);
+
+    AEffGUIEditor::open(ptr);
+    try {
+        createControls(layoutTable, kBmpBackground);
+    } catch (...) {
+        // The build error (an int) or a failed allocation: nothing may reach the host, and
+        // nothing of the half-built window stays.
+        delete frame;
+        frame = nullptr;
+        inMeter = nullptr;
+        outMeter = nullptr;
+        parmDef_editor::close();
+        return false;
+    }
+
+    inMeter = dynamic_cast<CControl *>(findViewById(kIdInputMeter));
+    outMeter = dynamic_cast<CControl *>(findViewById(kIdOutputMeter));
+    inHold = 0;
+    outHold = 0;
+    setStripFrames(realToNormalized(kDrive, appEffect->driveDb.load(relaxed)));
+    opened.store(true, relaxed);
+    updateAnimations();
+    hideView(kIdClipLamp);
+    return true;
+}
+
+void app_editor::close()
+{
+    opened.store(false, relaxed);
+    delete frame;
+    frame = nullptr;
+    inMeter = nullptr;
+    outMeter = nullptr;
+    parmDef_editor::close();
+}
+
+void app_editor::idle()
+{
+    applyHandedOver();
+    parmDef_editor::idle();
+
+    const uint32_t t = now();
+    // Tick counts wrap at 2^32: only differences are compared, in unsigned 32-bit arithmetic.
+    if (isViewShown(kIdClipLamp) && static_cast<uint32_t>(t - clipTime) > kClipHoldMs &&
+        isOpened()) {
+        appEffect->clipIndicator.store(false, relaxed);
+        hideView(kIdClipLamp);
+        frame->setDirty(true);
+    }
+
+    if (static_cast<uint32_t>(t - lastMeterTime) <= kMeterIntervalMs)
+        return;
+    if (!inMeter || !outMeter)
+        return;
+
+    double inPeak = 0, outPeak = 0;
+    if (peakSource)
+        peakSource(inPeak, outPeak);
+    else
+        appEffect->readPeaks(inPeak, outPeak);
+
+    // A held level falls by 0.9 per update unless a higher peak takes over.
+    inHold = std::fmax(inPeak, inHold * kHoldFall);
+    inMeter->setValue(meterValue(inHold));
+    outHold = std::fmax(outPeak, outHold * kHoldFall);
+    outMeter->setValue(meterValue(outHold));
+
+    if (outHold >= kClipLevel && isOpened()) {
+        appEffect->clipIndicator.store(true, relaxed);
+        showView(kIdClipLamp);
+        clipTime = t;
+    }
+    lastMeterTime = t;
+}
+
+bool app_editor::setKnobMode(VstInt32) { return parmDef_editor::setKnobMode(kLinearMode); }
+
+void app_editor::setParameter(VstInt32 index, float value)
+{
+    if (!isOpened())
+        return;
+    if (std::this_thread::get_id() == uiThread.load(relaxed)) {
+        // What another thread left for this parameter is older than this change.
+        if (validParam(index))
+            handedPending[index].store(false, relaxed);
+        applyParameter(index, value);
+        return;
+    }
+    // Another thread (the host's audio or automation thread) must not touch views while the
+    // window may be drawing: leave the value for the next idle. The release store of the flag
+    // makes the value written before it visible to the idle that takes the flag.
+    if (!validParam(index))
+        return;
+    handedValue[index].store(value, relaxed);
+    handedPending[index].store(true, std::memory_order_release);
+}
+
+void app_editor::applyHandedOver()
+{
+    for (int i = 0; i < kNumParams; ++i)
+        if (handedPending[i].exchange(false, std::memory_order_acquire))
+            applyParameter(i, handedValue[i].load(relaxed));
+}
+
+void app_editor::applyParameter(VstInt32 index, float value)
+{
+    if (!isOpened())
+        return;
+    // The control shows the value as the parameter model holds it (voicing C reads 0.5).
+    if (CControl *control = dynamic_cast<CControl *>(findViewByParam(index)))
+        control->setValue(appEffect->getParameter(index));
+
+    static constexpr uint32_t kReadouts[3] = {kIdInputReadout, kIdDriveReadout,
+                                              kIdOutputReadout};
+    switch (index) {
+    case kInputGain:
+    case kDrive:
+    case kOutputLevel:
+        if (CControl *readout = dynamic_cast<CControl *>(findViewById(kReadouts[index]))) {
+            readout->setValue(appEffect->getParameter(index));
+            readout->setDirty(true); // draws the effect's new text
+        }
+        if (index == kDrive)
+            setStripFrames(value);
+        break;
+    case kVoicing:
+        updateAnimations();
+        break;
+    case kClipIndicator:
+        // Any write of the indicator puts the lamp out at once.
+        hideView(kIdClipLamp);
+        frame->setDirty(true);
+        break;
+    default:
+        break;
+    }
+}
+
+void app_editor::setStripFrames(float drive)
+{
+    for (uint32_t id : {kIdStripV, kIdStripC})
+        if (Animation_View *strip = dynamic_cast<Animation_View *>(findViewById(id)))
+            strip->setFrame(static_cast<int32_t>(static_cast<float>(strip->getFrameCount()) *
+                                                 drive));
+}
+
+void app_editor::valueChanged(CDrawContext *, CControl *control)
+{
+    appEffect->setParameterAutomated(control->getTag(), control->getValue());
+}
+
+CView *app_editor::createCustomControl(int32_t type, const CRect &rect, int32_t param,
+                                       int32_t bitmap, int32_t)
+{
+    switch (type) {
+    case kTypeAnimation: {
+        if (bitmap == 0)
+            return nullptr;
+        CBitmap *strip = new CBitmap(bitmap);
+        CView *view = new Animation_View(rect, this, param, strip, CPoint(0, 0));
+        strip->forget();
+        return view;
+    }
+    case kTypeRadioGroup: {
+        // The tag is the voicing's whatever the row says; the group keeps the four images.
+        CRadioGroup *group =
+            new CRadioGroup(rect, this, kVoicingTag, kVoicingItems, kVoicingStepH, kVoicingStepV);
+        for (int32_t item = 0; item < kVoicingItems; ++item)
+            group->addItem(new CBitmap(bitmap + 2 * item), new CBitmap(bitmap + 2 * item + 1));
+        return group;
+    }
+    case kTypeOnOffButton: {
+        CBitmap *image = bitmap != 0 ? new CBitmap(bitmap) : nullptr;
+        CView *view = new CMyOnOffButton(rect, this, param, image);
+        if (image)
+            image->forget();
+        return view;
+    }
+    default:
+        return nullptr;
+    }
+}
+
+float app_editor::getParameterDefault(int32_t param) { return defaultNormalized(param); }
+
+void app_editor::moveView(uint32_t id, int32_t distance)
+{
+    CView *view = findViewById(id);
+    if (!view)
+        return;
+    CRect size, area;
+    view->getViewSize(size);
+    view->getMouseableArea(area);
+    // Down only from inside the window, back up only from below it.
+    const bool moves = distance > 0 ? size.top < kHideDistance : size.top > kHideDistance;
+    if (!moves)
+        return;
+    size.offset(0, distance);
+    area.offset(0, distance);
+    view->setViewSize(size);
+    view->setMouseableArea(area);
+}
+
+void app_editor::hideView(uint32_t id) { moveView(id, kHideDistance); }
+
+void app_editor::showView(uint32_t id) { moveView(id, -kHideDistance); }
+
+bool app_editor::isViewShown(uint32_t id) const
+{
+    const CView *view = findViewById(id);
+    if (!view)
+        return false;
+    CRect size;
+    view->getViewSize(size);
+    return size.top < kHideDistance;
+}
+
+void app_editor::updateAnimations()
+{
+    if (!isOpened())
+        return;
+    if (appEffect->getParameter(kVoicing) == 0.f) {
+        hideView(kIdStripC);
+        showView(kIdStripV);
+    } else {
+        hideView(kIdStripV);
+        showView(kIdStripC);
+    }
+    frame->setDirty(true);
+}
