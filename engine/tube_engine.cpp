@@ -4,8 +4,7 @@
 #include <cmath>
 #include <emmintrin.h>
 
-namespace
-{
+namespace {
 
 constexpr std::memory_order relaxed = std::memory_order_relaxed;
 
@@ -22,9 +21,8 @@ inline bool isFinite(double v)
 
 // Denormals on x86 cost many cycles per operation; flushing them keeps silence as cheap as
 // signal. The caller's control word is restored on the way out.
-class flush_denormals
-{
-  public:
+class flush_denormals {
+public:
     flush_denormals() : saved(_mm_getcsr())
     {
         _mm_setcsr(saved | kFlushToZero | kDenormalsAreZero);
@@ -33,7 +31,7 @@ class flush_denormals
     flush_denormals(const flush_denormals &) = delete;
     flush_denormals &operator=(const flush_denormals &) = delete;
 
-  private:
+private:
     static constexpr unsigned kFlushToZero = 0x8000;
     static constexpr unsigned kDenormalsAreZero = 0x0040;
     unsigned saved;

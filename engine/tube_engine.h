@@ -4,9 +4,8 @@
 #include <atomic>
 #include <cstdint>
 
-class tube_engine
-{
-  public:
+class tube_engine {
+public:
     tube_engine();
 
     // [any] Settings in real units; each recomputes what derives from it at once.
@@ -65,7 +64,7 @@ class tube_engine
     static constexpr double kAttackHalfLifeSeconds = 0.00001;
     static constexpr double kReleaseHalfLifeSeconds = 0.1;
 
-  private:
+private:
     static constexpr std::memory_order relaxed = std::memory_order_relaxed;
     void updateDriveGains();
 

@@ -8,8 +8,7 @@
 #include <cstdint>
 #include <xmmintrin.h>
 
-namespace tube_engine_reference
-{
+namespace tube_engine_reference {
 
 // The settings and derived values that one block reads.
 struct settings {
@@ -50,15 +49,14 @@ inline state stateOf(const tube_engine &e)
 }
 
 // Sets flush-to-zero and denormals-are-zero like the engine; restores the caller's word.
-class flush_denormals
-{
-  public:
+class flush_denormals {
+public:
     flush_denormals() : saved(_mm_getcsr()) { _mm_setcsr(saved | 0x8040u); }
     ~flush_denormals() { _mm_setcsr(saved); }
     flush_denormals(const flush_denormals &) = delete;
     flush_denormals &operator=(const flush_denormals &) = delete;
 
-  private:
+private:
     unsigned saved;
 };
 
