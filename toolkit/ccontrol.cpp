@@ -48,6 +48,26 @@ void CControl::doIdleStuff()
         frame->idle();
 }
 
+bool CControl::acceptsPress(CDrawContext *context, int32_t &buttons)
+{
+    if (!mouseEnabled)
+        return false;
+    if (buttons == -1)
+        buttons = context->getMouseButtons();
+    if (!(buttons & kLButton))
+        return false;
+    return !(listener && (buttons & kModifiers) &&
+             listener->controlModifierClicked(context, this, buttons) != 0);
+}
+
+void CControl::reportEdit(CDrawContext *context)
+{
+    beginEdit();
+    if (listener)
+        listener->valueChanged(context, this);
+    endEdit();
+}
+
 void CControl::setDirty(bool val)
 {
     dirty = val;

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "cdrawcontext.h"
 #include "cview.h"
 
 namespace VSTGUI {
@@ -48,7 +49,16 @@ public:
     bool isDirty() const override;
     bool isTypeOf(const char *type) const override;
 
+    // Modifier bits of a mouse-button state.
+    static constexpr int32_t kModifiers = kShift | kControl | kAlt | kApple;
+
 protected:
+    // [ui] Whether a press goes on to the control: its mouse is enabled, the left button is down
+    // (buttons -1 are read first) and no listener took a modified click.
+    bool acceptsPress(CDrawContext *context, int32_t &buttons);
+    // [ui] Reports the value to the listener as one edit: beginEdit, valueChanged, endEdit.
+    void reportEdit(CDrawContext *context);
+
     CControlListener *listener;
     int32_t tag;
     float value = 0.f;

@@ -9,7 +9,6 @@
 namespace VSTGUI {
 
 namespace {
-constexpr int32_t kModifiers = kShift | kControl | kAlt | kApple;
 // Pixels of vertical travel for the whole range from 0 to 1.
 constexpr float kLinearRangePixels = 200.f;
 } // namespace
@@ -34,22 +33,12 @@ void CAnimKnob::draw(CDrawContext *context)
 
 void CAnimKnob::mouse(CDrawContext *context, CPoint &where, int32_t buttons)
 {
-    if (!mouseEnabled)
-        return;
-    if (buttons == -1)
-        buttons = context->getMouseButtons();
-    if (!(buttons & kLButton))
-        return;
-    if (listener && (buttons & kModifiers) &&
-        listener->controlModifierClicked(context, this, buttons) != 0)
+    if (!acceptsPress(context, buttons))
         return;
     if (buttons & kControl) {
         value = defaultValue;
         bounceValue();
-        beginEdit();
-        if (listener)
-            listener->valueChanged(context, this);
-        endEdit();
+        reportEdit(context);
         return;
     }
 

@@ -6,10 +6,6 @@
 
 namespace VSTGUI {
 
-namespace {
-constexpr int32_t kModifiers = kShift | kControl | kAlt | kApple;
-}
-
 CKickButton::CKickButton(const CRect &rect, CControlListener *l, int32_t t, int32_t imageHeight,
                          CBitmap *background, const CPoint &off)
     : CControl(rect, l, t, background), offset(off), heightOfOneImage(imageHeight)
@@ -26,14 +22,7 @@ void CKickButton::draw(CDrawContext *context)
 
 void CKickButton::mouse(CDrawContext *context, CPoint &where, int32_t buttons)
 {
-    if (!mouseEnabled)
-        return;
-    if (buttons == -1)
-        buttons = context->getMouseButtons();
-    if (!(buttons & kLButton))
-        return;
-    if (listener && (buttons & kModifiers) &&
-        listener->controlModifierClicked(context, this, buttons) != 0)
+    if (!acceptsPress(context, buttons))
         return;
 
     auto report = [&](float v) {

@@ -6,10 +6,6 @@
 
 namespace VSTGUI {
 
-namespace {
-constexpr int32_t kModifiers = kShift | kControl | kAlt | kApple;
-}
-
 COnOffButton::COnOffButton(const CRect &rect, CControlListener *l, int32_t t, CBitmap *background,
                            int32_t s)
     : CControl(rect, l, t, background), style(s)
@@ -26,14 +22,7 @@ void COnOffButton::draw(CDrawContext *context)
 
 void COnOffButton::mouse(CDrawContext *context, CPoint &, int32_t buttons)
 {
-    if (!mouseEnabled)
-        return;
-    if (buttons == -1)
-        buttons = context->getMouseButtons();
-    if (!(buttons & kLButton))
-        return;
-    if (listener && (buttons & kModifiers) &&
-        listener->controlModifierClicked(context, this, buttons) != 0)
+    if (!acceptsPress(context, buttons))
         return;
 
     value = static_cast<int32_t>(value) == 0 ? 1.f : 0.f;

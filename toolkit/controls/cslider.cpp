@@ -11,8 +11,6 @@ namespace VSTGUI {
 
 namespace {
 
-constexpr int32_t kModifiers = kShift | kControl | kAlt | kApple;
-
 float clamp01(float v)
 {
     return v < 0.f ? 0.f : (v > 1.f ? 1.f : v);
@@ -97,23 +95,13 @@ void CSlider::draw(CDrawContext *context)
 
 void CSlider::mouse(CDrawContext *context, CPoint &where, int32_t buttons)
 {
-    if (!mouseEnabled)
-        return;
-    if (buttons == -1)
-        buttons = context->getMouseButtons();
-    if (!(buttons & kLButton))
-        return;
-    if (listener && (buttons & kModifiers) &&
-        listener->controlModifierClicked(context, this, buttons) != 0)
+    if (!acceptsPress(context, buttons))
         return;
     // Control-click: back to the default value, reported as a whole edit.
     if (buttons & kControl) {
         value = defaultValue;
         bounceValue();
-        beginEdit();
-        if (listener)
-            listener->valueChanged(context, this);
-        endEdit();
+        reportEdit(context);
         return;
     }
 
