@@ -19,6 +19,7 @@ enum command_bit : unsigned {
     kRender = 8,
     kBench = 16,
     kDemo = 32,
+    kEdit = 64,
 };
 
 struct command_info {
@@ -27,11 +28,24 @@ struct command_info {
 };
 
 constexpr command_info kCommands[] = {
-    {"info", kInfo},     {"params", kParams}, {"programs", kPrograms},
-    {"render", kRender}, {"bench", kBench},   {"demo", kDemo},
+    {"info", kInfo},   {"params", kParams}, {"programs", kPrograms}, {"render", kRender},
+    {"bench", kBench}, {"demo", kDemo},     {"edit", kEdit},
 };
 
-enum option_id { kIn, kOut, kBlock, kSet, kProgram, kAutomate, kFormat };
+enum option_id {
+    kIn,
+    kOut,
+    kBlock,
+    kSet,
+    kProgram,
+    kAutomate,
+    kFormat,
+    kScreenshot,
+    kAfterMs,
+    kVerbose, // a switch: takes no value
+};
+
+constexpr long kMaxAfterMs = 24L * 3600 * 1000;
 
 struct option_info {
     const char *name;
@@ -43,10 +57,13 @@ constexpr option_info kOptions[] = {
     {"--in", kIn, kRender},
     {"--out", kOut, kRender | kDemo},
     {"--block", kBlock, kRender | kBench},
-    {"--set", kSet, kRender | kBench},
-    {"--program", kProgram, kRender | kBench},
+    {"--set", kSet, kRender | kBench | kEdit},
+    {"--program", kProgram, kRender | kBench | kEdit},
     {"--automate", kAutomate, kRender},
     {"--format", kFormat, kRender},
+    {"--screenshot", kScreenshot, kEdit},
+    {"--after-ms", kAfterMs, kEdit},
+    {"--verbose", kVerbose, kEdit},
 };
 
 // A whole decimal number within [lo, hi]; false for anything else ("12x", "", "1e3", "-1").
@@ -100,6 +117,21 @@ void applyOption(command_line &cl, option_id id, const std::string &name, const 
             throw host_error(name + " takes float, same, pcm16 or pcm24, not \"" + v + "\"", true);
         cl.format = v;
         break;
+    case kScreenshot:
+        if (v.empty())
+            throw host_error(name + " takes a file name", true);
+        cl.screenshotPath = v;
+        break;
+    case kAfterMs:
+        if (!parseInt(v, 0, kMaxAfterMs, n))
+            throw host_error(name + " takes a whole number of milliseconds (0 to " +
+                                 std::to_string(kMaxAfterMs) + "), not \"" + v + "\"",
+                             true);
+        cl.afterMs = static_cast<int>(n);
+        break;
+    case kVerbose:
+        cl.verbose = true;
+        break;
     }
 }
 
@@ -149,6 +181,12 @@ command_line parseCommandLine(int argc, char **argv)
             if (!opt || !(opt->commands & bit))
                 throw host_error(
                     "unknown option " + arg + " for " + cl.command + "; see tubehost --help", true);
+            if (opt->id == kVerbose) {
+                if (inlineValue)
+                    throw host_error(arg + " takes no value", true);
+                applyOption(cl, opt->id, arg, value);
+                continue;
+            }
             if (!inlineValue) {
                 if (i + 1 >= argc)
                     throw host_error(arg + " needs a value", true);
@@ -164,6 +202,8 @@ command_line parseCommandLine(int argc, char **argv)
     }
     if ((bit == kRender || bit == kDemo) && cl.outPath.empty())
         throw host_error(cl.command + " needs --out FILE", true);
+    if (bit == kEdit && cl.afterMs >= 0 && cl.screenshotPath.empty())
+        throw host_error("--after-ms needs --screenshot FILE.png", true);
     return cl;
 }
 
@@ -182,10 +222,16 @@ const char *usageText()
            "                       built-in demo signal) through the plug-in\n"
            "  bench [--set ...] [--program N] [--block N] [PLUGIN]\n"
            "                       times 60 s of signal and 30 s of silence at 44100 Hz\n"
+           "  edit [--set ...] [--program N] [--screenshot FILE.png [--after-ms N]]\n"
+           "       [--verbose] [PLUGIN]\n"
+           "                       opens the plug-in's editor in a window (X11) while the\n"
+           "                       demo signal plays through it in real time, looped, with\n"
+           "                       no sound card; runs until the window is closed or Ctrl+C\n"
            "  demo --out FILE      writes the built-in demo signal (6 s, stereo, 44100 Hz,\n"
            "                       -6 dBFS peak) as a 32-bit float WAV\n"
            "\n"
-           "options (bench takes only --block, --program and --set):\n"
+           "options (bench takes only --block, --program and --set; edit only --program,\n"
+           "--set, --screenshot, --after-ms and --verbose):\n"
            "  --in FILE            input file, any format libsndfile reads, 1 or 2 channels\n"
            "  --out FILE           output file, written complete or not at all\n"
            "  --format F           float (32-bit float WAV, the default), same (the input's\n"
@@ -198,5 +244,9 @@ const char *usageText()
            "  --automate NAME=FROM:TO\n"
            "                       ramps a parameter from normalized FROM to TO over the file,\n"
            "                       one change per block\n"
+           "  --screenshot FILE.png\n"
+           "                       saves the window's pixels as PNG, then closes the editor\n"
+           "  --after-ms N         milliseconds from opening to the screenshot (default 1000)\n"
+           "  --verbose            logs the automation and edit calls the editor makes\n"
            "  -h, --help           this text\n";
 }

@@ -56,17 +56,19 @@ std::string host_plugin::defaultPath()
 }
 
 VstIntPtr VSTCALLBACK host_plugin::hostCallback(AEffect *effect, VstInt32 opcode, VstInt32 index,
-                                                VstIntPtr value, void *, float)
+                                                VstIntPtr value, void *, float opt)
 {
     host_plugin *self =
         effect && effect->user ? static_cast<host_plugin *>(effect->user) : instanceBeingCreated;
     if (opcode == audioMasterVersion)
         return kHostVstVersion;
-    return self ? self->answer(opcode, index, value) : 0;
+    return self ? self->answer(opcode, index, value, opt) : 0;
 }
 
-VstIntPtr host_plugin::answer(VstInt32 opcode, VstInt32 index, VstIntPtr)
+VstIntPtr host_plugin::answer(VstInt32 opcode, VstInt32 index, VstIntPtr value, float opt)
 {
+    if (host_listener *l = listener.load())
+        l->pluginCalled(opcode, index, value, opt);
     switch (opcode) {
     case audioMasterPinConnected: // 0 means connected; value says input (0) or output (1)
         return index >= 0 && index < channels ? 0 : 1;

@@ -1,10 +1,21 @@
 // host_plugin: one loaded VST 2 plug-in instance, opened and driven as a DAW drives it.
 #pragma once
 
+#include <atomic>
 #include <string>
 
 #include "vst2/aeffect.h"
 #include "vst2/host/plugin_file.h"
+
+// Told of every call that a plug-in makes to its host, on the thread that makes it (the editor's
+// thread for automation and edits), so an implementation must be thread-safe.
+class host_listener
+{
+  public:
+    virtual ~host_listener() = default;
+    // [any] The opcode and arguments as the plug-in passed them.
+    virtual void pluginCalled(VstInt32 opcode, VstInt32 index, VstIntPtr value, float opt) = 0;
+};
 
 class host_plugin
 {
@@ -23,6 +34,9 @@ class host_plugin
     static std::string fourCC(VstInt32 code);
 
     const std::string &path() const { return filePath; }
+    // [main] Set before the editor opens or processing starts, cleared after both end; the
+    // listener must outlive its use.
+    void setListener(host_listener *l) { listener.store(l); }
     AEffect &record() { return *effect; }
 
     // [main] Configuration, in a DAW's order: rate and block size, then start with the channel
@@ -65,7 +79,7 @@ class host_plugin
     // [any] The host callback that every plug-in created here receives.
     static VstIntPtr VSTCALLBACK hostCallback(AEffect *effect, VstInt32 opcode, VstInt32 index,
                                               VstIntPtr value, void *ptr, float opt);
-    VstIntPtr answer(VstInt32 opcode, VstInt32 index, VstIntPtr value);
+    VstIntPtr answer(VstInt32 opcode, VstInt32 index, VstIntPtr value, float opt);
 
     std::string filePath;
     plugin_file file;
@@ -74,4 +88,5 @@ class host_plugin
     int blockSize = 512;
     int channels = 2; // pins below this count are connected
     bool running = false;
+    std::atomic<host_listener *> listener{nullptr};
 };

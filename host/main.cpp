@@ -31,6 +31,8 @@ int main(int argc, char **argv)
             return runRender(cl);
         if (cl.command == "bench")
             return runBench(cl);
+        if (cl.command == "edit")
+            return runEdit(cl);
         return runDemo(cl);
     } catch (const host_error &e) {
         std::fflush(stdout);

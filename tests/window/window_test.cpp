@@ -1,0 +1,788 @@
+// window_test: the editor in a real top-level X window, driven by real mouse events (xdotool),
+// through the built plug-in file exactly as a host drives it; checks the window's pixels and
+// what the host was told.
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <future>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "host/plugin_file.h"
+
+// Last: Xlib defines macros (None, True, Status) that other headers use as names.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+namespace {
+
+using clock_type = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+constexpr int kRate = 44100;
+constexpr int kBlock = 512;
+constexpr auto kIdleInterval = milliseconds(15);
+constexpr auto kShowTimeout = milliseconds(5000);   // the window and its first paint
+constexpr auto kMouseTimeout = milliseconds(10000); // a control answering a real mouse event
+constexpr auto kLampTimeout = milliseconds(6000);   // the lamp going out after the signal drops
+constexpr long kRssSlackBytes = 4L << 20;           // allocator noise over 20 open-close cycles
+
+// ---- Where the controls are (window pixels: left, top, right, bottom) ----
+
+struct box {
+    const char *name;
+    int left, top, right, bottom;
+    int width() const { return right - left; }
+    int height() const { return bottom - top; }
+};
+
+constexpr box kInputSlider{"input slider", 69, 166, 96, 334};
+constexpr box kInputReadout{"input readout", 44, 135, 94, 150};
+constexpr box kInputMeter{"input meter", 47, 161, 69, 335};
+constexpr box kVoicingKeys{"voicing keys", 184, 303, 336, 324};
+constexpr box kVKey{"V key", 184, 303, 230, 324};
+constexpr box kCKey{"C key", 260, 303, 306, 324};
+constexpr box kLevellingKey{"levelling key", 47, 373, 93, 394};
+constexpr box kDriveSlider{"drive slider", 149, 350, 298, 372};
+constexpr box kDriveReadout{"drive readout", 306, 350, 350, 365};
+constexpr box kValve{"valve strip", 165, 90, 325, 290};
+constexpr box kOutputSlider{"output slider", 398, 166, 425, 334};
+constexpr box kOutputReadout{"output readout", 397, 135, 447, 150};
+constexpr box kOutputMeter{"output meter", 425, 161, 447, 335};
+constexpr box kClipLamp{"clip lamp", 410, 105, 434, 129};
+
+constexpr box kControls[] = {kInputSlider,  kInputReadout,  kInputMeter,   kVoicingKeys,
+                             kLevellingKey, kDriveSlider,   kDriveReadout, kValve,
+                             kOutputSlider, kOutputReadout, kOutputMeter,  kClipLamp};
+
+constexpr int kDriveHandleWidth = 48;
+constexpr int kDriveTravel = 149 - kDriveHandleWidth; // pixels from drive 0 to drive 1
+constexpr int kDragPixels = 50;
+// Where a drag of kDragPixels takes drive, less a pixel for rounding.
+constexpr float kDragValue = float(kDragPixels - 1) / kDriveTravel;
+constexpr int kStripFrameHeight = 200;
+constexpr int kStripFrames = 32;
+
+// ---- Pictures: the window's pixels and the artwork's ----
+
+struct picture {
+    int width = 0;
+    int height = 0;
+    std::vector<uint32_t> pixels; // 0x00RRGGBB, top row first
+    uint32_t at(int x, int y) const { return pixels[size_t(y) * width + x]; }
+};
+
+uint32_t le(const unsigned char *p, int bytes)
+{
+    uint32_t v = 0;
+    for (int i = bytes - 1; i >= 0; --i)
+        v = v << 8 | p[i];
+    return v;
+}
+
+// Decodes an uncompressed 24-bit BMP file (the format of the artwork); empty on failure.
+picture readBmp(const std::string &path)
+{
+    std::ifstream f(path, std::ios::binary);
+    std::vector<unsigned char> d((std::istreambuf_iterator<char>(f)), {});
+    picture p;
+    if (d.size() < 54 || d[0] != 'B' || d[1] != 'M' || le(&d[28], 2) != 24 || le(&d[30], 4) != 0)
+        return p;
+    const uint32_t offset = le(&d[10], 4);
+    const int32_t w = static_cast<int32_t>(le(&d[18], 4));
+    const int32_t h = static_cast<int32_t>(le(&d[22], 4));
+    const bool bottomUp = h > 0;
+    const int rows = bottomUp ? h : -h;
+    const size_t stride = (size_t(w) * 3 + 3) & ~size_t(3);
+    if (w <= 0 || rows <= 0 || offset + stride * rows > d.size())
+        return p;
+    p.width = w;
+    p.height = rows;
+    p.pixels.resize(size_t(w) * rows);
+    for (int y = 0; y < rows; ++y) {
+        const unsigned char *row = &d[offset + stride * (bottomUp ? rows - 1 - y : y)];
+        for (int x = 0; x < w; ++x)
+            p.pixels[size_t(y) * w + x] =
+                uint32_t(row[3 * x + 2]) << 16 | uint32_t(row[3 * x + 1]) << 8 | row[3 * x];
+    }
+    return p;
+}
+
+const picture &artwork(int number)
+{
+    static std::vector<std::pair<int, picture>> loaded;
+    for (const auto &entry : loaded)
+        if (entry.first == number)
+            return entry.second;
+    loaded.emplace_back(
+        number, readBmp(std::string(TUBE_BITMAP_DIR) + "/" + std::to_string(number) + ".bmp"));
+    return loaded.back().second;
+}
+
+std::string hex(uint32_t rgb)
+{
+    char s[16];
+    std::snprintf(s, sizeof s, "#%06x", rgb);
+    return s;
+}
+
+// The shot's pixels in the box equal the reference's pixels from (refX, refY) on.
+testing::AssertionResult shows(const picture &shot, const box &b, const picture &ref, int refX,
+                               int refY, const std::string &what)
+{
+    if (ref.width < refX + b.width() || ref.height < refY + b.height())
+        return testing::AssertionFailure() << what << ": the reference picture is missing";
+    long differing = 0;
+    std::string first;
+    for (int y = 0; y < b.height(); ++y)
+        for (int x = 0; x < b.width(); ++x) {
+            const uint32_t seen = shot.at(b.left + x, b.top + y);
+            const uint32_t want = ref.at(refX + x, refY + y);
+            if (seen != want && differing++ == 0)
+                first = "at (" + std::to_string(b.left + x) + ", " + std::to_string(b.top + y) +
+                        ") " + hex(seen) + " instead of " + hex(want);
+        }
+    if (differing == 0)
+        return testing::AssertionSuccess();
+    return testing::AssertionFailure()
+           << b.name << " does not show " << what << ": " << differing << " of "
+           << b.width() * b.height() << " pixels differ, first " << first;
+}
+
+testing::AssertionResult showsBackground(const picture &shot, const box &b)
+{
+    return shows(shot, b, artwork(3001), b.left, b.top, "the background");
+}
+
+// The strip frame that the box shows, or -1 when it shows none of them.
+int stripFrameShown(const picture &shot, int strip)
+{
+    for (int frame = 0; frame < kStripFrames; ++frame)
+        if (shows(shot, kValve, artwork(strip), 0, frame * kStripFrameHeight, ""))
+            return frame;
+    return -1;
+}
+
+int expectedFrame(float drive)
+{
+    return std::min(kStripFrames - 1, static_cast<int>(kStripFrames * drive));
+}
+
+std::vector<uint32_t> pixelsIn(const picture &shot, const box &b)
+{
+    std::vector<uint32_t> v;
+    for (int y = b.top; y < b.bottom; ++y)
+        for (int x = b.left; x < b.right; ++x)
+            v.push_back(shot.at(x, y));
+    return v;
+}
+
+// Pixels of the readout's white text (anti-aliased edges included down to a light grey).
+long textPixels(const picture &shot, const box &b)
+{
+    long n = 0;
+    for (uint32_t p : pixelsIn(shot, b))
+        n += (p >> 16 & 0xff) >= 200 && (p >> 8 & 0xff) >= 200 && (p & 0xff) >= 200;
+    return n;
+}
+
+// ---- A host that records the calls the plug-in makes, from any thread ----
+
+struct host_call {
+    VstInt32 opcode;
+    VstInt32 index;
+    float opt;
+};
+
+std::string describe(const host_call &c)
+{
+    switch (c.opcode) {
+    case audioMasterAutomate:
+        return "automate(" + std::to_string(c.index) + ", " + std::to_string(c.opt) + ")";
+    case audioMasterBeginEdit:
+        return "begin(" + std::to_string(c.index) + ")";
+    case audioMasterEndEdit:
+        return "end(" + std::to_string(c.index) + ")";
+    default:
+        return "opcode " + std::to_string(c.opcode);
+    }
+}
+
+class recording_host {
+public:
+    // [any]
+    void record(VstInt32 opcode, VstInt32 index, float opt)
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            calls.push_back({opcode, index, opt});
+        }
+        changed.notify_all();
+    }
+    void clear()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        calls.clear();
+    }
+    std::vector<host_call> snapshot()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return calls;
+    }
+    long count(VstInt32 opcode, VstInt32 index)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return std::count_if(calls.begin(), calls.end(), [&](const host_call &c) {
+            return c.opcode == opcode && c.index == index;
+        });
+    }
+    // [any] Waits until the plug-in has made such a call (with at least the value minOpt);
+    // false after the timeout.
+    bool waitFor(VstInt32 opcode, VstInt32 index, milliseconds timeout, float minOpt = -1e30f)
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        return changed.wait_for(lock, timeout, [&] {
+            for (const host_call &c : calls)
+                if (c.opcode == opcode && c.index == index && c.opt >= minOpt)
+                    return true;
+            return false;
+        });
+    }
+    // [any] Waits until the plug-in has made n more calls of the opcode than it had made when
+    // 'since' was counted; false after the timeout.
+    bool waitForMore(VstInt32 opcode, long since, long n, milliseconds timeout)
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        return changed.wait_for(lock, timeout, [&] {
+            return std::count_if(calls.begin(), calls.end(), [&](const host_call &c) {
+                       return c.opcode == opcode;
+                   }) >= since + n;
+        });
+    }
+    // The edit calls (begin, automate, end) for one parameter, in order, as text.
+    std::string edits(VstInt32 index)
+    {
+        std::string s;
+        for (const host_call &c : snapshot())
+            if ((c.opcode == audioMasterAutomate || c.opcode == audioMasterBeginEdit ||
+                 c.opcode == audioMasterEndEdit) &&
+                c.index == index)
+                s += (s.empty() ? "" : " ") + describe(c);
+        return s.empty() ? "nothing" : s;
+    }
+
+private:
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<host_call> calls;
+};
+
+recording_host host;
+
+VstIntPtr VSTCALLBACK hostCallback(AEffect *, VstInt32 opcode, VstInt32 index, VstIntPtr, void *,
+                                   float opt)
+{
+    switch (opcode) {
+    case audioMasterVersion:
+        return 2400;
+    case audioMasterGetSampleRate:
+        return kRate;
+    case audioMasterGetBlockSize:
+        return kBlock;
+    case audioMasterPinConnected:
+        return 0; // connected
+    default:
+        host.record(opcode, index, opt);
+        return 0;
+    }
+}
+
+std::string pluginPath()
+{
+    return plugin_file::executableDir() + plugin_file::moduleFileName("OrvelleTube");
+}
+
+// Runs an xdotool command line; its exit status.
+int xdotool(const std::string &arguments)
+{
+    return std::system(("xdotool " + arguments + " >/dev/null 2>&1").c_str());
+}
+
+long residentBytes()
+{
+    std::ifstream statm("/proc/self/statm");
+    long size = 0, resident = 0;
+    statm >> size >> resident;
+    return resident * sysconf(_SC_PAGESIZE);
+}
+
+// The host's one connection to the X server, open for the whole run, as a host keeps its own:
+// a virtual server resets itself whenever its last client leaves, and refuses connections
+// meanwhile.
+Display *hostDisplay()
+{
+    static Display *display = XOpenDisplay(nullptr);
+    return display;
+}
+
+// ---- The editor open in a host window ----
+
+class EditorWindow : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(file.load(pluginPath())) << file.error();
+        host.clear();
+        effect = file.entry()(hostCallback);
+        ASSERT_NE(effect, nullptr);
+        ASSERT_EQ(effect->magic, kEffectMagic);
+        if (!(effect->flags & effFlagsHasEditor)) {
+            effect->dispatcher(effect, effClose, 0, 0, nullptr, 0.f);
+            effect = nullptr;
+            GTEST_SKIP() << "the plug-in declares no editor (effFlagsHasEditor)";
+        }
+        dispatch(effOpen);
+        dispatch(effSetSampleRate, 0, nullptr, float(kRate));
+        dispatch(effSetBlockSize, kBlock);
+        dispatch(effMainsChanged, 1);
+
+        ERect *rect = nullptr;
+        dispatch(effEditGetRect, 0, &rect);
+        ASSERT_NE(rect, nullptr) << "effEditGetRect gave no rectangle";
+        width = rect->right - rect->left;
+        height = rect->bottom - rect->top;
+        ASSERT_EQ(width, artwork(3001).width);
+        ASSERT_EQ(height, artwork(3001).height);
+
+        display = hostDisplay();
+        ASSERT_NE(display, nullptr) << "no X display (the test runs under xvfb-run)";
+        const int screen = DefaultScreen(display);
+        window = XCreateSimpleWindow(display, RootWindow(display, screen), 0, 0, unsigned(width),
+                                     unsigned(height), 0, BlackPixel(display, screen),
+                                     BlackPixel(display, screen));
+        XStoreName(display, window, "OrvelleTube");
+        XSync(display, False);
+        windowId = std::to_string(window);
+
+        dispatch(effEditOpen, 0, parent());
+        XMapRaised(display, window);
+        XSync(display, False);
+        ASSERT_TRUE(pollUntil([&] { return shot(), showsBackground(last, kValve); }, kShowTimeout))
+            << "the editor did not paint its window: " << showsBackground(last, kValve).message();
+        editorOpen = true;
+    }
+
+    void TearDown() override
+    {
+        if (audio.joinable()) {
+            feeding = false;
+            audio.join();
+        }
+        if (editorOpen) {
+            dispatch(effEditClose);
+            EXPECT_EQ(children(), 0u) << "the editor left a window behind after effEditClose";
+        }
+        if (display)
+            XDestroyWindow(display, window);
+        if (effect) {
+            dispatch(effMainsChanged, 0);
+            dispatch(effClose);
+        }
+    }
+
+    VstIntPtr dispatch(VstInt32 opcode, VstIntPtr value = 0, void *ptr = nullptr, float opt = 0.f)
+    {
+        return effect->dispatcher(effect, opcode, 0, value, ptr, opt);
+    }
+    float parameter(int index) { return effect->getParameter(effect, index); }
+    void *parent() const { return reinterpret_cast<void *>(static_cast<uintptr_t>(window)); }
+
+    // One round of the host's event loop: its own events, then the editor's idle.
+    void idle()
+    {
+        while (XPending(display) > 0) {
+            XEvent event;
+            XNextEvent(display, &event);
+        }
+        dispatch(effEditIdle);
+        std::this_thread::sleep_for(kIdleInterval);
+    }
+
+    // Idles until the condition holds; false when the timeout passes first.
+    bool pollUntil(const std::function<bool()> &condition, milliseconds timeout)
+    {
+        const auto until = clock_type::now() + timeout;
+        do {
+            idle();
+            if (condition())
+                return true;
+        } while (clock_type::now() < until);
+        return false;
+    }
+
+    // Idles for a while, however the editor answers.
+    void idleFor(milliseconds span)
+    {
+        pollUntil([] { return false; }, span);
+    }
+
+    // The window's pixels, the editor's child window included, into last.
+    const picture &shot()
+    {
+        XSync(display, False);
+        XImage *image =
+            XGetImage(display, window, 0, 0, unsigned(width), unsigned(height), AllPlanes, ZPixmap);
+        last = picture();
+        if (!image)
+            return last;
+        last.width = width;
+        last.height = height;
+        last.pixels.resize(size_t(width) * height);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                last.pixels[size_t(y) * width + x] =
+                    static_cast<uint32_t>(XGetPixel(image, x, y)) & 0xffffff;
+        XDestroyImage(image);
+        return last;
+    }
+
+    unsigned children()
+    {
+        Window root = 0, parentOfWindow = 0, *list = nullptr;
+        unsigned n = 0;
+        XQueryTree(display, window, &root, &parentOfWindow, &list, &n);
+        if (list)
+            XFree(list);
+        return n;
+    }
+
+    // Runs a mouse script on a second thread: a control's mouse loop keeps the main thread
+    // inside effEditIdle while a button is held. The result says what went wrong, if anything.
+    std::future<std::string> mouse(std::function<std::string()> script)
+    {
+        return std::async(std::launch::async, std::move(script));
+    }
+
+    // Idles until the mouse script has finished; its complaint, if any.
+    std::string finish(std::future<std::string> &script)
+    {
+        const bool done =
+            pollUntil([&] { return script.wait_for(milliseconds(0)) == std::future_status::ready; },
+                      kMouseTimeout * 3);
+        if (!done) {
+            xdotool("mouseup 1");
+            script.wait();
+        }
+        const std::string complaint = script.get();
+        return !done && complaint.empty() ? "the mouse script did not finish" : complaint;
+    }
+
+    // Feeds processReplacing from a second thread, at about the pace of real time: a square
+    // wave at amplitude 1.0 while loud is true, silence otherwise.
+    void startFeeding()
+    {
+        feeding = true;
+        audio = std::thread([this] {
+            std::vector<float> in(kBlock), outL(kBlock), outR(kBlock);
+            float *inputs[2] = {in.data(), in.data()};
+            float *outputs[2] = {outL.data(), outR.data()};
+            while (feeding) {
+                const bool isLoud = loud.load();
+                for (int i = 0; i < kBlock; ++i)
+                    in[i] = isLoud ? ((i / 50) % 2 ? 1.f : -1.f) : 0.f;
+                if (isLoud)
+                    lastLoudStart.store(clock_type::now().time_since_epoch().count());
+                effect->processReplacing(effect, inputs, outputs, kBlock);
+                if (!isLoud)
+                    quiet = true;
+                std::this_thread::sleep_for(milliseconds(10));
+            }
+        });
+    }
+
+    plugin_file file;
+    AEffect *effect = nullptr;
+    int width = 0, height = 0;
+    Display *display = nullptr;
+    Window window = 0;
+    std::string windowId;
+    bool editorOpen = false;
+    picture last;
+
+    std::thread audio;
+    std::atomic<bool> feeding{false}, loud{false}, quiet{false};
+    std::atomic<clock_type::rep> lastLoudStart{0};
+};
+
+// ---- At rest ----
+
+TEST_F(EditorWindow, OpensOnTheBackgroundWithEveryControlAtRest)
+{
+    EXPECT_EQ(children(), 1u) << "effEditOpen should make one child window in the host's";
+
+    // Everywhere outside the controls the window shows the background bitmap itself.
+    const picture &bg = artwork(3001);
+    ASSERT_EQ(bg.width, width) << "the background bitmap did not load from " TUBE_BITMAP_DIR;
+    std::string first;
+    const auto outsideDiffers = [&](const picture &s) {
+        long differing = 0;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                bool inControl = false;
+                for (const box &b : kControls)
+                    inControl |= x >= b.left && x < b.right && y >= b.top && y < b.bottom;
+                if (!inControl && s.at(x, y) != bg.at(x, y) && differing++ == 0)
+                    first = "(" + std::to_string(x) + ", " + std::to_string(y) + ") " +
+                            hex(s.at(x, y)) + " instead of " + hex(bg.at(x, y));
+            }
+        return differing;
+    };
+    EXPECT_TRUE(pollUntil([&] { return outsideDiffers(shot()) == 0; }, kShowTimeout))
+        << outsideDiffers(last) << " pixels outside the controls differ from the background, "
+        << "first " << first;
+    const picture &s = last;
+
+    // Voicing V at drive 0: frame 0 of the V strip, which is the background there too.
+    EXPECT_TRUE(shows(s, kValve, artwork(4030), 0, 0, "frame 0 of the V strip"));
+    EXPECT_TRUE(showsBackground(s, kValve));
+    // The lamp is hidden (the background shows it unlit), the levelling key is off, V is lit.
+    EXPECT_TRUE(showsBackground(s, kClipLamp));
+    EXPECT_TRUE(shows(s, kLevellingKey, artwork(4014), 0, 0, "the off frame of the key"));
+    EXPECT_TRUE(shows(s, kVKey, artwork(4051), 0, 0, "the lit V key"));
+    EXPECT_TRUE(shows(s, kCKey, artwork(4052), 0, 0, "the unlit C key"));
+
+    // The readouts hold their text ("0.0") in white on the value box.
+    for (const box &readout : {kInputReadout, kDriveReadout, kOutputReadout})
+        EXPECT_GT(textPixels(s, readout), 10) << readout.name << " shows no white text";
+
+    // The text follows the value: input gain at its top shows another text, back at its
+    // default the same one again.
+    const std::vector<uint32_t> atDefault = pixelsIn(s, kInputReadout);
+    effect->setParameter(effect, 0, 1.f);
+    EXPECT_TRUE(
+        pollUntil([&] { return pixelsIn(shot(), kInputReadout) != atDefault; }, kShowTimeout))
+        << "the input readout did not change with the input gain";
+    effect->setParameter(effect, 0, 1.f / 3.f);
+    EXPECT_TRUE(
+        pollUntil([&] { return pixelsIn(shot(), kInputReadout) == atDefault; }, kShowTimeout))
+        << "the input readout did not come back to its text for 0 dB";
+}
+
+// ---- Real mouse events ----
+
+TEST_F(EditorWindow, DraggingTheDriveHandleAutomatesDriveAndTurnsTheValve)
+{
+    const std::vector<uint32_t> readoutBefore = pixelsIn(shot(), kDriveReadout);
+    ASSERT_EQ(parameter(1), 0.f);
+    const int y = (kDriveSlider.top + kDriveSlider.bottom) / 2;
+    const int grab = kDriveSlider.left + kDriveHandleWidth / 2; // the handle sits at the left end
+    const std::string id = windowId;
+
+    auto script = mouse([=] {
+        if (xdotool("mousemove --window " + id + " " + std::to_string(grab) + " " +
+                    std::to_string(y) + " mousedown 1") != 0)
+            return std::string("xdotool failed (is it installed?)");
+        std::string complaint;
+        if (!host.waitFor(audioMasterBeginEdit, 1, kMouseTimeout))
+            complaint = "the press on the handle began no edit of parameter 1";
+        for (int step = 1; step <= 5 && complaint.empty(); ++step) {
+            xdotool("mousemove --window " + id + " " +
+                    std::to_string(grab + kDragPixels * step / 5) + " " + std::to_string(y));
+            std::this_thread::sleep_for(milliseconds(50));
+        }
+        // Released only once the slider has followed the pointer to the end of the drag.
+        if (complaint.empty() && !host.waitFor(audioMasterAutomate, 1, kMouseTimeout, kDragValue))
+            complaint =
+                "dragging sent no automation of parameter 1 up to " + std::to_string(kDragValue);
+        xdotool("mouseup 1");
+        return complaint;
+    });
+    const std::string complaint = finish(script);
+    ASSERT_EQ(complaint, "") << "host saw: " << host.edits(1);
+    ASSERT_TRUE(pollUntil([] { return host.count(audioMasterEndEdit, 1) > 0; }, kMouseTimeout))
+        << "host saw: " << host.edits(1);
+
+    // The host saw one edit: begin, the automations, end.
+    const std::vector<host_call> calls = host.snapshot();
+    std::vector<host_call> edits;
+    for (const host_call &c : calls)
+        if (c.index == 1 && (c.opcode == audioMasterAutomate || c.opcode == audioMasterBeginEdit ||
+                             c.opcode == audioMasterEndEdit))
+            edits.push_back(c);
+    ASSERT_GE(edits.size(), 3u) << host.edits(1);
+    EXPECT_EQ(edits.front().opcode, audioMasterBeginEdit) << host.edits(1);
+    EXPECT_EQ(edits.back().opcode, audioMasterEndEdit) << host.edits(1);
+    for (size_t i = 1; i + 1 < edits.size(); ++i)
+        EXPECT_EQ(edits[i].opcode, audioMasterAutomate) << host.edits(1);
+    EXPECT_EQ(host.count(audioMasterBeginEdit, 1), 1) << host.edits(1);
+
+    // The plug-in holds the value it sent; the readout and the valve follow it.
+    const float drive = parameter(1);
+    EXPECT_GE(drive, kDragValue) << "the 50-pixel drag moved drive only to " << drive;
+    EXPECT_NEAR(drive, edits[edits.size() - 2].opt, 1e-6f);
+    EXPECT_TRUE(pollUntil(
+        [&] {
+            const picture &s = shot();
+            return pixelsIn(s, kDriveReadout) != readoutBefore &&
+                   stripFrameShown(s, 4030) == expectedFrame(drive);
+        },
+        kShowTimeout))
+        << "drive " << drive << ": the valve shows V frame " << stripFrameShown(last, 4030)
+        << " (expected " << expectedFrame(drive) << "), the readout "
+        << (pixelsIn(last, kDriveReadout) != readoutBefore ? "changed" : "did not change");
+    EXPECT_FALSE(shows(last, kValve, artwork(4030), 0, 0, "frame 0"));
+    std::printf("a %d-pixel drag set drive to %.4f, shown as V frame %d\n", kDragPixels,
+                double(drive), stripFrameShown(last, 4030));
+}
+
+TEST_F(EditorWindow, ClickingTheCKeySwitchesToTheRedValve)
+{
+    effect->setParameter(effect, 1, 0.5f); // drive half way: frame 16
+    ASSERT_TRUE(pollUntil([&] { return stripFrameShown(shot(), 4030) == 16; }, kShowTimeout))
+        << "drive 0.5 shows V frame " << stripFrameShown(last, 4030);
+
+    const std::string id = windowId;
+    auto script = mouse([=] {
+        const int x = kCKey.left + 23, y = kCKey.top + 10;
+        if (xdotool("mousemove --window " + id + " " + std::to_string(x) + " " + std::to_string(y) +
+                    " click 1") != 0)
+            return std::string("xdotool failed (is it installed?)");
+        return host.waitFor(audioMasterEndEdit, 3, kMouseTimeout)
+                   ? std::string()
+                   : std::string("the click on the C key ended no edit of parameter 3");
+    });
+    ASSERT_EQ(finish(script), "") << "host saw: " << host.edits(3);
+
+    EXPECT_EQ(host.edits(3), "begin(3) automate(3, 1.000000) end(3)");
+    EXPECT_EQ(parameter(3), 0.5f);
+    EXPECT_TRUE(pollUntil(
+        [&] {
+            const picture &s = shot();
+            return shows(s, kValve, artwork(4020), 0, 16 * kStripFrameHeight, "") &&
+                   shows(s, kCKey, artwork(4053), 0, 0, "");
+        },
+        kShowTimeout))
+        << shows(last, kValve, artwork(4020), 0, 16 * kStripFrameHeight, "C frame 16").message()
+        << "; " << shows(last, kCKey, artwork(4053), 0, 0, "the lit C key").message();
+    EXPECT_TRUE(shows(last, kVKey, artwork(4050), 0, 0, "the unlit V key"));
+}
+
+TEST_F(EditorWindow, TheLevellingKeySwitchesAtTheRelease)
+{
+    const std::string id = windowId;
+    std::atomic<float> duringPress{-1.f};
+    std::atomic<long> automationsDuringPress{-1}, idlesDuringPress{-1};
+    auto script = mouse([&, id] {
+        const int x = (kLevellingKey.left + kLevellingKey.right) / 2;
+        const int y = (kLevellingKey.top + kLevellingKey.bottom) / 2;
+        if (xdotool("mousemove --window " + id + " " + std::to_string(x) + " " + std::to_string(y) +
+                    " mousedown 1") != 0)
+            return std::string("xdotool failed (is it installed?)");
+        std::string complaint;
+        if (!host.waitFor(audioMasterBeginEdit, 4, kMouseTimeout))
+            complaint = "the press began no edit of parameter 4";
+        const long idlesBefore = host.count(audioMasterIdle, 0);
+        // Held for a while: the button's loop keeps the editor idling (it tells the host so),
+        // and the value stays.
+        std::this_thread::sleep_for(milliseconds(300));
+        if (complaint.empty() && !host.waitForMore(audioMasterIdle, idlesBefore, 2, kMouseTimeout))
+            complaint = "the held key stopped the editor's idle";
+        duringPress = parameter(4);
+        automationsDuringPress = host.count(audioMasterAutomate, 4);
+        idlesDuringPress = host.count(audioMasterIdle, 0) - idlesBefore;
+        xdotool("mouseup 1");
+        return complaint;
+    });
+    ASSERT_EQ(finish(script), "") << "host saw: " << host.edits(4);
+    EXPECT_EQ(duringPress.load(), 0.f) << "the key switched before the release";
+    EXPECT_EQ(automationsDuringPress.load(), 0) << host.edits(4);
+    EXPECT_GT(idlesDuringPress.load(), 0) << "the held key stopped the editor's idle";
+
+    EXPECT_TRUE(pollUntil([&] { return parameter(4) == 1.f; }, kMouseTimeout))
+        << "after the release parameter 4 is " << parameter(4);
+    EXPECT_EQ(host.edits(4), "begin(4) automate(4, 1.000000) end(4)");
+    EXPECT_TRUE(pollUntil([&] { return shows(shot(), kLevellingKey, artwork(4014), 0, 21, ""); },
+                          kShowTimeout))
+        << shows(last, kLevellingKey, artwork(4014), 0, 21, "the on frame").message();
+}
+
+// ---- Signal ----
+
+TEST_F(EditorWindow, AFullScaleSignalLightsTheLampUntilTwoSecondsAfterItDrops)
+{
+    loud = true;
+    startFeeding();
+    // The lamp lights, and the meters too: their columns no longer show the unlit picture
+    // that the background holds.
+    ASSERT_TRUE(pollUntil(
+        [&] {
+            const picture &s = shot();
+            return shows(s, kClipLamp, artwork(4040), 0, 0, "") && parameter(5) == 1.f &&
+                   !showsBackground(s, kInputMeter) && !showsBackground(s, kOutputMeter);
+        },
+        kShowTimeout))
+        << shows(last, kClipLamp, artwork(4040), 0, 0, "the lit lamp").message()
+        << "; parameter 5 is " << parameter(5) << "; the input meter "
+        << (showsBackground(last, kInputMeter) ? "is" : "is not") << " unlit, the output meter "
+        << (showsBackground(last, kOutputMeter) ? "is" : "is not") << " unlit";
+    EXPECT_FALSE(showsBackground(last, kClipLamp));
+
+    loud = false;
+    ASSERT_TRUE(pollUntil([&] { return quiet.load(); }, kShowTimeout));
+    const clock_type::time_point lastLoud{clock_type::duration(lastLoudStart.load())};
+    ASSERT_TRUE(pollUntil([&] { return parameter(5) == 0.f && showsBackground(shot(), kClipLamp); },
+                          kLampTimeout))
+        << "parameter 5 is " << parameter(5) << "; " << showsBackground(last, kClipLamp).message();
+    const auto after = std::chrono::duration_cast<milliseconds>(clock_type::now() - lastLoud);
+    std::printf("the lamp went out %lld ms after the last loud block began\n",
+                static_cast<long long>(after.count()));
+    // It cannot go out before 2000 ms have passed since clipping was last seen (tick counts
+    // are whole milliseconds: 1 ms of slack).
+    EXPECT_GE(after.count(), 1999);
+}
+
+// ---- Lifetime ----
+
+TEST_F(EditorWindow, OpeningAndClosingLeavesNoWindowAndNoMemoryBehind)
+{
+    const auto cycles = [&](int n) {
+        for (int i = 0; i < n; ++i) {
+            dispatch(effEditClose);
+            editorOpen = false;
+            ASSERT_EQ(children(), 0u) << "cycle " << i << ": a window is left after effEditClose";
+            dispatch(effEditOpen, 0, parent());
+            editorOpen = true;
+            ASSERT_EQ(children(), 1u) << "cycle " << i << ": effEditOpen made no child window";
+            for (int k = 0; k < 3; ++k)
+                idle();
+        }
+    };
+    cycles(20);
+    if (HasFatalFailure())
+        return;
+    const long before = residentBytes();
+    cycles(20);
+    const long after = residentBytes();
+    std::printf("resident memory over 20 open-close cycles: %ld kB before, %ld kB after\n",
+                before / 1024, after / 1024);
+    EXPECT_LT(after - before, kRssSlackBytes)
+        << "resident memory grew by " << (after - before) / 1024 << " kB";
+    // The editor reopened last still paints.
+    EXPECT_TRUE(pollUntil([&] { return showsBackground(shot(), kValve); }, kShowTimeout))
+        << showsBackground(last, kValve).message();
+}
+
+} // namespace
