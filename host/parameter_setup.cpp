@@ -116,17 +116,17 @@ void applySetting(host_plugin &plugin, const std::string &setting)
                          true);
 }
 
-automation parseAutomation(host_plugin &plugin, const std::string &spec)
+automation parseAutomation(host_plugin &plugin, const std::string &setting)
 {
-    const size_t eq = spec.find('=');
-    const size_t colon = spec.find(':', eq);
-    const std::string what = "--automate " + spec;
+    const size_t eq = setting.find('=');
+    const size_t colon = setting.find(':', eq);
+    const std::string what = "--automate " + setting;
     if (colon == std::string::npos)
         throw host_error(what + ": expected NAME=FROM:TO", true);
     automation a;
-    a.index = findParameter(plugin, spec.substr(0, eq));
-    a.from = normalizedValue(spec.substr(eq + 1, colon - eq - 1), what);
-    a.to = normalizedValue(spec.substr(colon + 1), what);
+    a.index = findParameter(plugin, setting.substr(0, eq));
+    a.from = normalizedValue(setting.substr(eq + 1, colon - eq - 1), what);
+    a.to = normalizedValue(setting.substr(colon + 1), what);
     return a;
 }
 

@@ -22,7 +22,7 @@ int findParameter(host_plugin &plugin, const std::string &name);
 void applySetting(host_plugin &plugin, const std::string &setting);
 
 // Parses "NAME=FROM:TO" (normalized values from 0 to 1).
-automation parseAutomation(host_plugin &plugin, const std::string &spec);
+automation parseAutomation(host_plugin &plugin, const std::string &setting);
 
 // Prints index, name, label, normalized value, display text and whether it can be automated.
 void printParameterTable(host_plugin &plugin, std::FILE *out);
