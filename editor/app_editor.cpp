@@ -78,11 +78,7 @@ bool app_editor::open(void *ptr)
     } catch (...) {
         // The build error (an int) or a failed allocation: nothing may reach the host, and
         // nothing of the half-built window stays.
-        delete frame;
-        frame = nullptr;
-        inMeter = nullptr;
-        outMeter = nullptr;
-        parmDef_editor::close();
+        close();
         return false;
     }
 
