@@ -8,8 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace bench
-{
+namespace bench {
 
 constexpr float kSampleRate = 44100;
 constexpr int32_t kBlockFrames = 512;

@@ -3,8 +3,7 @@
 
 #include <benchmark/benchmark.h>
 
-namespace
-{
+namespace {
 
 // Processes 512-frame stereo blocks, one per iteration, cycling through one second of audio.
 template <class Loop> void processBlocks(benchmark::State &state, bool silent)

@@ -6,8 +6,7 @@
 #include <chrono>
 #include <cstdio>
 
-namespace
-{
+namespace {
 
 constexpr int kSeconds = 10; // of audio per timed pass
 constexpr int kPasses = 7;   // the fastest pass is reported

@@ -21,11 +21,14 @@ struct param_info {
 };
 
 constexpr param_info kParams[kNumParams] = {
-    {"Input gain", "dB"},        {"Drive gain", "dB"},      {"Output Attenuation", "dB"},
+    {"Input gain", "dB"},       {"Drive gain", "dB"},      {"Output Attenuation", "dB"},
     {"Dadezo Zurere btn", " "}, {"Reru Dize button", " "}, {"Clip 2", " "},
 };
 
-bool validParam(VstInt32 index) { return index >= 0 && index < kNumParams; }
+bool validParam(VstInt32 index)
+{
+    return index >= 0 && index < kNumParams;
+}
 
 // Copies at most room - 1 characters and a terminator.
 void copyText(char *dest, const char *src, size_t room)
@@ -59,8 +62,8 @@ float clampTo(float v, float lo, float hi)
 } // namespace
 
 app_effect::app_effect(audioMasterCallback audioMaster)
-    : AEffectWrapper(audioMaster, kNumPrograms, kNumParams), programBank(nullptr),
-      inputGainDb(0), driveDb(0), outputDb(0), voicing(0), leveller(0), clipIndicator(false),
+    : AEffectWrapper(audioMaster, kNumPrograms, kNumParams), programBank(nullptr), inputGainDb(0),
+      driveDb(0), outputDb(0), voicing(0), leveller(0), clipIndicator(false),
       secondInputConnected(false), secondOutputConnected(false), ioConfigured(false),
       engine(nullptr)
 {
@@ -174,7 +177,10 @@ void app_effect::applySettings()
     engine->setVoicing(voicing.load(relaxed));
 }
 
-void app_effect::readPeaks(double &inPeak, double &outPeak) { engine->readPeaks(inPeak, outPeak); }
+void app_effect::readPeaks(double &inPeak, double &outPeak)
+{
+    engine->readPeaks(inPeak, outPeak);
+}
 
 bool app_effect::getVendorString(char *text)
 {
@@ -182,9 +188,15 @@ bool app_effect::getVendorString(char *text)
     return true;
 }
 
-VstInt32 app_effect::getVendorVersion() { return kVendorVersion; }
+VstInt32 app_effect::getVendorVersion()
+{
+    return kVendorVersion;
+}
 
-VstInt32 app_effect::getPlugCategory() { return kPlugCategEffect; }
+VstInt32 app_effect::getPlugCategory()
+{
+    return kPlugCategEffect;
+}
 
 // ---- Parameters ----
 
@@ -309,7 +321,10 @@ void app_effect::getParameterDisplay(VstInt32 index, char *text)
     std::strcpy(text, buf);
 }
 
-bool app_effect::canParameterBeAutomated(VstInt32 index) { return index != kClipIndicator; }
+bool app_effect::canParameterBeAutomated(VstInt32 index)
+{
+    return index != kClipIndicator;
+}
 
 bool app_effect::string2parameter(VstInt32 index, char *text)
 {
@@ -324,8 +339,9 @@ bool app_effect::string2parameter(VstInt32 index, char *text)
         case kInputGain:
         case kDrive:
         case kOutputLevel: {
-            std::atomic<float> &real =
-                index == kInputGain ? inputGainDb : index == kDrive ? driveDb : outputDb;
+            std::atomic<float> &real = index == kInputGain ? inputGainDb
+                                       : index == kDrive   ? driveDb
+                                                           : outputDb;
             float v = real.load(relaxed);
             if (readNumber(text, v)) {
                 real = clampTo(v, lo, hi);

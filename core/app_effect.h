@@ -28,9 +28,9 @@ public:
     ~app_effect() override;
 
     // Audio path.
-    void suspend() override;                          // [main]
-    void resume() override;                           // [main]
-    void setSampleRate(float sampleRate) override;    // [main]
+    void suspend() override;                       // [main]
+    void resume() override;                        // [main]
+    void setSampleRate(float sampleRate) override; // [main]
     void processReplacing(float **inputs, float **outputs,
                           VstInt32 sampleFrames) override; // [audio]
 
@@ -39,16 +39,16 @@ public:
     float getParameter(VstInt32 index) override;             // [any]
 
     // Programs.
-    void setProgram(VstInt32 program) override;  // [any]
-    void setProgramName(char *name) override;    // [main]
-    void getProgramName(char *name) override;    // [main]
+    void setProgram(VstInt32 program) override; // [any]
+    void setProgramName(char *name) override;   // [main]
+    void getProgramName(char *name) override;   // [main]
 
     // Parameter texts.
-    void getParameterLabel(VstInt32 index, char *label) override;   // [any]
-    void getParameterDisplay(VstInt32 index, char *text) override;  // [any]
-    void getParameterName(VstInt32 index, char *text) override;     // [any]
-    bool canParameterBeAutomated(VstInt32 index) override;          // [any]
-    bool string2parameter(VstInt32 index, char *text) override;     // [any]
+    void getParameterLabel(VstInt32 index, char *label) override;  // [any]
+    void getParameterDisplay(VstInt32 index, char *text) override; // [any]
+    void getParameterName(VstInt32 index, char *text) override;    // [any]
+    bool canParameterBeAutomated(VstInt32 index) override;         // [any]
+    bool string2parameter(VstInt32 index, char *text) override;    // [any]
 
     bool getProgramNameIndexed(VstInt32 category, VstInt32 index, char *text) override; // [main]
 

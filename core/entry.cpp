@@ -25,5 +25,8 @@ extern "C" VST_EXPORT AEffect *VSTPluginMain(audioMasterCallback host)
 #if !defined(_WIN32)
 // Older hosts look the entry up as "main"; C++ reserves that name, so the symbol gets it by label.
 extern "C" VST_EXPORT AEffect *vstMainAlias(audioMasterCallback host) __asm__("main");
-AEffect *vstMainAlias(audioMasterCallback host) { return VSTPluginMain(host); }
+AEffect *vstMainAlias(audioMasterCallback host)
+{
+    return VSTPluginMain(host);
+}
 #endif

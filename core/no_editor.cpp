@@ -1,6 +1,9 @@
 // The editor link of a build without an editor: the effect declares none.
 #include "editor_factory.h"
 
-AEffEditor *createEditor(app_effect *) { return nullptr; }
+AEffEditor *createEditor(app_effect *)
+{
+    return nullptr;
+}
 
 void editorParameterChanged(AEffEditor *, int32_t, float) {}

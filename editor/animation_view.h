@@ -13,8 +13,7 @@ public:
     ~Animation_View() override;
 
     // [ui] A click neither opens nor closes the animation and never changes the value.
-    void mouse(VSTGUI::CDrawContext *context, VSTGUI::CPoint &where,
-               int32_t buttons = -1) override;
+    void mouse(VSTGUI::CDrawContext *context, VSTGUI::CPoint &where, int32_t buttons = -1) override;
 
     // [ui] Whole frames in the strip.
     int32_t getFrameCount() const;

@@ -24,7 +24,10 @@ constexpr int32_t kVoicingItems = 2;
 constexpr int32_t kVoicingStepH = 76;
 constexpr int32_t kVoicingStepV = 0;
 
-bool validParam(VstInt32 index) { return index >= 0 && index < kNumParams; }
+bool validParam(VstInt32 index)
+{
+    return index >= 0 && index < kNumParams;
+}
 
 } // namespace
 
@@ -47,11 +50,20 @@ app_editor::~app_editor()
         close();
 }
 
-void app_editor::setTickSource(tick_source source) { tickSource = std::move(source); }
+void app_editor::setTickSource(tick_source source)
+{
+    tickSource = std::move(source);
+}
 
-void app_editor::setPeakSource(peak_source source) { peakSource = std::move(source); }
+void app_editor::setPeakSource(peak_source source)
+{
+    peakSource = std::move(source);
+}
 
-uint32_t app_editor::now() const { return tickSource ? tickSource() : platform::tickCount(); }
+uint32_t app_editor::now() const
+{
+    return tickSource ? tickSource() : platform::tickCount();
+}
 
 float app_editor::meterValue(double level)
 {
@@ -142,7 +154,10 @@ void app_editor::idle()
     lastMeterTime = t;
 }
 
-bool app_editor::setKnobMode(VstInt32) { return parmDef_editor::setKnobMode(kLinearMode); }
+bool app_editor::setKnobMode(VstInt32)
+{
+    return parmDef_editor::setKnobMode(kLinearMode);
+}
 
 void app_editor::setParameter(VstInt32 index, float value)
 {
@@ -179,8 +194,7 @@ void app_editor::applyParameter(VstInt32 index, float value)
     if (CControl *control = dynamic_cast<CControl *>(findViewByParam(index)))
         control->setValue(appEffect->getParameter(index));
 
-    static constexpr uint32_t kReadouts[3] = {kIdInputReadout, kIdDriveReadout,
-                                              kIdOutputReadout};
+    static constexpr uint32_t kReadouts[3] = {kIdInputReadout, kIdDriveReadout, kIdOutputReadout};
     switch (index) {
     case kInputGain:
     case kDrive:
@@ -209,8 +223,8 @@ void app_editor::setStripFrames(float drive)
 {
     for (uint32_t id : {kIdStripV, kIdStripC})
         if (Animation_View *strip = dynamic_cast<Animation_View *>(findViewById(id)))
-            strip->setFrame(static_cast<int32_t>(static_cast<float>(strip->getFrameCount()) *
-                                                 drive));
+            strip->setFrame(
+                static_cast<int32_t>(static_cast<float>(strip->getFrameCount()) * drive));
 }
 
 void app_editor::valueChanged(CDrawContext *, CControl *control)
@@ -250,7 +264,10 @@ CView *app_editor::createCustomControl(int32_t type, const CRect &rect, int32_t 
     }
 }
 
-float app_editor::getParameterDefault(int32_t param) { return defaultNormalized(param); }
+float app_editor::getParameterDefault(int32_t param)
+{
+    return defaultNormalized(param);
+}
 
 void app_editor::moveView(uint32_t id, int32_t distance)
 {
@@ -270,9 +287,15 @@ void app_editor::moveView(uint32_t id, int32_t distance)
     view->setMouseableArea(area);
 }
 
-void app_editor::hideView(uint32_t id) { moveView(id, kHideDistance); }
+void app_editor::hideView(uint32_t id)
+{
+    moveView(id, kHideDistance);
+}
 
-void app_editor::showView(uint32_t id) { moveView(id, -kHideDistance); }
+void app_editor::showView(uint32_t id)
+{
+    moveView(id, -kHideDistance);
+}
 
 bool app_editor::isViewShown(uint32_t id) const
 {

@@ -14,6 +14,5 @@ public:
 
     // [ui] The edit stays open for the whole press (beginEdit at the press, the switch and its
     // report at the release, endEdit after); a modified click goes to the listener first.
-    void mouse(VSTGUI::CDrawContext *context, VSTGUI::CPoint &where,
-               int32_t buttons = -1) override;
+    void mouse(VSTGUI::CDrawContext *context, VSTGUI::CPoint &where, int32_t buttons = -1) override;
 };

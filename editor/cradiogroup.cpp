@@ -11,8 +11,8 @@ using namespace VSTGUI;
 CRadioGroup::CRadioGroup(const CRect &size, CControlListener *listener, int32_t tag,
                          int32_t itemCount, int32_t horizontalStep, int32_t verticalStep)
     : CControl(size, listener, tag, nullptr), offImages(nullptr), onImages(nullptr),
-      layoutRect(size), itemCapacity(itemCount > 0 ? itemCount : 0),
-      horizontalStep(horizontalStep), verticalStep(verticalStep)
+      layoutRect(size), itemCapacity(itemCount > 0 ? itemCount : 0), horizontalStep(horizontalStep),
+      verticalStep(verticalStep)
 {
     offImages = new CBitmap *[itemCapacity]();
     onImages = new CBitmap *[itemCapacity]();
@@ -44,8 +44,7 @@ CRect CRadioGroup::getItemRect(int32_t index) const
     const int32_t left = layoutRect.left + index * horizontalStep;
     const int32_t top = layoutRect.top + index * verticalStep;
     const CBitmap *off = offImages[index];
-    return CRect(left, top, left + (off ? off->getWidth() : 0),
-                 top + (off ? off->getHeight() : 0));
+    return CRect(left, top, left + (off ? off->getWidth() : 0), top + (off ? off->getHeight() : 0));
 }
 
 int32_t CRadioGroup::indexFromValue() const

@@ -22,8 +22,7 @@ public:
     void draw(VSTGUI::CDrawContext *context) override;
     // [ui] Selects the item under the point and reports it, then waits until every button
     // and modifier is released.
-    void mouse(VSTGUI::CDrawContext *context, VSTGUI::CPoint &where,
-               int32_t buttons = -1) override;
+    void mouse(VSTGUI::CDrawContext *context, VSTGUI::CPoint &where, int32_t buttons = -1) override;
 
     // [ui] Adds an item; the group keeps the caller's references. Ignored once full.
     virtual void addItem(VSTGUI::CBitmap *offImage, VSTGUI::CBitmap *onImage);

@@ -4,7 +4,10 @@
 #include "app_editor.h"
 
 // [main] The editor's base registers it with the effect (setEditor), which then declares it.
-AEffEditor *createEditor(app_effect *effect) { return new app_editor(effect); }
+AEffEditor *createEditor(app_effect *effect)
+{
+    return new app_editor(effect);
+}
 
 // [any] The editor decides itself whether the change is applied now or at its next idle.
 void editorParameterChanged(AEffEditor *editor, int32_t index, float value)

@@ -12,8 +12,8 @@ constexpr int32_t kNoParam = -1;
 // Each row: left, top, right, bottom, type, id, param, bitmap, extra, label.
 const parmDef layoutTable[kLayoutRows + 1] = {
     // input gain slider
-    {69, 166, 96, 334, kTypeVerticalSlider, kNoViewId, kInputGain, kBmpInputTrack,
-     kBmpInputHandle, kBlank},
+    {69, 166, 96, 334, kTypeVerticalSlider, kNoViewId, kInputGain, kBmpInputTrack, kBmpInputHandle,
+     kBlank},
     // input gain readout, shows parameter 0
     {44, 135, 94, 150, kTypeReadout, kIdInputReadout, kNoParam, kBmpInputDisplay, kInputGain,
      kBlank},
@@ -25,11 +25,10 @@ const parmDef layoutTable[kLayoutRows + 1] = {
     // levelling key
     {47, 373, 93, 394, kTypeOnOffButton, kIdLeveller, kLeveller, kBmpLevellingKey, 0, kBlank},
     // drive slider
-    {149, 350, 298, 372, kTypeHorizontalSlider, kNoViewId, kDrive, kBmpDriveTrack,
-     kBmpDriveHandle, kBlank},
-    // drive readout, shows parameter 1
-    {306, 350, 350, 365, kTypeReadout, kIdDriveReadout, kNoParam, kBmpDriveDisplay, kDrive,
+    {149, 350, 298, 372, kTypeHorizontalSlider, kNoViewId, kDrive, kBmpDriveTrack, kBmpDriveHandle,
      kBlank},
+    // drive readout, shows parameter 1
+    {306, 350, 350, 365, kTypeReadout, kIdDriveReadout, kNoParam, kBmpDriveDisplay, kDrive, kBlank},
     // valve strip shown with voicing V
     {165, 90, 325, 290, kTypeAnimation, kIdStripV, kNoParam, kBmpTubeBlue, 0, kBlank},
     // valve strip shown with voicing C, in the same place
@@ -38,8 +37,8 @@ const parmDef layoutTable[kLayoutRows + 1] = {
     {398, 166, 425, 334, kTypeVerticalSlider, kNoViewId, kOutputLevel, kBmpOutputTrack,
      kBmpOutputHandle, kBlank},
     // output readout, shows parameter 2
-    {397, 135, 447, 150, kTypeReadout, kIdOutputReadout, kNoParam, kBmpOutputDisplay,
-     kOutputLevel, kBlank},
+    {397, 135, 447, 150, kTypeReadout, kIdOutputReadout, kNoParam, kBmpOutputDisplay, kOutputLevel,
+     kBlank},
     // output level meter: unlit image, lit image
     {425, 161, 447, 335, kTypeVuMeter, kIdOutputMeter, kNoParam, kBmpOutputMeterUnlit,
      kBmpOutputMeterLit, kBlank},

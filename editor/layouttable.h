@@ -5,8 +5,8 @@
 
 // Kinds of view that the plug-in's editor makes itself (the rest are parmDef_editor's).
 enum app_view_type : int32_t {
-    kTypeAnimation = 100, // Animation_View: the valve picture strip
-    kTypeRadioGroup = 101, // CRadioGroup: the voicing keys
+    kTypeAnimation = 100,   // Animation_View: the valve picture strip
+    kTypeRadioGroup = 101,  // CRadioGroup: the voicing keys
     kTypeOnOffButton = 102, // CMyOnOffButton: a key that switches at the release
 };
 

@@ -18,30 +18,30 @@ constexpr uint32_t kNoViewId = viewId("    ");
 
 // Kinds of view that parmDef_editor's factory makes; any other goes to createCustomControl.
 enum parmdef_type : int32_t {
-    kTypeView = 1,             // CView, with the bitmap as background unless 0
-    kTypeAutoAnimation = 4,    // CAutoAnimation
-    kTypeKickButton = 6,       // CKickButton, 16-pixel frames
-    kTypeAnimKnob = 8,         // CAnimKnob
-    kTypeOnOff = 11,           // COnOffButton
-    kTypeReadout = 12,         // CParamDisplay showing the effect's text for parameter extra
-    kTypeReadoutNormal = 13,   // the same in font 3
+    kTypeView = 1,              // CView, with the bitmap as background unless 0
+    kTypeAutoAnimation = 4,     // CAutoAnimation
+    kTypeKickButton = 6,        // CKickButton, 16-pixel frames
+    kTypeAnimKnob = 8,          // CAnimKnob
+    kTypeOnOff = 11,            // COnOffButton
+    kTypeReadout = 12,          // CParamDisplay showing the effect's text for parameter extra
+    kTypeReadoutNormal = 13,    // the same in font 3
     kTypeHorizontalSlider = 17, // CHorizontalSlider, body bitmap, handle extra
-    kTypeVerticalSlider = 18,  // CVerticalSlider, body bitmap, handle extra
-    kTypeVuMeter = 22,         // CVuMeter, unlit bitmap, lit extra
-    kTypeLabel = 23,           // SimpleLabel: label text, alignment bitmap, font extra
-    kTypeOutline = 24,         // OutlineView
+    kTypeVerticalSlider = 18,   // CVerticalSlider, body bitmap, handle extra
+    kTypeVuMeter = 22,          // CVuMeter, unlit bitmap, lit extra
+    kTypeLabel = 23,            // SimpleLabel: label text, alignment bitmap, font extra
+    kTypeOutline = 24,          // OutlineView
 };
 
 struct parmDef {
-    int16_t left;   // edges of the view's rectangle, in window pixels
+    int16_t left; // edges of the view's rectangle, in window pixels
     int16_t top;
     int16_t right;
     int16_t bottom;
-    int32_t type;   // kind of view (the factory of parmDef_editor, or the editor's own)
-    uint32_t id;    // four-character identifier, compared as a whole
-    int32_t param;  // parameter the control is bound to, -1 for none
-    int32_t bitmap; // bitmap resource number, 0 for none; a label's alignment for type 23
-    int32_t extra;  // handle bitmap, lit-meter bitmap, parameter shown or font, by type
+    int32_t type;      // kind of view (the factory of parmDef_editor, or the editor's own)
+    uint32_t id;       // four-character identifier, compared as a whole
+    int32_t param;     // parameter the control is bound to, -1 for none
+    int32_t bitmap;    // bitmap resource number, 0 for none; a label's alignment for type 23
+    int32_t extra;     // handle bitmap, lit-meter bitmap, parameter shown or font, by type
     const char *label; // a label's text; null ends the table
 };
 

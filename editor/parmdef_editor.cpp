@@ -24,7 +24,10 @@ constexpr float kMeterDecreaseStep = 1.1f;
 
 // A bitmap that the caller forgets once the view holds it; null for number 0 where a view
 // may go without one.
-CBitmap *optionalBitmap(int32_t number) { return number != 0 ? new CBitmap(number) : nullptr; }
+CBitmap *optionalBitmap(int32_t number)
+{
+    return number != 0 ? new CBitmap(number) : nullptr;
+}
 
 void release(CBitmap *bitmap)
 {
@@ -47,7 +50,10 @@ void parmDef_editor::close()
     viewCount = 0;
 }
 
-int32_t parmDef_editor::controlModifierClicked(CDrawContext *, CControl *, int32_t) { return 0; }
+int32_t parmDef_editor::controlModifierClicked(CDrawContext *, CControl *, int32_t)
+{
+    return 0;
+}
 
 void parmDef_editor::readoutText(float, char *text, void *context)
 {
@@ -78,8 +84,7 @@ CView *parmDef_editor::createStockView(const parmDef &row)
     }
     case kTypeKickButton: {
         CBitmap *image = new CBitmap(row.bitmap);
-        CView *view =
-            new CKickButton(rect, listener, row.param, kKickImageHeight, image, origin);
+        CView *view = new CKickButton(rect, listener, row.param, kKickImageHeight, image, origin);
         image->forget();
         return view;
     }
@@ -118,8 +123,8 @@ CView *parmDef_editor::createStockView(const parmDef &row)
         if (row.type == kTypeHorizontalSlider) {
             // The handle is centred across the body; it travels the whole width.
             const CPoint handleOffset(0, (body->getHeight() - handle->getHeight()) / 2);
-            slider = new CHorizontalSlider(rect, listener, row.param, handleOffset,
-                                           rect.width(), handle, body, origin, kLeft);
+            slider = new CHorizontalSlider(rect, listener, row.param, handleOffset, rect.width(),
+                                           handle, body, origin, kLeft);
         } else {
             const CPoint handleOffset((body->getWidth() - handle->getWidth()) / 2, 0);
             slider = new CVerticalSlider(rect, listener, row.param, handleOffset, rect.height(),
@@ -160,17 +165,17 @@ CView *parmDef_editor::createStockView(const parmDef &row)
 void parmDef_editor::createControls(const parmDef *table, int32_t backgroundBitmap)
 {
     CBitmap *background = new CBitmap(backgroundBitmap);
-    frame = new CFrame(CRect(0, 0, background->getWidth(), background->getHeight()),
-                       systemWindow, this);
+    frame = new CFrame(CRect(0, 0, background->getWidth(), background->getHeight()), systemWindow,
+                       this);
     frame->setBackground(background);
     background->forget();
 
     for (const parmDef *row = table; row->label != nullptr; ++row) {
         CView *view = createStockView(*row);
         if (!view)
-            view = createCustomControl(row->type,
-                                       CRect(row->left, row->top, row->right, row->bottom),
-                                       row->param, row->bitmap, row->extra);
+            view =
+                createCustomControl(row->type, CRect(row->left, row->top, row->right, row->bottom),
+                                    row->param, row->bitmap, row->extra);
         if (!view)
             throw kBuildError;
         frame->addView(view);

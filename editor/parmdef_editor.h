@@ -27,8 +27,7 @@ public:
     virtual void createControls(const parmDef *table, int32_t backgroundBitmap);
     // [ui] The view for a kind that the factory does not make, or null.
     virtual VSTGUI::CView *createCustomControl(int32_t type, const VSTGUI::CRect &rect,
-                                               int32_t param, int32_t bitmap,
-                                               int32_t extra) = 0;
+                                               int32_t param, int32_t bitmap, int32_t extra) = 0;
     // [any] A parameter's default normalized value.
     virtual float getParameterDefault(int32_t param) = 0;
 

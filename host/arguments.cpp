@@ -30,8 +30,7 @@ struct command_info {
 
 constexpr command_info kCommands[] = {
     {"info", kInfo},   {"params", kParams}, {"programs", kPrograms}, {"render", kRender},
-    {"bench", kBench}, {"demo", kDemo},     {"edit", kEdit},
-    {"gallery", kGallery},
+    {"bench", kBench}, {"demo", kDemo},     {"edit", kEdit},         {"gallery", kGallery},
 };
 
 enum option_id {

@@ -6,9 +6,8 @@
 
 typedef struct sf_private_tag SNDFILE; // libsndfile's handle
 
-class audio_reader
-{
-  public:
+class audio_reader {
+public:
     // Opens the file; throws host_error when it is missing, unreadable or not audio.
     explicit audio_reader(const std::string &path);
     ~audio_reader();
@@ -22,7 +21,7 @@ class audio_reader
     // Reads up to n interleaved frames; 0 at the end. Throws host_error on a read fault.
     int64_t read(float *interleaved, int64_t n);
 
-  private:
+private:
     std::string filePath;
     SNDFILE *file = nullptr;
     int channelCount = 0;
@@ -31,9 +30,8 @@ class audio_reader
     int sfFormat = 0;
 };
 
-class audio_writer
-{
-  public:
+class audio_writer {
+public:
     // libsndfile formats for the --format choices.
     static int floatWav();
     static int pcmWav(int bits);
@@ -50,7 +48,7 @@ class audio_writer
     // Closes the file and renames it to its final name.
     void commit();
 
-  private:
+private:
     std::string finalPath;
     std::string tempPath;
     SNDFILE *file = nullptr;

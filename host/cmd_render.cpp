@@ -27,9 +27,8 @@ extern "C" void onInterrupt(int)
 }
 
 // Frames come from a file or from the demo signal in memory.
-class sample_source
-{
-  public:
+class sample_source {
+public:
     explicit sample_source(const std::string &path)
     {
         if (path.empty()) {
@@ -60,7 +59,7 @@ class sample_source
         return got;
     }
 
-  private:
+private:
     std::unique_ptr<audio_reader> file;
     std::vector<float> demo;
     int channelCount = 0;
@@ -81,9 +80,8 @@ int outputFormat(const command_line &cl, const sample_source &source)
 }
 
 // A progress line on a terminal, redrawn when the whole percentage changes.
-class progress_line
-{
-  public:
+class progress_line {
+public:
     progress_line(int64_t total, int rate)
         : total(total), shown(isatty(STDERR_FILENO) && total > kProgressAfterSeconds * rate)
     {
@@ -106,7 +104,7 @@ class progress_line
         last = percent;
     }
 
-  private:
+private:
     int64_t total;
     bool shown;
     int last = -1;

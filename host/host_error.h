@@ -4,9 +4,8 @@
 #include <stdexcept>
 #include <string>
 
-class host_error : public std::runtime_error
-{
-  public:
+class host_error : public std::runtime_error {
+public:
     // usage: the fault is in the command line (exit status 2), otherwise in the files (1).
     explicit host_error(const std::string &what, bool usage = false)
         : std::runtime_error(what), usageFault(usage)
@@ -14,6 +13,6 @@ class host_error : public std::runtime_error
     }
     bool isUsage() const { return usageFault; }
 
-  private:
+private:
     bool usageFault;
 };

@@ -9,17 +9,15 @@
 
 // Told of every call that a plug-in makes to its host, on the thread that makes it (the editor's
 // thread for automation and edits), so an implementation must be thread-safe.
-class host_listener
-{
-  public:
+class host_listener {
+public:
     virtual ~host_listener() = default;
     // [any] The opcode and arguments as the plug-in passed them.
     virtual void pluginCalled(VstInt32 opcode, VstInt32 index, VstIntPtr value, float opt) = 0;
 };
 
-class host_plugin
-{
-  public:
+class host_plugin {
+public:
     // [main] Loads the file, calls its entry function with our callback, checks the record and
     // sends effOpen. Throws host_error when any step fails.
     explicit host_plugin(const std::string &path);
@@ -72,7 +70,7 @@ class host_plugin
     VstIntPtr vstVersion();
     VstIntPtr category();
 
-  private:
+private:
     VstIntPtr dispatch(VstInt32 opcode, VstInt32 index = 0, VstIntPtr value = 0,
                        void *ptr = nullptr, float opt = 0.f);
     std::string text(VstInt32 opcode, VstInt32 index, VstIntPtr value = 0);

@@ -9,8 +9,7 @@
 
 #include "bitmap_ids.h"
 
-namespace
-{
+namespace {
 
 bool readFile(const std::string &path, std::vector<unsigned char> &bytes)
 {

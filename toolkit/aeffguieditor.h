@@ -17,7 +17,7 @@ public:
     bool getRect(ERect **rect) override; // the editor's size
     bool open(void *ptr) override;       // stores the parent window
     void close() override;               // deletes the frame if one is left, forgets the parent
-    void idle() override; // the frame redraws what is dirty
+    void idle() override;                // the frame redraws what is dirty
     bool setKnobMode(VstInt32 val) override;
 
     // [any] The effect reports a parameter change.

@@ -29,11 +29,11 @@ constexpr VstInt32 kVstVersion = 2400;
 struct AEffect;
 
 typedef VstIntPtr(VSTCALLBACK *audioMasterCallback)(AEffect *effect, VstInt32 opcode,
-                                                     VstInt32 index, VstIntPtr value, void *ptr,
-                                                     float opt);
+                                                    VstInt32 index, VstIntPtr value, void *ptr,
+                                                    float opt);
 typedef VstIntPtr(VSTCALLBACK *AEffectDispatcherProc)(AEffect *effect, VstInt32 opcode,
-                                                       VstInt32 index, VstIntPtr value, void *ptr,
-                                                       float opt);
+                                                      VstInt32 index, VstIntPtr value, void *ptr,
+                                                      float opt);
 typedef void(VSTCALLBACK *AEffectProcessProc)(AEffect *effect, float **inputs, float **outputs,
                                               VstInt32 sampleFrames);
 typedef void(VSTCALLBACK *AEffectProcessDoubleProc)(AEffect *effect, double **inputs,

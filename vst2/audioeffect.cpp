@@ -8,10 +8,13 @@
 
 namespace {
 
-AudioEffect *objectOf(AEffect *e) { return static_cast<AudioEffect *>(e->object); }
+AudioEffect *objectOf(AEffect *e)
+{
+    return static_cast<AudioEffect *>(e->object);
+}
 
-VstIntPtr VSTCALLBACK dispatchEffect(AEffect *e, VstInt32 opcode, VstInt32 index,
-                                     VstIntPtr value, void *ptr, float opt)
+VstIntPtr VSTCALLBACK dispatchEffect(AEffect *e, VstInt32 opcode, VstInt32 index, VstIntPtr value,
+                                     void *ptr, float opt)
 {
     AudioEffect *effect = objectOf(e);
     if (opcode == effClose) {
@@ -50,8 +53,7 @@ float VSTCALLBACK getParameterEffect(AEffect *e, VstInt32 index)
 
 } // namespace
 
-AudioEffect::AudioEffect(audioMasterCallback audioMaster, VstInt32 numPrograms,
-                         VstInt32 numParams)
+AudioEffect::AudioEffect(audioMasterCallback audioMaster, VstInt32 numPrograms, VstInt32 numParams)
     : audioMaster(audioMaster), numPrograms(numPrograms), numParams(numParams)
 {
     std::memset(&cEffect, 0, sizeof(cEffect));
@@ -72,7 +74,10 @@ AudioEffect::AudioEffect(audioMasterCallback audioMaster, VstInt32 numPrograms,
     cEffect.processDoubleReplacing = processDoubleReplacingEffect;
 }
 
-AudioEffect::~AudioEffect() { delete editor; }
+AudioEffect::~AudioEffect()
+{
+    delete editor;
+}
 
 void AudioEffect::setParameterAutomated(VstInt32 index, float value)
 {
@@ -91,14 +96,20 @@ VstInt32 AudioEffect::getCurrentUniqueId()
     return static_cast<VstInt32>(callHost(audioMasterCurrentId));
 }
 
-void AudioEffect::masterIdle() { callHost(audioMasterIdle); }
+void AudioEffect::masterIdle()
+{
+    callHost(audioMasterIdle);
+}
 
 bool AudioEffect::beginEdit(VstInt32 index)
 {
     return callHost(audioMasterBeginEdit, index) != 0;
 }
 
-bool AudioEffect::endEdit(VstInt32 index) { return callHost(audioMasterEndEdit, index) != 0; }
+bool AudioEffect::endEdit(VstInt32 index)
+{
+    return callHost(audioMasterEndEdit, index) != 0;
+}
 
 VstIntPtr AudioEffect::dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr value, void *ptr,
                                   float opt)
@@ -233,16 +244,16 @@ VstIntPtr AudioEffectX::dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr va
         if (editor) {
             VstKeyCode key{index, static_cast<unsigned char>(value),
                            static_cast<unsigned char>(opt)};
-            return (opcode == effEditKeyDown ? editor->onKeyDown(key) : editor->onKeyUp(key))
-                       ? 1
-                       : 0;
+            return (opcode == effEditKeyDown ? editor->onKeyDown(key) : editor->onKeyUp(key)) ? 1
+                                                                                              : 0;
         }
         return 0;
     case effSetEditKnobMode:
         return editor && editor->setKnobMode(static_cast<VstInt32>(value)) ? 1 : 0;
     case effGetSpeakerArrangement:
-        return ptr && value && getSpeakerArrangement(reinterpret_cast<VstSpeakerArrangement **>(value),
-                                                     static_cast<VstSpeakerArrangement **>(ptr))
+        return ptr && value &&
+                       getSpeakerArrangement(reinterpret_cast<VstSpeakerArrangement **>(value),
+                                             static_cast<VstSpeakerArrangement **>(ptr))
                    ? 1
                    : 0;
     case effBeginSetProgram:

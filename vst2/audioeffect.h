@@ -88,9 +88,9 @@ protected:
     VstIntPtr callHost(VstInt32 opcode, VstInt32 index = 0, VstIntPtr value = 0,
                        void *ptr = nullptr, float opt = 0) const
     {
-        return audioMaster ? audioMaster(const_cast<AEffect *>(&cEffect), opcode, index, value,
-                                         ptr, opt)
-                           : 0;
+        return audioMaster
+                   ? audioMaster(const_cast<AEffect *>(&cEffect), opcode, index, value, ptr, opt)
+                   : 0;
     }
 
     float sampleRate = 44100.f;

@@ -16,8 +16,7 @@
 
 #include "../bitmap_ids.h"
 
-namespace
-{
+namespace {
 
 // Window positions of the controls that the background shows at rest (the layout table's rects).
 constexpr int kInputDisplayX = 44, kInputDisplayY = 135;
@@ -66,9 +65,8 @@ struct Image {
 };
 
 // A cairo drawing surface of fixed size; each picture is drawn on one and then read back.
-class Canvas
-{
-  public:
+class Canvas {
+public:
     Canvas(int w, int h) : surface(cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h))
     {
         cr = cairo_create(surface);

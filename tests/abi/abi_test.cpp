@@ -11,8 +11,7 @@
 
 #include "host/plugin_file.h"
 
-namespace
-{
+namespace {
 
 // ---- The plug-in file ----
 
@@ -77,9 +76,8 @@ VstIntPtr VSTCALLBACK hostCallback(AEffect *effect, VstInt32 opcode, VstInt32 in
 }
 
 // One plug-in instance, made through the entry function and closed with effClose.
-class instance
-{
-  public:
+class instance {
+public:
     instance() : effect(module().entry()(hostCallback)) {}
     ~instance()
     {
@@ -126,9 +124,8 @@ class instance
     AEffect *effect;
 };
 
-class AbiTest : public ::testing::Test
-{
-  protected:
+class AbiTest : public ::testing::Test {
+protected:
     void SetUp() override
     {
         theHost = recording_host();

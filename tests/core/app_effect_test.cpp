@@ -12,8 +12,7 @@
 
 #include "../../core/app_effect.h"
 
-namespace
-{
+namespace {
 
 // ---- A host that records what the plug-in asks of it ----
 
@@ -95,9 +94,8 @@ double dbToLinear(double db)
     return std::pow(10.0, db / 20.0);
 }
 
-class EffectTest : public ::testing::Test
-{
-  protected:
+class EffectTest : public ::testing::Test {
+protected:
     void SetUp() override
     {
         host = recording_host();

@@ -70,10 +70,10 @@ TEST_F(open_editor, FullScaleThenSilenceLightsTheLampTwiceAndLetsItGo)
         bool lamp;
     };
     const step steps[] = {
-        {100, 1.0, true, 1.f, true},        // full scale
-        {200, 0.0, true, 0.969490f, true},  // held 0.9: not below 0.9, lit again
-        {300, 0.0, true, 0.938990f, true},  // held 0.81: no new lamp
-        {2200, 0.0, true, 0.908485f, true}, // 2000 ms after the second update: still lit
+        {100, 1.0, true, 1.f, true},          // full scale
+        {200, 0.0, true, 0.969490f, true},    // held 0.9: not below 0.9, lit again
+        {300, 0.0, true, 0.938990f, true},    // held 0.81: no new lamp
+        {2200, 0.0, true, 0.908485f, true},   // 2000 ms after the second update: still lit
         {2201, 0.0, false, 0.908485f, false}, // more than 2000 ms: out
     };
     for (const step &s : steps) {
@@ -130,7 +130,7 @@ TEST_F(open_editor, MetersUpdateAtMostEvery60Milliseconds)
         uint32_t ticks;
         bool update;
     };
-    const call calls[] = {{50, false}, {61, true},  {111, false}, {121, false},
+    const call calls[] = {{50, false}, {61, true},   {111, false}, {121, false},
                           {122, true}, {172, false}, {222, true}};
     for (const call &c : calls) {
         const int before = peakReads;
@@ -205,8 +205,8 @@ TEST_F(open_editor, VoicingChoosesTheStripAndDriveItsFrame)
         int32_t frame;
     };
     const strip_case cases[] = {
-        {0.f, 0.f, true, 0},     {0.49f, 0.25f, true, 8}, {0.5f, 0.5f, false, 16},
-        {1.f, 1.f, false, 31},   {0.f, 0.999f, true, 31},
+        {0.f, 0.f, true, 0},   {0.49f, 0.25f, true, 8}, {0.5f, 0.5f, false, 16},
+        {1.f, 1.f, false, 31}, {0.f, 0.999f, true, 31},
     };
     for (bool reopen : {false, true}) {
         for (const strip_case &c : cases) {

@@ -124,8 +124,8 @@ TEST(RadioGroup, SelectionFollowsTheValue)
         int32_t lit;
     };
     const selection_case cases[] = {
-        {2, 0.f, 0},  {2, 0.49f, 0}, {2, 0.5f, 1}, {2, 1.f, 1}, // halves, 1.0 capped
-        {3, 0.49f, 0}, {3, 0.5f, 1}, {3, 0.99f, 1}, {3, 1.f, 2}, // steps of 1 / (n - 1)
+        {2, 0.f, 0},   {2, 0.49f, 0}, {2, 0.5f, 1},  {2, 1.f, 1}, // halves, 1.0 capped
+        {3, 0.49f, 0}, {3, 0.5f, 1},  {3, 0.99f, 1}, {3, 1.f, 2}, // steps of 1 / (n - 1)
     };
     for (const selection_case &c : cases) {
         SCOPED_TRACE(testing::Message() << c.items << " items, value " << c.value);
@@ -151,9 +151,8 @@ TEST(RadioGroup, ClickOnTheUnlitKeyReportsOnceAndLightsItBeforeTheRelease)
     voicing_bench bench;
     bench.click(270, 310, {kLButton, kLButton, 0});
     EXPECT_EQ(bench.log(), (log_t{"begin 3", "changed 3 1", "end 3",
-                                  "draw V off at 184,303 from 0,0",
-                                  "draw C on at 260,303 from 0,0", "idle", "read 1", "idle",
-                                  "read 1", "idle", "read 0"}));
+                                  "draw V off at 184,303 from 0,0", "draw C on at 260,303 from 0,0",
+                                  "idle", "read 1", "idle", "read 1", "idle", "read 0"}));
     EXPECT_EQ(bench.group->getValue(), 1.f);
 
     bench.clearLog();
@@ -190,7 +189,7 @@ TEST(RadioGroup, HitTestIncludesTheItemEdgesAndIgnoresTheGap)
         const char *result; // "none", "lit" (item 0, waits only) or "switch" (item 1)
     };
     const hit_case cases[] = {
-        {184, 303, "lit"},  {230, 324, "lit"},    {231, 310, "none"}, {259, 310, "none"},
+        {184, 303, "lit"},    {230, 324, "lit"},    {231, 310, "none"}, {259, 310, "none"},
         {260, 303, "switch"}, {306, 324, "switch"}, {307, 310, "none"}, {200, 325, "none"},
     };
     for (const hit_case &c : cases) {
@@ -214,8 +213,8 @@ TEST(RadioGroup, ItemsStayWhereTheConstructionPutThem)
     EXPECT_EQ(bench.group->getValue(), 1.f);
     bench.clearLog();
     bench.group->draw(&bench.context);
-    EXPECT_EQ(bench.log(), (log_t{"draw V off at 184,303 from 0,0",
-                                  "draw C on at 260,303 from 0,0"}));
+    EXPECT_EQ(bench.log(),
+              (log_t{"draw V off at 184,303 from 0,0", "draw C on at 260,303 from 0,0"}));
 }
 
 TEST(RadioGroup, AddItemBeyondTheCapacityIsIgnored)
@@ -239,8 +238,9 @@ struct key_bench : control_bench {
         button = add(new CMyOnOffButton(CRect(47, 373, 93, 394), &editor, 4, image));
         image->forget();
         // Each reading also logs the value the key holds at that moment.
-        context.onRead = [this] { editor.log.push_back(editor_test::event("value", 4,
-                                                                      button->getValue())); };
+        context.onRead = [this] {
+            editor.log.push_back(editor_test::event("value", 4, button->getValue()));
+        };
     }
     void press(int32_t buttons, std::initializer_list<int32_t> readings)
     {
@@ -264,10 +264,9 @@ TEST(MyOnOffButton, SwitchesAtTheReleaseWithTheEditOpenForTheWholePress)
         bench.button->setValue(c.before);
         bench.press(kLButton, {kLButton, kLButton, 0});
         const std::string held = editor_test::event("value", 4, c.before);
-        EXPECT_EQ(bench.log(), (log_t{"begin 4", "read 1", held, "idle", "read 1", held, "idle",
-                                      "read 0", held, "idle",
-                                      editor_test::event("changed", 4, c.after), "end 4",
-                                      "idle"}));
+        EXPECT_EQ(bench.log(),
+                  (log_t{"begin 4", "read 1", held, "idle", "read 1", held, "idle", "read 0", held,
+                         "idle", editor_test::event("changed", 4, c.after), "end 4", "idle"}));
         EXPECT_EQ(bench.button->getValue(), c.after);
     }
 }

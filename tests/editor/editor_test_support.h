@@ -35,8 +35,8 @@ inline std::string event(const char *what, int index)
     return std::string(what) + " " + std::to_string(index);
 }
 
-inline VstIntPtr VSTCALLBACK recordingHost(AEffect *, VstInt32 opcode, VstInt32 index,
-                                           VstIntPtr, void *, float opt)
+inline VstIntPtr VSTCALLBACK recordingHost(AEffect *, VstInt32 opcode, VstInt32 index, VstIntPtr,
+                                           void *, float opt)
 {
     switch (opcode) {
     case audioMasterVersion:
@@ -120,8 +120,8 @@ public:
                   int32_t size, bool, int32_t face, VSTGUI::CHoriTxtAlign align) override
     {
         char text[300];
-        std::snprintf(text, sizeof text, "text '%s' size %d face %d align %d colour %d",
-                      string, size, face, static_cast<int>(align), color.red);
+        std::snprintf(text, sizeof text, "text '%s' size %d face %d align %d colour %d", string,
+                      size, face, static_cast<int>(align), color.red);
         log.push_back(text);
     }
     void drawBitmap(VSTGUI::CBitmap &bitmap, const VSTGUI::CRect &rect,

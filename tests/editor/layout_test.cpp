@@ -12,10 +12,10 @@
 #include "../../editor/outlineview.h"
 #include "../../editor/simplelabel.h"
 #include "../../resources/bitmap_ids.h"
+#include "../../toolkit/cframe.h"
 #include "../../toolkit/controls/canimknob.h"
 #include "../../toolkit/controls/ckickbutton.h"
 #include "../../toolkit/controls/cvumeter.h"
-#include "../../toolkit/cframe.h"
 #include "editor_test_support.h"
 
 using namespace VSTGUI;
@@ -203,12 +203,12 @@ TEST_F(layout_build, LookupsByIdentifierAndByParameter)
         int row; // -1: none
     };
     const id_case ids[] = {
-        {kNoViewId, 0},           // four spaces: the first of several, the input slider
-        {0x696E676Eu, 1},         // "ingn" as a four-character code
-        {0x6E676E69u, -1},        // the same bytes read in memory order
-        {kIdInputMeter, 2},   {kIdVoicing, 3},     {kIdLeveller, 4}, {kIdDriveReadout, 6},
-        {kIdStripV, 7},       {kIdStripC, 8},      {kIdOutputReadout, 10},
-        {kIdOutputMeter, 11}, {kIdClipLamp, 12},   {viewId("none"), -1},
+        {kNoViewId, 0},    // four spaces: the first of several, the input slider
+        {0x696E676Eu, 1},  // "ingn" as a four-character code
+        {0x6E676E69u, -1}, // the same bytes read in memory order
+        {kIdInputMeter, 2}, {kIdVoicing, 3},      {kIdLeveller, 4},       {kIdDriveReadout, 6},
+        {kIdStripV, 7},     {kIdStripC, 8},       {kIdOutputReadout, 10}, {kIdOutputMeter, 11},
+        {kIdClipLamp, 12},  {viewId("none"), -1},
     };
     for (const id_case &c : ids) {
         SCOPED_TRACE(testing::Message() << std::hex << c.id);
@@ -218,7 +218,7 @@ TEST_F(layout_build, LookupsByIdentifierAndByParameter)
         int32_t param;
         int row;
     };
-    const param_case params[] = {{0, 0}, {1, 5}, {2, 9}, {3, 3},  {4, 4},
+    const param_case params[] = {{0, 0},  {1, 5},  {2, 9},  {3, 3},  {4, 4},
                                  {5, 12}, {-1, 1}, {6, -1}, {-2, -1}};
     for (const param_case &c : params) {
         SCOPED_TRACE(c.param);
@@ -272,8 +272,8 @@ TEST_F(layout_build, RowWithoutAViewRaisesTheBuildError)
     };
     for (const parmDef &row : broken) {
         SCOPED_TRACE(row.type);
-        const parmDef table[] = {kOutlineRow, row, kOutlineRow,
-                                 {0, 0, 0, 0, 0, kNoViewId, -1, 0, 0, nullptr}};
+        const parmDef table[] = {
+            kOutlineRow, row, kOutlineRow, {0, 0, 0, 0, 0, kNoViewId, -1, 0, 0, nullptr}};
         EXPECT_EQ(buildError(editor, table), 0);
         EXPECT_EQ(editor.getViewCount(), 1); // the view before the broken row stays
         expectRecordMatchesFrame();
@@ -308,8 +308,8 @@ TEST_F(layout_build, FactoryMakesEveryStockKind)
          kBmpDriveHandle, label},
         {0, 0, 27, 168, kTypeVerticalSlider, viewId("vsld"), kInputGain, kBmpInputTrack,
          kBmpInputHandle, label},
-        {0, 0, 22, 174, kTypeVuMeter, viewId("vume"), -1, kBmpInputMeterUnlit,
-         kBmpInputMeterLit, label},
+        {0, 0, 22, 174, kTypeVuMeter, viewId("vume"), -1, kBmpInputMeterUnlit, kBmpInputMeterLit,
+         label},
         {0, 0, 80, 16, kTypeLabel, viewId("labl"), -1, kRightText, kNormalFontSmall, label},
         {0, 0, 30, 30, kTypeOutline, viewId("outl"), -1, 0, 0, label},
         {0, 0, 0, 0, 0, kNoViewId, -1, 0, 0, nullptr},
@@ -345,8 +345,7 @@ TEST_F(layout_build, FactoryMakesEveryStockKind)
     }
     // Bound controls take the effect's value and the default; the rest keep their own.
     EXPECT_EQ(static_cast<CControl *>(editor.findViewById(viewId("onof")))->getValue(), 1.f);
-    EXPECT_EQ(static_cast<CControl *>(editor.findViewById(viewId("kick")))->getDefaultValue(),
-              0.f);
+    EXPECT_EQ(static_cast<CControl *>(editor.findViewById(viewId("kick")))->getDefaultValue(), 0.f);
     EXPECT_EQ(static_cast<CParamDisplay *>(editor.findViewById(viewId("rd13")))->getFont(),
               kNormalFont);
 

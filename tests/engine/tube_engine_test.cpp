@@ -14,8 +14,7 @@
 #include <vector>
 #include <xmmintrin.h>
 
-namespace
-{
+namespace {
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr float kNaNf = std::numeric_limits<float>::quiet_NaN();

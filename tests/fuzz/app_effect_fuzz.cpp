@@ -16,8 +16,7 @@
 
 #include "../../core/app_effect.h"
 
-namespace
-{
+namespace {
 
 constexpr int kMaxFrames = 512;
 constexpr int kMaxSteps = 200;

@@ -45,9 +45,8 @@ std::string slurp(const std::string &path)
 }
 
 // A fresh folder, removed with everything in it at the end of the test.
-class temp_dir
-{
-  public:
+class temp_dir {
+public:
     temp_dir()
     {
         const char *base = std::getenv("TMPDIR");
@@ -76,7 +75,7 @@ class temp_dir
 
     std::string path;
 
-  private:
+private:
     static void removeTree(const std::string &p)
     {
         struct stat st;

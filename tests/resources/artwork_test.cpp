@@ -7,8 +7,7 @@
 #include "bitmap_ids.h"
 #include "bitmap_table.h"
 
-namespace
-{
+namespace {
 
 // A rectangle of a picture: one frame of a strip, or a region of the background.
 struct Region {

@@ -8,8 +8,7 @@
 #include "bitmap_table.h"
 #include "embedded_bitmaps.h"
 
-namespace
-{
+namespace {
 
 std::vector<unsigned char> readFile(int32_t number)
 {

@@ -9,8 +9,7 @@
 #include "bitmap_table.h"
 #include "module_handle.h"
 
-namespace
-{
+namespace {
 
 BOOL CALLBACK countName(HMODULE, LPCSTR, LPSTR, LONG_PTR count)
 {

@@ -14,8 +14,7 @@
 
 #include "../../core/app_effect.h"
 
-namespace
-{
+namespace {
 
 constexpr auto kRunTime = std::chrono::seconds(3);
 constexpr int kMaxFrames = 256;

@@ -91,7 +91,8 @@ void RecordingListener::valueChanged(VSTGUI::CDrawContext *, VSTGUI::CControl *c
 Rig::Rig(const CRect &frameSize)
     : effect(new RecordingEffect(log)), editor(new TestEditor(effect.get())),
       frame(editor->makeFrame(frameSize)), listener(log)
-{}
+{
+}
 
 Rig::~Rig() = default;
 

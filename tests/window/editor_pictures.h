@@ -44,7 +44,6 @@ constexpr int kStripFrames = 32;
 // The path of bitmap file number; each test program says where its copy of the artwork is.
 std::string artworkPath(int number);
 
-
 struct picture {
     int width = 0;
     int height = 0;
@@ -107,8 +106,8 @@ inline std::string hex(uint32_t rgb)
 }
 
 // The shot's pixels in the box equal the reference's pixels from (refX, refY) on.
-inline testing::AssertionResult shows(const picture &shot, const box &b, const picture &ref, int refX,
-                               int refY, const std::string &what)
+inline testing::AssertionResult shows(const picture &shot, const box &b, const picture &ref,
+                                      int refX, int refY, const std::string &what)
 {
     if (shot.width < b.right || shot.height < b.bottom)
         return testing::AssertionFailure() << "no picture of the window";
@@ -126,9 +125,9 @@ inline testing::AssertionResult shows(const picture &shot, const box &b, const p
         }
     if (differing == 0)
         return testing::AssertionSuccess();
-    return testing::AssertionFailure() << b.name << " does not show " << what << ": " << differing
-                                       << " of " << b.width() * b.height()
-                                       << " pixels differ, first " << first;
+    return testing::AssertionFailure()
+           << b.name << " does not show " << what << ": " << differing << " of "
+           << b.width() * b.height() << " pixels differ, first " << first;
 }
 
 inline testing::AssertionResult showsBackground(const picture &shot, const box &b)

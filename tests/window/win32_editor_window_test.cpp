@@ -37,20 +37,19 @@ using namespace editor_pictures;
 
 constexpr int kRate = 44100;
 constexpr int kBlock = 512;
-constexpr DWORD kIdleIntervalMs = 30;   // how often the host calls effEditIdle
-constexpr DWORD kShowTimeoutMs = 5000;  // the window and a repaint after a change
-constexpr DWORD kMouseTimeoutMs = 10000; // a control answering a real mouse event
-constexpr DWORD kLampTimeoutMs = 6000;  // the lamp going out after the signal drops
+constexpr DWORD kIdleIntervalMs = 30;          // how often the host calls effEditIdle
+constexpr DWORD kShowTimeoutMs = 5000;         // the window and a repaint after a change
+constexpr DWORD kMouseTimeoutMs = 10000;       // a control answering a real mouse event
+constexpr DWORD kLampTimeoutMs = 6000;         // the lamp going out after the signal drops
 constexpr SIZE_T kMemorySlackBytes = 4u << 20; // allocator noise over 20 open-close cycles
 const wchar_t kXdotool[] = L"Z:\\usr\\bin\\xdotool";
 
-constexpr box kControls[] = {kInputSlider,  kInputReadout,  kInputMeter,  kVoicingKeys,
+constexpr box kControls[] = {kInputSlider,  kInputReadout,  kInputMeter,   kVoicingKeys,
                              kLevellingKey, kDriveSlider,   kDriveReadout, kValve,
-                             kOutputSlider, kOutputReadout, kOutputMeter, kClipLamp};
+                             kOutputSlider, kOutputReadout, kOutputMeter,  kClipLamp};
 
 constexpr int kDriveHandleWidth = 48;
 constexpr int kDriveTravel = 149 - kDriveHandleWidth; // handle range less handle width
-
 
 // ---- A host that records the calls the plug-in makes, from any thread ----
 
@@ -109,9 +108,8 @@ public:
     bool waitFor(const std::function<bool(const host_call &)> &test, DWORD timeoutMs)
     {
         std::unique_lock<std::mutex> lock(mutex);
-        return changed.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] {
-            return std::any_of(calls.begin(), calls.end(), test);
-        });
+        return changed.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                                [&] { return std::any_of(calls.begin(), calls.end(), test); });
     }
     bool waitFor(VstInt32 opcode, VstInt32 index, DWORD timeoutMs)
     {
@@ -216,7 +214,10 @@ int childWindows(HWND window)
     return n;
 }
 
-bool xdotoolPresent() { return GetFileAttributesW(kXdotool) != INVALID_FILE_ATTRIBUTES; }
+bool xdotoolPresent()
+{
+    return GetFileAttributesW(kXdotool) != INVALID_FILE_ATTRIBUTES;
+}
 
 // Starts xdotool (Wine runs the Unix program) with the arguments. Wine gives no waitable handle
 // for it, so callers wait for what the command causes instead.
@@ -259,7 +260,10 @@ bool moveTo(POINT p)
            waitUntil([&] { return cursorAt(p); }, kMouseTimeoutMs);
 }
 
-bool leftButtonDown() { return GetAsyncKeyState(VK_LBUTTON) < 0; }
+bool leftButtonDown()
+{
+    return GetAsyncKeyState(VK_LBUTTON) < 0;
+}
 
 SIZE_T workingSetBytes()
 {
@@ -279,7 +283,8 @@ protected:
     static void SetUpTestSuite()
     {
         module = new plugin_file;
-        if (!module->load(plugin_file::executableDir() + plugin_file::moduleFileName("OrvelleTube")))
+        if (!module->load(plugin_file::executableDir() +
+                          plugin_file::moduleFileName("OrvelleTube")))
             return;
         window = createHostWindow(artwork(3001).width, artwork(3001).height);
     }
@@ -596,8 +601,8 @@ TEST_F(Win32EditorWindow, ClickingTheCKeySwitchesToTheRedValve)
     ASSERT_TRUE(pollUntil([&] { return stripFrameShown(shot(), 4030) == 16; }, kShowTimeoutMs))
         << "drive 0.5 shows V frame " << stripFrameShown(last, 4030);
     // The two strips differ there, so the valve tells which voicing it shows.
-    ASSERT_FALSE(shows(artwork(4020), box{"C frame 16", 0, 16 * kStripFrameHeight, 160,
-                                          17 * kStripFrameHeight},
+    ASSERT_FALSE(shows(artwork(4020),
+                       box{"C frame 16", 0, 16 * kStripFrameHeight, 160, 17 * kStripFrameHeight},
                        artwork(4030), 0, 16 * kStripFrameHeight, ""));
 
     const std::string complaint = runMouse([&]() -> std::string {
@@ -674,9 +679,8 @@ TEST_F(Win32EditorWindow, AFullScaleSignalLightsTheLampUntilTwoSecondsAfterItDro
     loud = false;
     ASSERT_TRUE(pollUntil([&] { return quiet.load(); }, kShowTimeoutMs));
     const DWORD lastLoud = lastLoudTick;
-    ASSERT_TRUE(pollUntil(
-        [&] { return parameter(5) == 0.f && showsBackground(shot(), kClipLamp); },
-        kLampTimeoutMs))
+    ASSERT_TRUE(pollUntil([&] { return parameter(5) == 0.f && showsBackground(shot(), kClipLamp); },
+                          kLampTimeoutMs))
         << "parameter 5 is " << parameter(5) << "; " << showsBackground(last, kClipLamp).message();
     const DWORD after = GetTickCount() - lastLoud;
     std::printf("the lamp went out %lu ms after the last loud block began\n",

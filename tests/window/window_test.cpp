@@ -58,7 +58,6 @@ constexpr int kDragPixels = 50;
 // Where a drag of kDragPixels takes drive, less a pixel for rounding.
 constexpr float kDragValue = float(kDragPixels - 1) / kDriveTravel;
 
-
 // ---- A host that records the calls the plug-in makes, from any thread ----
 
 struct host_call {

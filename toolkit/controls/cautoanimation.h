@@ -7,8 +7,8 @@ namespace VSTGUI {
 
 class CAutoAnimation : public CControl {
 public:
-    CAutoAnimation(const CRect &size, CControlListener *listener, int32_t tag,
-                   CBitmap *background, const CPoint &offset = CPoint(0, 0));
+    CAutoAnimation(const CRect &size, CControlListener *listener, int32_t tag, CBitmap *background,
+                   const CPoint &offset = CPoint(0, 0));
     // While open: the frame at vertical offset offset.v + value; then clean.
     void draw(CDrawContext *context) override;
     // A click opens a closed animation and closes an open one.

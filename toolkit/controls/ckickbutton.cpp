@@ -9,7 +9,8 @@ namespace VSTGUI {
 CKickButton::CKickButton(const CRect &rect, CControlListener *l, int32_t t, int32_t imageHeight,
                          CBitmap *background, const CPoint &off)
     : CControl(rect, l, t, background), offset(off), heightOfOneImage(imageHeight)
-{}
+{
+}
 
 void CKickButton::draw(CDrawContext *context)
 {

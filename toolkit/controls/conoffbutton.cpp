@@ -9,7 +9,8 @@ namespace VSTGUI {
 COnOffButton::COnOffButton(const CRect &rect, CControlListener *l, int32_t t, CBitmap *background,
                            int32_t s)
     : CControl(rect, l, t, background), style(s)
-{}
+{
+}
 
 void COnOffButton::draw(CDrawContext *context)
 {

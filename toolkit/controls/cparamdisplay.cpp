@@ -9,7 +9,8 @@ namespace VSTGUI {
 
 CParamDisplay::CParamDisplay(const CRect &rect, CBitmap *background, int32_t s)
     : CControl(rect, nullptr, 0, background), style(s)
-{}
+{
+}
 
 void CParamDisplay::setStringConvert(CParamDisplayConvert convert, void *data)
 {

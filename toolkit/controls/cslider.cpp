@@ -150,12 +150,14 @@ CHorizontalSlider::CHorizontalSlider(const CRect &rect, CControlListener *l, int
                                      const CPoint &handleOffset, int32_t range, CBitmap *handle,
                                      CBitmap *background, const CPoint &off, int32_t s)
     : CSlider(rect, l, t, handleOffset, range, handle, background, off, s | kHorizontal)
-{}
+{
+}
 
 CVerticalSlider::CVerticalSlider(const CRect &rect, CControlListener *l, int32_t t,
                                  const CPoint &handleOffset, int32_t range, CBitmap *handle,
                                  CBitmap *background, const CPoint &off, int32_t s)
     : CSlider(rect, l, t, handleOffset, range, handle, background, off, s | kVertical)
-{}
+{
+}
 
 } // namespace VSTGUI

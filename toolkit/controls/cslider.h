@@ -18,9 +18,9 @@ class CSlider : public CControl {
 public:
     // offsetHandle: the handle's offset from the view's corner across the direction of travel;
     // rangeHandle: pixels the handle travels over, handle size included.
-    CSlider(const CRect &size, CControlListener *listener, int32_t tag,
-            const CPoint &offsetHandle, int32_t rangeHandle, CBitmap *handle,
-            CBitmap *background, const CPoint &offset, int32_t style);
+    CSlider(const CRect &size, CControlListener *listener, int32_t tag, const CPoint &offsetHandle,
+            int32_t rangeHandle, CBitmap *handle, CBitmap *background, const CPoint &offset,
+            int32_t style);
     ~CSlider() override; // releases the handle bitmap
 
     // The body (opaque), then the handle (white is transparent) at the value's place.

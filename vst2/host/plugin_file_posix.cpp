@@ -47,4 +47,7 @@ std::string plugin_file::executableDir()
     return p.substr(0, p.rfind('/') + 1);
 }
 
-std::string plugin_file::moduleFileName(const std::string &base) { return base + ".so"; }
+std::string plugin_file::moduleFileName(const std::string &base)
+{
+    return base + ".so";
+}

@@ -41,4 +41,7 @@ std::string plugin_file::executableDir()
     return cut == std::string::npos ? std::string(".\\") : p.substr(0, cut + 1);
 }
 
-std::string plugin_file::moduleFileName(const std::string &base) { return base + ".dll"; }
+std::string plugin_file::moduleFileName(const std::string &base)
+{
+    return base + ".dll";
+}

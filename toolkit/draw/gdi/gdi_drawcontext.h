@@ -14,9 +14,8 @@ namespace VSTGUI {
 class CBitmap;
 
 // Draws into a device context that someone else owns (a window's, a memory DC).
-class GdiDrawContext : public CDrawContext
-{
-  public:
+class GdiDrawContext : public CDrawContext {
+public:
     // [ui] The context does not own dc; it deletes the fonts and the memory DC it makes.
     GdiDrawContext(CFrame *frame, HDC dc);
     ~GdiDrawContext() override;
@@ -39,10 +38,10 @@ class GdiDrawContext : public CDrawContext
     // Number of cached fonts (each one GDI object until the context goes).
     size_t fontCount() const { return fonts.size(); }
 
-  protected:
+protected:
     HDC dc;
 
-  private:
+private:
     struct FontEntry {
         int32_t size;
         bool symbol;
@@ -57,9 +56,8 @@ class GdiDrawContext : public CDrawContext
 };
 
 // A memory DC over a 32-bit top-down DIB section of width x height, black at first.
-class GdiOffscreenContext : public GdiDrawContext
-{
-  public:
+class GdiOffscreenContext : public GdiDrawContext {
+public:
     // [ui]
     GdiOffscreenContext(CFrame *frame, int32_t width, int32_t height);
     ~GdiOffscreenContext() override;
@@ -72,7 +70,7 @@ class GdiOffscreenContext : public GdiDrawContext
     // [ui] Copies rect (clipped to the buffer) to the same place in target.
     void copyTo(HDC target, const CRect &rect) const;
 
-  private:
+private:
     int32_t width;
     int32_t height;
     HBITMAP dib = nullptr;
