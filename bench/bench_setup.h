@@ -1,8 +1,8 @@
 // bench_setup: the benchmarks' engine settings, test signal and the two loops under measurement.
 #pragma once
 
-#include "tube_engine.h"
-#include "tube_engine_reference.h"
+#include "engine/tube_engine.h"
+#include "engine/tube_engine_reference.h"
 
 #include <cmath>
 #include <cstdint>

@@ -1,5 +1,5 @@
 // engine_bench: Google Benchmark figures of the engine's block loop, in ns per stereo frame.
-#include "bench_setup.h"
+#include "bench/bench_setup.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,6 +1,6 @@
 // engine_timing: ns per stereo frame of the engine's block loop, without a benchmark library.
 // Built natively and for Windows, where it runs under Wine.
-#include "bench_setup.h"
+#include "bench/bench_setup.h"
 
 #include <algorithm>
 #include <chrono>

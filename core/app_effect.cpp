@@ -1,12 +1,12 @@
 // app_effect: construction, audio path, channel configuration, parameters and programs.
-#include "app_effect.h"
+#include "core/app_effect.h"
 
 #include <cstdio>
 #include <cstring>
 #include <memory>
 
-#include "../vst2/aeffeditor.h"
-#include "editor_factory.h"
+#include "core/editor_factory.h"
+#include "vst2/aeffeditor.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 #include <atomic>
 #include <cstdint>
 
-#include "../engine/tube_engine.h"
-#include "../vst2/audioeffectx.h"
-#include "parameters.h"
+#include "core/parameters.h"
+#include "engine/tube_engine.h"
+#include "vst2/audioeffectx.h"
 
 // One program: six normalized values, as last written, and a name.
 struct prog_entry {

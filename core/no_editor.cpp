@@ -1,5 +1,5 @@
 // The editor link of a build without an editor: the effect declares none.
-#include "editor_factory.h"
+#include "core/editor_factory.h"
 
 AEffEditor *createEditor(app_effect *)
 {

@@ -1,5 +1,5 @@
 // Mapping between the host's normalized values and the effect's real values.
-#include "parameters.h"
+#include "core/parameters.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // Animation_View: frame selection on a picture strip; the value holds the frame's pixel offset.
-#include "animation_view.h"
+#include "editor/animation_view.h"
 
 using namespace VSTGUI;
 

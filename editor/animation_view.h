@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "../toolkit/controls/cautoanimation.h"
+#include "toolkit/controls/cautoanimation.h"
 
 class Animation_View : public VSTGUI::CAutoAnimation {
 public:

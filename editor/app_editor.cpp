@@ -1,16 +1,16 @@
 // app_editor: opening and closing the window, idle metering and clip lamp, parameter follow-up.
-#include "app_editor.h"
+#include "editor/app_editor.h"
 
 #include <cmath>
 
-#include "../core/app_effect.h"
-#include "../resources/bitmap_ids.h"
-#include "../toolkit/cbitmap.h"
-#include "../toolkit/platform/platform.h"
-#include "animation_view.h"
-#include "cmyonoffbutton.h"
-#include "cradiogroup.h"
-#include "layouttable.h"
+#include "core/app_effect.h"
+#include "editor/animation_view.h"
+#include "editor/cmyonoffbutton.h"
+#include "editor/cradiogroup.h"
+#include "editor/layouttable.h"
+#include "resources/bitmap_ids.h"
+#include "toolkit/cbitmap.h"
+#include "toolkit/platform/platform.h"
 
 using namespace VSTGUI;
 

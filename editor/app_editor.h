@@ -6,8 +6,8 @@
 #include <functional>
 #include <thread>
 
-#include "../core/parameters.h"
-#include "parmdef_editor.h"
+#include "core/parameters.h"
+#include "editor/parmdef_editor.h"
 
 class app_effect;
 

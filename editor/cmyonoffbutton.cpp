@@ -1,7 +1,7 @@
 // CMyOnOffButton: the press, the wait for the release and the switch.
-#include "cmyonoffbutton.h"
+#include "editor/cmyonoffbutton.h"
 
-#include "../toolkit/cdrawcontext.h"
+#include "toolkit/cdrawcontext.h"
 
 using namespace VSTGUI;
 

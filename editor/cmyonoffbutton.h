@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "../toolkit/controls/conoffbutton.h"
+#include "toolkit/controls/conoffbutton.h"
 
 class CMyOnOffButton : public VSTGUI::COnOffButton {
 public:

@@ -1,10 +1,10 @@
 // CRadioGroup: item layout, selection from the value, drawing and the click with its wait.
-#include "cradiogroup.h"
+#include "editor/cradiogroup.h"
 
 #include <cstddef>
 
-#include "../toolkit/cbitmap.h"
-#include "../toolkit/cdrawcontext.h"
+#include "toolkit/cbitmap.h"
+#include "toolkit/cdrawcontext.h"
 
 using namespace VSTGUI;
 

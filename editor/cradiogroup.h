@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "../toolkit/ccontrol.h"
+#include "toolkit/ccontrol.h"
 
 namespace VSTGUI {
 class CBitmap;

@@ -1,7 +1,7 @@
 // The editor link of the plug-in module: the effect's editor is the plug-in's window.
-#include "../core/editor_factory.h"
+#include "core/editor_factory.h"
 
-#include "app_editor.h"
+#include "editor/app_editor.h"
 
 // [main] The editor's base registers it with the effect (setEditor), which then declares it.
 AEffEditor *createEditor(app_effect *effect)

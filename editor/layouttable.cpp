@@ -1,8 +1,8 @@
 // layoutTable: every view of the editor window, with its place, kind, binding and bitmaps.
-#include "layouttable.h"
+#include "editor/layouttable.h"
 
-#include "../core/parameters.h"
-#include "../resources/bitmap_ids.h"
+#include "core/parameters.h"
+#include "resources/bitmap_ids.h"
 
 namespace {
 const char kBlank[] = " ";

@@ -1,7 +1,7 @@
 // layoutTable: the plug-in's editor layout, thirteen rows and the terminator.
 #pragma once
 
-#include "parmdef.h"
+#include "editor/parmdef.h"
 
 // Kinds of view that the plug-in's editor makes itself (the rest are parmDef_editor's).
 enum app_view_type : int32_t {

@@ -1,7 +1,7 @@
 // OutlineView: drawing of the two-tone outline.
-#include "outlineview.h"
+#include "editor/outlineview.h"
 
-#include "../toolkit/cdrawcontext.h"
+#include "toolkit/cdrawcontext.h"
 
 using namespace VSTGUI;
 

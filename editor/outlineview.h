@@ -1,7 +1,7 @@
 // OutlineView: a bare one-pixel outline, light along the right and bottom, black top and left.
 #pragma once
 
-#include "../toolkit/cview.h"
+#include "toolkit/cview.h"
 
 class OutlineView : public VSTGUI::CView {
 public:

@@ -1,17 +1,17 @@
 // parmDef_editor: the control factory, the window build from a layout table, the lookups.
-#include "parmdef_editor.h"
+#include "editor/parmdef_editor.h"
 
-#include "../toolkit/cbitmap.h"
-#include "../toolkit/controls/canimknob.h"
-#include "../toolkit/controls/cautoanimation.h"
-#include "../toolkit/controls/ckickbutton.h"
-#include "../toolkit/controls/conoffbutton.h"
-#include "../toolkit/controls/cparamdisplay.h"
-#include "../toolkit/controls/cslider.h"
-#include "../toolkit/controls/cvumeter.h"
-#include "../vst2/audioeffect.h"
-#include "outlineview.h"
-#include "simplelabel.h"
+#include "editor/outlineview.h"
+#include "editor/simplelabel.h"
+#include "toolkit/cbitmap.h"
+#include "toolkit/controls/canimknob.h"
+#include "toolkit/controls/cautoanimation.h"
+#include "toolkit/controls/ckickbutton.h"
+#include "toolkit/controls/conoffbutton.h"
+#include "toolkit/controls/cparamdisplay.h"
+#include "toolkit/controls/cslider.h"
+#include "toolkit/controls/cvumeter.h"
+#include "vst2/audioeffect.h"
 
 using namespace VSTGUI;
 

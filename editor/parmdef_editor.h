@@ -3,9 +3,9 @@
 
 #include <cstdint>
 
-#include "../toolkit/aeffguieditor.h"
-#include "../toolkit/ccontrol.h"
-#include "parmdef.h"
+#include "editor/parmdef.h"
+#include "toolkit/aeffguieditor.h"
+#include "toolkit/ccontrol.h"
 
 class parmDef_editor : public AEffGUIEditor, public VSTGUI::CControlListener {
 public:

@@ -1,5 +1,5 @@
 // SimpleLabel: the label's text and its drawing.
-#include "simplelabel.h"
+#include "editor/simplelabel.h"
 
 #include <cstring>
 

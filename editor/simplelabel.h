@@ -1,7 +1,7 @@
 // SimpleLabel: a fixed line of text drawn with a display's font, colour and alignment.
 #pragma once
 
-#include "../toolkit/controls/cparamdisplay.h"
+#include "toolkit/controls/cparamdisplay.h"
 
 class SimpleLabel : public VSTGUI::CParamDisplay {
 public:

@@ -1,5 +1,5 @@
 // tube_engine: settings, block processing and peak read-out.
-#include "tube_engine.h"
+#include "engine/tube_engine.h"
 
 #include <cmath>
 #include <emmintrin.h>

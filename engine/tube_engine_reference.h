@@ -2,7 +2,7 @@
 // Header only, used by the tests and the benchmarks; the plug-in never includes it.
 #pragma once
 
-#include "tube_engine.h"
+#include "engine/tube_engine.h"
 
 #include <cmath>
 #include <cstdint>

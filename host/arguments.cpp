@@ -1,12 +1,12 @@
 // arguments: parses subcommands and options; each option says which subcommands take it.
-#include "arguments.h"
+#include "host/arguments.h"
 
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
 
-#include "host_error.h"
+#include "host/host_error.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // audio_file: libsndfile reading and writing; output goes to a temporary name, renamed when done.
-#include "audio_file.h"
+#include "host/audio_file.h"
 
 #include <sndfile.h>
 #include <sys/stat.h>
@@ -11,7 +11,7 @@
 #include <cstring>
 #include <vector>
 
-#include "host_error.h"
+#include "host/host_error.h"
 
 audio_reader::audio_reader(const std::string &path) : filePath(path)
 {

@@ -3,11 +3,11 @@
 #include <cstdio>
 #include <vector>
 
-#include "commands.h"
-#include "demo_signal.h"
-#include "host_error.h"
-#include "host_plugin.h"
-#include "parameter_setup.h"
+#include "host/commands.h"
+#include "host/demo_signal.h"
+#include "host/host_error.h"
+#include "host/host_plugin.h"
+#include "host/parameter_setup.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 // cmd_demo: "tubehost demo --out FILE": writes the built-in demo signal itself.
 #include <cstdio>
 
-#include "audio_file.h"
-#include "commands.h"
-#include "demo_signal.h"
+#include "host/audio_file.h"
+#include "host/commands.h"
+#include "host/demo_signal.h"
 
 int runDemo(const command_line &cl)
 {

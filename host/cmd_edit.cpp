@@ -6,13 +6,13 @@
 #include <cstdio>
 #include <thread>
 
-#include "commands.h"
-#include "demo_signal.h"
-#include "edit_window.h"
-#include "host_error.h"
-#include "host_plugin.h"
-#include "parameter_setup.h"
-#include "realtime_player.h"
+#include "host/commands.h"
+#include "host/demo_signal.h"
+#include "host/edit_window.h"
+#include "host/host_error.h"
+#include "host/host_plugin.h"
+#include "host/parameter_setup.h"
+#include "host/realtime_player.h"
 
 namespace {
 

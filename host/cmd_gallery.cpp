@@ -3,9 +3,9 @@
 #include <string>
 #include <unistd.h>
 
-#include "../toolkit/tools/gallery.h"
-#include "commands.h"
-#include "host_error.h"
+#include "host/commands.h"
+#include "host/host_error.h"
+#include "toolkit/tools/gallery.h"
 
 int runGallery(const command_line &cl)
 {

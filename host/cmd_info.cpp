@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <string>
 
-#include "commands.h"
-#include "host_plugin.h"
+#include "host/commands.h"
+#include "host/host_plugin.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 // cmd_params: "tubehost params" and "tubehost programs": the tables of a new instance.
 #include <cstdio>
 
-#include "commands.h"
-#include "host_plugin.h"
-#include "parameter_setup.h"
+#include "host/commands.h"
+#include "host/host_plugin.h"
+#include "host/parameter_setup.h"
 
 int runParams(const command_line &cl)
 {

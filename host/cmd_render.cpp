@@ -8,12 +8,12 @@
 #include <memory>
 #include <vector>
 
-#include "audio_file.h"
-#include "commands.h"
-#include "demo_signal.h"
-#include "host_error.h"
-#include "host_plugin.h"
-#include "parameter_setup.h"
+#include "host/audio_file.h"
+#include "host/commands.h"
+#include "host/demo_signal.h"
+#include "host/host_error.h"
+#include "host/host_plugin.h"
+#include "host/parameter_setup.h"
 
 namespace {
 

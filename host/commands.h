@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "arguments.h"
+#include "host/arguments.h"
 
 int runInfo(const command_line &cl);
 int runParams(const command_line &cl);

@@ -1,5 +1,5 @@
 // demo_signal: additive synthesis of a plucked A3 and a C major chord, scaled to -6 dBFS peak.
-#include "demo_signal.h"
+#include "host/demo_signal.h"
 
 #include <cmath>
 

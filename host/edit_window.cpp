@@ -1,5 +1,5 @@
 // edit_window: an Xlib top-level window with the close protocol, and screenshots through cairo.
-#include "edit_window.h"
+#include "host/edit_window.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -13,7 +13,7 @@
 #include <thread>
 #include <unistd.h>
 
-#include "host_error.h"
+#include "host/host_error.h"
 
 namespace {
 

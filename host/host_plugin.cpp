@@ -1,9 +1,9 @@
 // host_plugin: loading, the host callback, and the calls a DAW makes into a plug-in.
-#include "host_plugin.h"
+#include "host/host_plugin.h"
 
 #include <cstring>
 
-#include "host_error.h"
+#include "host/host_error.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 #include <exception>
 #include <new>
 
-#include "commands.h"
-#include "host_error.h"
-#include "host_plugin.h"
+#include "host/commands.h"
+#include "host/host_error.h"
+#include "host/host_plugin.h"
 
 std::string pluginPath(const command_line &cl)
 {

@@ -1,13 +1,13 @@
 // parameter_setup: parameter look-up by index or name, settings, automation specs, the table.
-#include "parameter_setup.h"
+#include "host/parameter_setup.h"
 
 #include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
 
-#include "host_error.h"
-#include "host_plugin.h"
+#include "host/host_error.h"
+#include "host/host_plugin.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 // realtime_player: the block loop, paced by std::chrono::steady_clock, looping the signal.
-#include "realtime_player.h"
+#include "host/realtime_player.h"
 
 #include <chrono>
 
-#include "host_plugin.h"
+#include "host/host_plugin.h"
 
 namespace {
 

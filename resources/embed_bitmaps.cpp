@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "bitmap_ids.h"
+#include "resources/bitmap_ids.h"
 
 namespace {
 
@@ -60,7 +60,7 @@ int main(int argc, char **argv)
         return 1;
     }
     std::fputs("// Written by tube_embed_bitmaps from the BMP files; do not edit.\n"
-               "#include \"embedded_bitmap_table.h\"\n\nnamespace {\n\n",
+               "#include \"resources/embedded_bitmap_table.h\"\n\nnamespace {\n\n",
                out);
     std::vector<size_t> sizes;
     for (int32_t number : kAllBitmaps) {

@@ -1,7 +1,7 @@
 // embedded_bitmaps.cpp: the lookup of a bitmap number in the table of linked-in BMP files.
-#include "embedded_bitmaps.h"
+#include "resources/embedded_bitmaps.h"
 
-#include "embedded_bitmap_table.h"
+#include "resources/embedded_bitmap_table.h"
 
 // [any]
 bool findEmbeddedBitmap(int32_t number, const unsigned char **data, size_t *size)

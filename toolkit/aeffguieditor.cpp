@@ -1,8 +1,8 @@
 // AEffGUIEditor: the editor base between the effect, the host and the frame.
-#include "aeffguieditor.h"
+#include "toolkit/aeffguieditor.h"
 
-#include "../vst2/audioeffect.h"
-#include "platform/platform.h"
+#include "toolkit/platform/platform.h"
+#include "vst2/audioeffect.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // AEffGUIEditor: the editor base that holds the frame and links it to the effect.
 #pragma once
 
-#include "../vst2/aeffeditor.h"
-#include "cframe.h"
+#include "toolkit/cframe.h"
+#include "vst2/aeffeditor.h"
 
 using namespace VSTGUI;
 

@@ -1,5 +1,5 @@
 // decodeBmp: header checks and row decoding of uncompressed Windows bitmaps.
-#include "bmp_decoder.h"
+#include "toolkit/bmp_decoder.h"
 
 namespace VSTGUI {
 

@@ -1,9 +1,9 @@
 // CBitmap: pictures from pixels, drawn through the context.
-#include "cbitmap.h"
+#include "toolkit/cbitmap.h"
 
 #include <utility>
 
-#include "cdrawcontext.h"
+#include "toolkit/cdrawcontext.h"
 
 namespace VSTGUI {
 

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "crect.h"
-#include "creferencecounter.h"
+#include "toolkit/crect.h"
+#include "toolkit/creferencecounter.h"
 
 namespace VSTGUI {
 

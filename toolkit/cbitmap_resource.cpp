@@ -2,8 +2,8 @@
 // need no resource table).
 #include <utility>
 
-#include "cbitmap.h"
-#include "platform/platform.h"
+#include "toolkit/cbitmap.h"
+#include "toolkit/platform/platform.h"
 
 namespace VSTGUI {
 

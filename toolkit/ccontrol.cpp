@@ -1,11 +1,11 @@
 // CControl: value, dirty tracking against the value last drawn, and the edit calls to the host.
-#include "ccontrol.h"
+#include "toolkit/ccontrol.h"
 
 #include <cstring>
 
-#include "aeffguieditor.h"
-#include "cframe.h"
-#include "platform/platform.h"
+#include "toolkit/aeffguieditor.h"
+#include "toolkit/cframe.h"
+#include "toolkit/platform/platform.h"
 
 namespace VSTGUI {
 

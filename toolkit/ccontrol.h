@@ -3,8 +3,8 @@
 
 #include <cstdint>
 
-#include "cdrawcontext.h"
-#include "cview.h"
+#include "toolkit/cdrawcontext.h"
+#include "toolkit/cview.h"
 
 namespace VSTGUI {
 

@@ -1,11 +1,11 @@
 // CDrawContext's backend-neutral part: fonts, pen, strings and the mouse state.
-#include "cdrawcontext.h"
+#include "toolkit/cdrawcontext.h"
 
 #include <cstring>
 #include <string>
 
-#include "cframe.h"
-#include "platform/platform.h"
+#include "toolkit/cframe.h"
+#include "toolkit/platform/platform.h"
 
 namespace VSTGUI {
 

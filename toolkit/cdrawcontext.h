@@ -3,8 +3,8 @@
 
 #include <cstdint>
 
-#include "ccolor.h"
-#include "crect.h"
+#include "toolkit/ccolor.h"
+#include "toolkit/crect.h"
 
 namespace VSTGUI {
 

@@ -1,11 +1,11 @@
 // CFrame: the view list, dirty redrawing through the back buffer, hit testing and the window.
-#include "cframe.h"
+#include "toolkit/cframe.h"
 
 #include <algorithm>
 
-#include "cbitmap.h"
-#include "cdrawcontext.h"
-#include "platform/platform.h"
+#include "toolkit/cbitmap.h"
+#include "toolkit/cdrawcontext.h"
+#include "toolkit/platform/platform.h"
 
 namespace VSTGUI {
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "cview.h"
+#include "toolkit/cview.h"
 
 class AEffGUIEditor;
 

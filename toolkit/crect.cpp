@@ -1,5 +1,5 @@
 // CRect's intersection and union.
-#include "crect.h"
+#include "toolkit/crect.h"
 
 #include <algorithm>
 

@@ -1,10 +1,10 @@
 // CView: the base view's background, geometry and mouse defaults.
-#include "cview.h"
+#include "toolkit/cview.h"
 
 #include <cstring>
 
-#include "cbitmap.h"
-#include "cframe.h"
+#include "toolkit/cbitmap.h"
+#include "toolkit/cframe.h"
 
 namespace VSTGUI {
 

@@ -3,8 +3,8 @@
 
 #include <cstdint>
 
-#include "crect.h"
-#include "creferencecounter.h"
+#include "toolkit/crect.h"
+#include "toolkit/creferencecounter.h"
 
 namespace VSTGUI {
 

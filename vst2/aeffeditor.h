@@ -1,7 +1,7 @@
 // AEffEditor: the base of a plug-in's editor as the host's dispatcher sees it.
 #pragma once
 
-#include "aeffect.h"
+#include "vst2/aeffect.h"
 
 class AudioEffect;
 

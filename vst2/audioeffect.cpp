@@ -1,10 +1,10 @@
 // The AEffect record's entry points and the default dispatchers of AudioEffect and AudioEffectX.
-#include "audioeffect.h"
+#include "vst2/audioeffect.h"
 
 #include <cstring>
 
-#include "aeffeditor.h"
-#include "audioeffectx.h"
+#include "vst2/aeffeditor.h"
+#include "vst2/audioeffectx.h"
 
 namespace {
 

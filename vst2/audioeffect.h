@@ -3,7 +3,7 @@
 
 #include <atomic>
 
-#include "aeffect.h"
+#include "vst2/aeffect.h"
 
 class AEffEditor;
 

@@ -1,7 +1,7 @@
 // AudioEffectX: the 2.x extensions of AudioEffect, with their default answers.
 #pragma once
 
-#include "audioeffect.h"
+#include "vst2/audioeffect.h"
 
 class AudioEffectX : public AudioEffect {
 public:

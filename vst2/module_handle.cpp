@@ -1,4 +1,4 @@
 // Storage of the plug-in module's handle.
-#include "module_handle.h"
+#include "vst2/module_handle.h"
 
 void *vstModuleHandle = nullptr;

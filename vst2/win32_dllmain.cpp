@@ -1,7 +1,7 @@
 // The DLL's load routine: keeps the module handle through which resources and windows are made.
 #include <windows.h>
 
-#include "module_handle.h"
+#include "vst2/module_handle.h"
 
 extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID)
 {

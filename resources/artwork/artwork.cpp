@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "../bitmap_ids.h"
+#include "resources/bitmap_ids.h"
 
 namespace {
 

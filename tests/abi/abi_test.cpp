@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "host/plugin_file.h"
+#include "vst2/host/plugin_file.h"
 
 namespace {
 

@@ -6,11 +6,11 @@
 #include <cmath>
 #include <thread>
 
-#include "../../editor/animation_view.h"
-#include "../../editor/layouttable.h"
-#include "../../toolkit/cframe.h"
-#include "editor_test_support.h"
-#include "null_platform.h"
+#include "editor/animation_view.h"
+#include "editor/layouttable.h"
+#include "tests/editor/editor_test_support.h"
+#include "toolkit/cframe.h"
+#include "toolkit/platform/null/null_platform.h"
 
 using namespace VSTGUI;
 using editor_test::effect_with_editor;

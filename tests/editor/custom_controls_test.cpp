@@ -4,13 +4,13 @@
 
 #include <memory>
 
-#include "../../editor/animation_view.h"
-#include "../../editor/cmyonoffbutton.h"
-#include "../../editor/cradiogroup.h"
-#include "../../editor/outlineview.h"
-#include "../../editor/simplelabel.h"
-#include "../../toolkit/cframe.h"
-#include "editor_test_support.h"
+#include "editor/animation_view.h"
+#include "editor/cmyonoffbutton.h"
+#include "editor/cradiogroup.h"
+#include "editor/outlineview.h"
+#include "editor/simplelabel.h"
+#include "tests/editor/editor_test_support.h"
+#include "toolkit/cframe.h"
 
 using namespace VSTGUI;
 using editor_test::plainBitmap;

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "../../core/app_effect.h"
-#include "../../editor/app_editor.h"
-#include "../../toolkit/aeffguieditor.h"
-#include "../../toolkit/cbitmap.h"
-#include "../../toolkit/cdrawcontext.h"
+#include "core/app_effect.h"
+#include "editor/app_editor.h"
+#include "toolkit/aeffguieditor.h"
+#include "toolkit/cbitmap.h"
+#include "toolkit/cdrawcontext.h"
 
 namespace editor_test {
 

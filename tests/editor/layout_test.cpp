@@ -5,18 +5,18 @@
 #include <string>
 #include <vector>
 
-#include "../../editor/animation_view.h"
-#include "../../editor/cmyonoffbutton.h"
-#include "../../editor/cradiogroup.h"
-#include "../../editor/layouttable.h"
-#include "../../editor/outlineview.h"
-#include "../../editor/simplelabel.h"
-#include "../../resources/bitmap_ids.h"
-#include "../../toolkit/cframe.h"
-#include "../../toolkit/controls/canimknob.h"
-#include "../../toolkit/controls/ckickbutton.h"
-#include "../../toolkit/controls/cvumeter.h"
-#include "editor_test_support.h"
+#include "editor/animation_view.h"
+#include "editor/cmyonoffbutton.h"
+#include "editor/cradiogroup.h"
+#include "editor/layouttable.h"
+#include "editor/outlineview.h"
+#include "editor/simplelabel.h"
+#include "resources/bitmap_ids.h"
+#include "tests/editor/editor_test_support.h"
+#include "toolkit/cframe.h"
+#include "toolkit/controls/canimknob.h"
+#include "toolkit/controls/ckickbutton.h"
+#include "toolkit/controls/cvumeter.h"
 
 using namespace VSTGUI;
 using editor_test::effect_with_editor;

@@ -1,6 +1,6 @@
 // Tests of tube_engine: settings, signal chain, routing, peaks, levelling, faults, fast loop.
-#include "tube_engine.h"
-#include "tube_engine_reference.h"
+#include "engine/tube_engine.h"
+#include "engine/tube_engine_reference.h"
 
 #include <gtest/gtest.h>
 

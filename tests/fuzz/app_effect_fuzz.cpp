@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "../../core/app_effect.h"
+#include "core/app_effect.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "bitmap_ids.h"
-#include "bitmap_table.h"
+#include "resources/bitmap_ids.h"
+#include "tests/resources/bitmap_table.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "bitmap_table.h"
-#include "embedded_bitmaps.h"
+#include "resources/embedded_bitmaps.h"
+#include "tests/resources/bitmap_table.h"
 
 namespace {
 

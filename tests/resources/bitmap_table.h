@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "bitmap_reader.h"
+#include "tests/resources/bitmap_reader.h"
 
 struct BitmapShape {
     int32_t number;

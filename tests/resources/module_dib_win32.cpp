@@ -1,8 +1,8 @@
 // module_dib_win32.cpp: the module's bitmaps on Windows, read from a DLL built with the resources.
 #include <windows.h>
 
-#include "bitmap_table.h"
-#include "module_handle.h"
+#include "tests/resources/bitmap_table.h"
+#include "tests/resources/module_handle.h"
 
 HMODULE resourceModule()
 {

@@ -3,7 +3,7 @@
 
 #include <map>
 
-#include "bitmap_table.h"
+#include "tests/resources/bitmap_table.h"
 
 const Picture &modulePicture(int32_t number)
 {

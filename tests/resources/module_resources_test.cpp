@@ -6,8 +6,8 @@
 #include <cstring>
 #include <string>
 
-#include "bitmap_table.h"
-#include "module_handle.h"
+#include "tests/resources/bitmap_table.h"
+#include "tests/resources/module_handle.h"
 
 namespace {
 

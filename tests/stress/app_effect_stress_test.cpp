@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "../../core/app_effect.h"
+#include "core/app_effect.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 
 #include <algorithm>
 
-#include "cdrawcontext.h"
-#include "controls/cslider.h"
-#include "toolkit_test_support.h"
+#include "tests/toolkit/toolkit_test_support.h"
+#include "toolkit/cdrawcontext.h"
+#include "toolkit/controls/cslider.h"
 
 using namespace VSTGUI;
 using namespace toolkit_test;

@@ -1,8 +1,8 @@
 // decodeBmp: files and bare DIBs, row order and padding, and what it refuses.
 #include <gtest/gtest.h>
 
-#include "bmp_decoder.h"
-#include "toolkit_test_support.h"
+#include "tests/toolkit/toolkit_test_support.h"
+#include "toolkit/bmp_decoder.h"
 
 using namespace VSTGUI;
 using namespace toolkit_test;

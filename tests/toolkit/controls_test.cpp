@@ -1,15 +1,15 @@
 // The stock controls' value logic and mouse handling, driven by scripted mouse states.
 #include <gtest/gtest.h>
 
-#include "cdrawcontext.h"
-#include "controls/canimknob.h"
-#include "controls/cautoanimation.h"
-#include "controls/ckickbutton.h"
-#include "controls/conoffbutton.h"
-#include "controls/cparamdisplay.h"
-#include "controls/cslider.h"
-#include "controls/cvumeter.h"
-#include "toolkit_test_support.h"
+#include "tests/toolkit/toolkit_test_support.h"
+#include "toolkit/cdrawcontext.h"
+#include "toolkit/controls/canimknob.h"
+#include "toolkit/controls/cautoanimation.h"
+#include "toolkit/controls/ckickbutton.h"
+#include "toolkit/controls/conoffbutton.h"
+#include "toolkit/controls/cparamdisplay.h"
+#include "toolkit/controls/cslider.h"
+#include "toolkit/controls/cvumeter.h"
 
 using namespace VSTGUI;
 using namespace toolkit_test;

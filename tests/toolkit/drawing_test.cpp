@@ -5,14 +5,14 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "cbitmap.h"
-#include "cdrawcontext.h"
-#include "controls/cautoanimation.h"
-#include "controls/conoffbutton.h"
-#include "controls/cparamdisplay.h"
-#include "controls/cslider.h"
-#include "controls/cvumeter.h"
-#include "toolkit_test_support.h"
+#include "tests/toolkit/toolkit_test_support.h"
+#include "toolkit/cbitmap.h"
+#include "toolkit/cdrawcontext.h"
+#include "toolkit/controls/cautoanimation.h"
+#include "toolkit/controls/conoffbutton.h"
+#include "toolkit/controls/cparamdisplay.h"
+#include "toolkit/controls/cslider.h"
+#include "toolkit/controls/cvumeter.h"
 
 using namespace VSTGUI;
 using namespace toolkit_test;

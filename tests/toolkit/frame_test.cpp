@@ -1,12 +1,12 @@
 // CFrame and CView: hit testing, dirty tracking, redrawing what changed, reference counts.
 #include <gtest/gtest.h>
 
-#include "cbitmap.h"
-#include "cdrawcontext.h"
-#include "controls/conoffbutton.h"
-#include "controls/cslider.h"
-#include "controls/cvumeter.h"
-#include "toolkit_test_support.h"
+#include "tests/toolkit/toolkit_test_support.h"
+#include "toolkit/cbitmap.h"
+#include "toolkit/cdrawcontext.h"
+#include "toolkit/controls/conoffbutton.h"
+#include "toolkit/controls/cslider.h"
+#include "toolkit/controls/cvumeter.h"
 
 using namespace VSTGUI;
 using namespace toolkit_test;

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 
-#include "tools/gallery.h"
+#include "toolkit/tools/gallery.h"
 
 TEST(Gallery, WritesAPngOfTheStockControls)
 {

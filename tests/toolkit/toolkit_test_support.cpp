@@ -1,11 +1,11 @@
 // Test doubles for the toolkit tests, and the test module's embedded bitmap table.
-#include "toolkit_test_support.h"
+#include "tests/toolkit/toolkit_test_support.h"
 
 #include <cstdio>
 #include <map>
 
-#include "platform/embedded_bitmap_source.h"
-#include "platform/platform.h"
+#include "toolkit/platform/embedded_bitmap_source.h"
+#include "toolkit/platform/platform.h"
 
 namespace toolkit_test {
 

@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "aeffguieditor.h"
-#include "audioeffect.h"
-#include "cbitmap.h"
-#include "ccontrol.h"
-#include "cframe.h"
-#include "null_platform.h"
+#include "toolkit/aeffguieditor.h"
+#include "toolkit/cbitmap.h"
+#include "toolkit/ccontrol.h"
+#include "toolkit/cframe.h"
+#include "toolkit/platform/null/null_platform.h"
+#include "vst2/audioeffect.h"
 
 namespace toolkit_test {
 

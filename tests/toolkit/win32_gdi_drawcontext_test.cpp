@@ -6,10 +6,10 @@
 #include <memory>
 #include <vector>
 
-#include "cbitmap.h"
-#include "cdrawcontext.h"
-#include "draw/gdi/gdi_drawcontext.h"
-#include "platform/platform.h"
+#include "toolkit/cbitmap.h"
+#include "toolkit/cdrawcontext.h"
+#include "toolkit/draw/gdi/gdi_drawcontext.h"
+#include "toolkit/platform/platform.h"
 
 using namespace VSTGUI;
 

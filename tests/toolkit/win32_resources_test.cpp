@@ -4,10 +4,10 @@
 #include <memory>
 #include <vector>
 
-#include "bitmap_ids.h"
-#include "cbitmap.h"
-#include "cdrawcontext.h"
-#include "platform/platform.h"
+#include "resources/bitmap_ids.h"
+#include "toolkit/cbitmap.h"
+#include "toolkit/cdrawcontext.h"
+#include "toolkit/platform/platform.h"
 
 using namespace VSTGUI;
 

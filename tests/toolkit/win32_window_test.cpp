@@ -10,14 +10,14 @@
 #include <thread>
 #include <vector>
 
-#include "bitmap_ids.h"
-#include "cbitmap.h"
-#include "cframe.h"
-#include "controls/conoffbutton.h"
-#include "controls/cparamdisplay.h"
-#include "controls/cslider.h"
-#include "draw/gdi/gdi_drawcontext.h"
-#include "platform/win32/win32_window.h"
+#include "resources/bitmap_ids.h"
+#include "toolkit/cbitmap.h"
+#include "toolkit/cframe.h"
+#include "toolkit/controls/conoffbutton.h"
+#include "toolkit/controls/cparamdisplay.h"
+#include "toolkit/controls/cslider.h"
+#include "toolkit/draw/gdi/gdi_drawcontext.h"
+#include "toolkit/platform/win32/win32_window.h"
 
 using namespace VSTGUI;
 

@@ -13,11 +13,11 @@
 #include <thread>
 #include <vector>
 
-#include "aeffguieditor.h"
-#include "audioeffect.h"
-#include "cbitmap.h"
-#include "controls/conoffbutton.h"
-#include "controls/cslider.h"
+#include "toolkit/aeffguieditor.h"
+#include "toolkit/cbitmap.h"
+#include "toolkit/controls/conoffbutton.h"
+#include "toolkit/controls/cslider.h"
+#include "vst2/audioeffect.h"
 
 using namespace VSTGUI;
 

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "host/plugin_file.h"
+#include "vst2/host/plugin_file.h"
 
 // Last: Xlib defines macros (None, True, Status) that other headers use as names.
 #include <X11/Xlib.h>

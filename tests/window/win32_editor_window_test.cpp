@@ -22,8 +22,8 @@
 #include <thread>
 #include <vector>
 
-#include "editor_pictures.h"
-#include "host/plugin_file.h"
+#include "tests/window/editor_pictures.h"
+#include "vst2/host/plugin_file.h"
 
 // The artwork, copied next to the test program by the build (Wine sees no build paths).
 std::string editor_pictures::artworkPath(int number)

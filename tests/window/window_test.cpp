@@ -21,8 +21,8 @@
 #include <thread>
 #include <vector>
 
-#include "editor_pictures.h"
-#include "host/plugin_file.h"
+#include "tests/window/editor_pictures.h"
+#include "vst2/host/plugin_file.h"
 
 // Last: Xlib defines macros (None, True, Status) that other headers use as names.
 #include <X11/Xlib.h>

@@ -1,10 +1,10 @@
 // CAnimKnob: a knob drawn from a strip of frames, turned by dragging up and down.
-#include "canimknob.h"
+#include "toolkit/controls/canimknob.h"
 
 #include <cmath>
 
-#include "../cbitmap.h"
-#include "../cdrawcontext.h"
+#include "toolkit/cbitmap.h"
+#include "toolkit/cdrawcontext.h"
 
 namespace VSTGUI {
 

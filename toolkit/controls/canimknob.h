@@ -1,7 +1,7 @@
 // CAnimKnob: a knob drawn from a strip of frames, one frame per value step.
 #pragma once
 
-#include "../ccontrol.h"
+#include "toolkit/ccontrol.h"
 
 namespace VSTGUI {
 

@@ -1,8 +1,8 @@
 // CAutoAnimation: a strip of frames shown by pixel offset, opened and closed by a click.
-#include "cautoanimation.h"
+#include "toolkit/controls/cautoanimation.h"
 
-#include "../cbitmap.h"
-#include "../cdrawcontext.h"
+#include "toolkit/cbitmap.h"
+#include "toolkit/cdrawcontext.h"
 
 namespace VSTGUI {
 

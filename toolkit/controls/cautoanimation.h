@@ -1,7 +1,7 @@
 // CAutoAnimation: a strip of equal frames stacked top to bottom; the value is the pixel offset.
 #pragma once
 
-#include "../ccontrol.h"
+#include "toolkit/ccontrol.h"
 
 namespace VSTGUI {
 

@@ -1,8 +1,8 @@
 // CKickButton: 1 while held over the key, back to 0 at the release.
-#include "ckickbutton.h"
+#include "toolkit/controls/ckickbutton.h"
 
-#include "../cbitmap.h"
-#include "../cdrawcontext.h"
+#include "toolkit/cbitmap.h"
+#include "toolkit/cdrawcontext.h"
 
 namespace VSTGUI {
 

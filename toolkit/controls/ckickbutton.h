@@ -1,7 +1,7 @@
 // CKickButton: a key that is 1 while held and falls back to 0 when released.
 #pragma once
 
-#include "../ccontrol.h"
+#include "toolkit/ccontrol.h"
 
 namespace VSTGUI {
 

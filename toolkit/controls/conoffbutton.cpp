@@ -1,8 +1,8 @@
 // COnOffButton: a two-frame key that switches at the press.
-#include "conoffbutton.h"
+#include "toolkit/controls/conoffbutton.h"
 
-#include "../cbitmap.h"
-#include "../cdrawcontext.h"
+#include "toolkit/cbitmap.h"
+#include "toolkit/cdrawcontext.h"
 
 namespace VSTGUI {
 

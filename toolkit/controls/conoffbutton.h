@@ -1,7 +1,7 @@
 // COnOffButton: a two-frame key (off over on) that switches at the press.
 #pragma once
 
-#include "../ccontrol.h"
+#include "toolkit/ccontrol.h"
 
 namespace VSTGUI {
 

@@ -1,9 +1,9 @@
 // CParamDisplay: a background, then the value's text from the conversion routine.
-#include "cparamdisplay.h"
+#include "toolkit/controls/cparamdisplay.h"
 
 #include <cstdio>
 
-#include "../cbitmap.h"
+#include "toolkit/cbitmap.h"
 
 namespace VSTGUI {
 

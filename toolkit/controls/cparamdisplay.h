@@ -1,9 +1,9 @@
 // CParamDisplay: a box that shows a value as text, through a string conversion routine.
 #pragma once
 
-#include "../ccolor.h"
-#include "../ccontrol.h"
-#include "../cdrawcontext.h"
+#include "toolkit/ccolor.h"
+#include "toolkit/ccontrol.h"
+#include "toolkit/cdrawcontext.h"
 
 namespace VSTGUI {
 

@@ -1,11 +1,11 @@
 // CSlider and its horizontal and vertical kinds: handle placement, drawing and dragging.
-#include "cslider.h"
+#include "toolkit/controls/cslider.h"
 
 #include <cmath>
 #include <cstring>
 
-#include "../cbitmap.h"
-#include "../cdrawcontext.h"
+#include "toolkit/cbitmap.h"
+#include "toolkit/cdrawcontext.h"
 
 namespace VSTGUI {
 

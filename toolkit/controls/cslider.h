@@ -1,7 +1,7 @@
 // CSlider, CHorizontalSlider, CVerticalSlider: a handle bitmap dragged along a body bitmap.
 #pragma once
 
-#include "../ccontrol.h"
+#include "toolkit/ccontrol.h"
 
 namespace VSTGUI {
 

@@ -1,8 +1,8 @@
 // CVuMeter: a column (or row) of LEDs, lit image over unlit image, with a falling display.
-#include "cvumeter.h"
+#include "toolkit/controls/cvumeter.h"
 
-#include "../cbitmap.h"
-#include "../cdrawcontext.h"
+#include "toolkit/cbitmap.h"
+#include "toolkit/cdrawcontext.h"
 
 namespace VSTGUI {
 

@@ -1,8 +1,8 @@
 // CVuMeter: a level column of LEDs, lit image over unlit image.
 #pragma once
 
-#include "../ccontrol.h"
-#include "cslider.h"
+#include "toolkit/ccontrol.h"
+#include "toolkit/controls/cslider.h"
 
 namespace VSTGUI {
 

@@ -1,8 +1,8 @@
 // platform::loadBitmapResource for backends whose bitmaps are BMP files linked into the module.
-#include "embedded_bitmap_source.h"
+#include "toolkit/platform/embedded_bitmap_source.h"
 
-#include "../bmp_decoder.h"
-#include "platform.h"
+#include "toolkit/bmp_decoder.h"
+#include "toolkit/platform/platform.h"
 
 namespace VSTGUI {
 namespace platform {

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "../crect.h"
+#include "toolkit/crect.h"
 
 namespace VSTGUI {
 

@@ -1,21 +1,21 @@
 // renderGallery: a frame of stock controls on synthetic bitmaps, written as a PNG file.
-#include "gallery.h"
+#include "toolkit/tools/gallery.h"
 
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <vector>
 
-#include "../cbitmap.h"
-#include "../cdrawcontext.h"
-#include "../cframe.h"
-#include "../controls/canimknob.h"
-#include "../controls/ckickbutton.h"
-#include "../controls/conoffbutton.h"
-#include "../controls/cparamdisplay.h"
-#include "../controls/cslider.h"
-#include "../controls/cvumeter.h"
-#include "../draw/cairo/cairo_drawcontext.h"
+#include "toolkit/cbitmap.h"
+#include "toolkit/cdrawcontext.h"
+#include "toolkit/cframe.h"
+#include "toolkit/controls/canimknob.h"
+#include "toolkit/controls/ckickbutton.h"
+#include "toolkit/controls/conoffbutton.h"
+#include "toolkit/controls/cparamdisplay.h"
+#include "toolkit/controls/cslider.h"
+#include "toolkit/controls/cvumeter.h"
+#include "toolkit/draw/cairo/cairo_drawcontext.h"
 
 using namespace VSTGUI;
 

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "../aeffect.h"
+#include "vst2/aeffect.h"
 
 class plugin_file {
 public:

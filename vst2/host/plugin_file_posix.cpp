@@ -3,7 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "plugin_file.h"
+#include "vst2/host/plugin_file.h"
 
 plugin_file::~plugin_file()
 {

@@ -1,7 +1,7 @@
 // plugin_file on Windows: LoadLibrary and GetProcAddress.
 #include <windows.h>
 
-#include "plugin_file.h"
+#include "vst2/host/plugin_file.h"
 
 plugin_file::~plugin_file()
 {

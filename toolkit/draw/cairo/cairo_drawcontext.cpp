@@ -1,11 +1,11 @@
 // CairoDrawContext: crisp lines and fills, Liberation Sans text, bitmaps opaque or white-keyed.
-#include "cairo_drawcontext.h"
+#include "toolkit/draw/cairo/cairo_drawcontext.h"
 
 #include <cmath>
 #include <cstdlib>
 
-#include "../../cbitmap.h"
-#include "../../platform/platform.h"
+#include "toolkit/cbitmap.h"
+#include "toolkit/platform/platform.h"
 
 namespace VSTGUI {
 

@@ -3,7 +3,7 @@
 
 #include <cairo.h>
 
-#include "../../cdrawcontext.h"
+#include "toolkit/cdrawcontext.h"
 
 namespace VSTGUI {
 

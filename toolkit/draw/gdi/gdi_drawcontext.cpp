@@ -1,12 +1,12 @@
 // GdiDrawContext: lines, fills, text and bitmaps drawn with GDI, on screen or into a DIB section.
-#include "gdi_drawcontext.h"
+#include "toolkit/draw/gdi/gdi_drawcontext.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "../../cbitmap.h"
-#include "../../cframe.h"
-#include "../../platform/platform.h"
+#include "toolkit/cbitmap.h"
+#include "toolkit/cframe.h"
+#include "toolkit/platform/platform.h"
 
 namespace VSTGUI {
 namespace {

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "../../cdrawcontext.h"
+#include "toolkit/cdrawcontext.h"
 
 namespace VSTGUI {
 

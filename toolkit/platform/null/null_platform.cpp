@@ -1,10 +1,10 @@
 // The null window backend: no window; a manual clock and a scripted mouse drive the frame.
-#include "null_platform.h"
+#include "toolkit/platform/null/null_platform.h"
 
 #include <deque>
 
-#include "../../cframe.h"
-#include "../platform.h"
+#include "toolkit/cframe.h"
+#include "toolkit/platform/platform.h"
 
 namespace VSTGUI {
 

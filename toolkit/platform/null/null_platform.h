@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "../../crect.h"
+#include "toolkit/crect.h"
 
 namespace VSTGUI {
 namespace null_platform {

@@ -1,9 +1,9 @@
 // Bitmap resources of the module, found by number and decoded into 0x00RRGGBB pixels.
 #include <windows.h>
 
-#include "../../../vst2/module_handle.h"
-#include "../../bmp_decoder.h"
-#include "../platform.h"
+#include "toolkit/bmp_decoder.h"
+#include "toolkit/platform/platform.h"
+#include "vst2/module_handle.h"
 
 namespace VSTGUI {
 namespace platform {

@@ -1,12 +1,12 @@
 // The Windows window backend: the frame's child window, its messages, mouse state and clock.
 #include <windows.h>
 
-#include "../../../vst2/module_handle.h"
-#include "../../cdrawcontext.h"
-#include "../../cframe.h"
-#include "../../draw/gdi/gdi_drawcontext.h"
-#include "../platform.h"
-#include "win32_window.h"
+#include "toolkit/cdrawcontext.h"
+#include "toolkit/cframe.h"
+#include "toolkit/draw/gdi/gdi_drawcontext.h"
+#include "toolkit/platform/platform.h"
+#include "toolkit/platform/win32/win32_window.h"
+#include "vst2/module_handle.h"
 
 namespace VSTGUI {
 namespace platform {

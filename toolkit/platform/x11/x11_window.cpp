@@ -6,10 +6,10 @@
 #include <cstdint>
 #include <ctime>
 
-#include "../../cdrawcontext.h"
-#include "../../cframe.h"
-#include "../../draw/cairo/cairo_drawcontext.h"
-#include "../platform.h"
+#include "toolkit/cdrawcontext.h"
+#include "toolkit/cframe.h"
+#include "toolkit/draw/cairo/cairo_drawcontext.h"
+#include "toolkit/platform/platform.h"
 
 namespace VSTGUI {
 namespace platform {
