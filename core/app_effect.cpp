@@ -15,21 +15,6 @@ constexpr float kDefaultSampleRate = 44100.f;
 constexpr size_t kProgramNameField = sizeof(prog_entry::name);
 constexpr size_t kHostProgramNameRoom = kVstMaxProgNameLen; // hosts size name buffers by this
 
-struct param_info {
-    const char *name;
-    const char *label;
-};
-
-constexpr param_info kParams[kNumParams] = {
-    {"Input gain", "dB"},       {"Drive gain", "dB"},      {"Output Attenuation", "dB"},
-    {"Dadezo Zurere btn", " "}, {"Reru Dize button", " "}, {"Clip 2", " "},
-};
-
-bool validParam(VstInt32 index)
-{
-    return index >= 0 && index < kNumParams;
-}
-
 // Copies at most room - 1 characters and a terminator.
 void copyText(char *dest, const char *src, size_t room)
 {
@@ -59,6 +44,49 @@ float clampTo(float v, float lo, float hi)
     return v;
 }
 
+// The fields the table names, by type.
+std::atomic<float> &gainField(app_effect &fx, effect_field field)
+{
+    return field == effect_field::inputGainDb ? fx.inputGainDb
+           : field == effect_field::driveDb   ? fx.driveDb
+                                              : fx.outputDb;
+}
+
+std::atomic<int32_t> &switchField(app_effect &fx, effect_field field)
+{
+    return field == effect_field::voicing ? fx.voicing : fx.leveller;
+}
+
+// The current real value of a parameter as a float (switch values and the indicator converted).
+float realValue(app_effect &fx, const param_descriptor &d)
+{
+    switch (d.kind) {
+    case param_kind::gain_db:
+        return gainField(fx, d.field).load(relaxed);
+    case param_kind::switch_:
+        return static_cast<float>(switchField(fx, d.field).load(relaxed));
+    case param_kind::indicator:
+        break;
+    }
+    return fx.clipIndicator.load(relaxed) ? 1.f : 0.f;
+}
+
+// Sets a parameter's real value from a normalized value, as the host's writes do.
+void setFromNormalized(app_effect &fx, const param_descriptor &d, float n)
+{
+    switch (d.kind) {
+    case param_kind::gain_db:
+        gainField(fx, d.field) = normalizedToReal(d.index, n);
+        break;
+    case param_kind::switch_:
+        switchField(fx, d.field) = switchValue(normalizedToReal(d.index, n));
+        break;
+    case param_kind::indicator:
+        fx.clipIndicator = false; // any write clears the indicator
+        break;
+    }
+}
+
 } // namespace
 
 app_effect::app_effect(audioMasterCallback audioMaster)
@@ -75,12 +103,8 @@ app_effect::app_effect(audioMasterCallback audioMaster)
     setUniqueID(kUniqueId);
 
     // The real forms of the normalized defaults; 18 * float(1/3) - 6 is 1.79e-7 dB.
-    inputGainDb = normalizedToReal(kInputGain, defaultNormalized(kInputGain));
-    driveDb = 0.f;
-    outputDb = 0.f;
-    voicing = 0;
-    leveller = 0;
-    clipIndicator = false;
+    for (VstInt32 i = 0; i < kNumParams; ++i)
+        setFromNormalized(*this, parameterDescriptor(i), defaultNormalized(i));
 
     std::unique_ptr<prog_entry[]> bank(new prog_entry[kNumPrograms]);
     for (VstInt32 p = 0; p < kNumPrograms; ++p) {
@@ -209,52 +233,34 @@ void app_effect::storeProgramValue(VstInt32 index, float value)
 
 void app_effect::sendToEngine(VstInt32 index)
 {
-    switch (index) {
-    case kInputGain:
-        engine->setInputGain(inputGainDb.load(relaxed));
+    const param_descriptor &d = parameterDescriptor(index);
+    switch (d.setter) {
+    case engine_setter::input_gain:
+        engine->setInputGain(gainField(*this, d.field).load(relaxed));
         break;
-    case kDrive:
-        engine->setDrive(driveDb.load(relaxed));
+    case engine_setter::drive:
+        engine->setDrive(gainField(*this, d.field).load(relaxed));
         break;
-    case kOutputLevel:
-        engine->setOutputGain(outputDb.load(relaxed));
+    case engine_setter::output_gain:
+        engine->setOutputGain(gainField(*this, d.field).load(relaxed));
         break;
-    case kVoicing:
-        engine->setVoicing(voicing.load(relaxed));
+    case engine_setter::voicing:
+        engine->setVoicing(switchField(*this, d.field).load(relaxed));
         break;
-    case kLeveller:
-        engine->setLeveller(leveller.load(relaxed));
+    case engine_setter::leveller:
+        engine->setLeveller(switchField(*this, d.field).load(relaxed));
         break;
-    default:
+    case engine_setter::none:
         break;
     }
 }
 
 void app_effect::setParameter(VstInt32 index, float value)
 {
-    if (!validParam(index))
+    if (!validParameter(index))
         return;
     storeProgramValue(index, value);
-    switch (index) {
-    case kInputGain:
-        inputGainDb = normalizedToReal(kInputGain, value);
-        break;
-    case kDrive:
-        driveDb = normalizedToReal(kDrive, value);
-        break;
-    case kOutputLevel:
-        outputDb = normalizedToReal(kOutputLevel, value);
-        break;
-    case kVoicing:
-        voicing = switchValue(normalizedToReal(kVoicing, value));
-        break;
-    case kLeveller:
-        leveller = switchValue(value);
-        break;
-    case kClipIndicator:
-        clipIndicator = false; // any write clears the indicator
-        break;
-    }
+    setFromNormalized(*this, parameterDescriptor(index), value);
     sendToEngine(index);
     if (editor)
         editorParameterChanged(editor, index, value);
@@ -262,86 +268,65 @@ void app_effect::setParameter(VstInt32 index, float value)
 
 float app_effect::getParameter(VstInt32 index)
 {
-    switch (index) {
-    case kInputGain:
-        return realToNormalized(index, inputGainDb.load(relaxed));
-    case kDrive:
-        return realToNormalized(index, driveDb.load(relaxed));
-    case kOutputLevel:
-        return realToNormalized(index, outputDb.load(relaxed));
-    case kVoicing:
-        return realToNormalized(index, static_cast<float>(voicing.load(relaxed)));
-    case kLeveller:
-        return realToNormalized(index, static_cast<float>(leveller.load(relaxed)));
-    case kClipIndicator:
-        return realToNormalized(index, clipIndicator.load(relaxed) ? 1.f : 0.f);
-    default:
+    if (!validParameter(index))
         return 0.f;
-    }
+    return realToNormalized(index, realValue(*this, parameterDescriptor(index)));
 }
 
 void app_effect::getParameterName(VstInt32 index, char *text)
 {
-    std::strcpy(text, validParam(index) ? kParams[index].name : "-");
+    std::strcpy(text, validParameter(index) ? parameterDescriptor(index).name : "-");
 }
 
 void app_effect::getParameterLabel(VstInt32 index, char *label)
 {
-    if (validParam(index))
-        std::strcpy(label, kParams[index].label);
+    if (validParameter(index))
+        std::strcpy(label, parameterDescriptor(index).label);
 }
 
 void app_effect::getParameterDisplay(VstInt32 index, char *text)
 {
     // The longest text, a float's largest value with "%3.1f", takes 42 bytes.
     char buf[64];
-    switch (index) {
-    case kInputGain:
-        std::snprintf(buf, sizeof buf, "%3.1f", inputGainDb.load(relaxed));
-        break;
-    case kDrive:
-        std::snprintf(buf, sizeof buf, "%3.1f", driveDb.load(relaxed));
-        break;
-    case kOutputLevel:
-        std::snprintf(buf, sizeof buf, "%3.1f", outputDb.load(relaxed));
-        break;
-    case kVoicing:
-        std::strcpy(buf, voicing.load(relaxed) != 0 ? "C" : "V");
-        break;
-    case kLeveller:
-        std::strcpy(buf, leveller.load(relaxed) != 0 ? "On" : "Off");
-        break;
-    case kClipIndicator:
-        std::snprintf(buf, sizeof buf, "%3d", clipIndicator.load(relaxed) ? 1 : 0);
-        break;
-    default:
+    if (!validParameter(index)) {
         std::strcpy(buf, "0");
-        break;
+    } else {
+        const param_descriptor &d = parameterDescriptor(index);
+        switch (d.kind) {
+        case param_kind::gain_db:
+            std::snprintf(buf, sizeof buf, d.format, gainField(*this, d.field).load(relaxed));
+            break;
+        case param_kind::switch_:
+            std::strcpy(buf, switchField(*this, d.field).load(relaxed) != 0 ? d.onText : d.offText);
+            break;
+        case param_kind::indicator:
+            std::snprintf(buf, sizeof buf, d.format, clipIndicator.load(relaxed) ? 1 : 0);
+            break;
+        }
     }
     std::strcpy(text, buf);
 }
 
 bool app_effect::canParameterBeAutomated(VstInt32 index)
 {
-    return index != kClipIndicator;
+    return !validParameter(index) || parameterDescriptor(index).automatable;
 }
 
 bool app_effect::string2parameter(VstInt32 index, char *text)
 {
-    if (!validParam(index))
+    if (!validParameter(index))
         return false;
+    const param_descriptor &d = parameterDescriptor(index);
+    const bool takesText = d.typed;
     bool engineChange = false;
-    if (index != kVoicing && text) {
-        // A text without a finite number at its start leaves the value as it was.
-        const float lo = normalizedToReal(index, 0.f);
-        const float hi = normalizedToReal(index, 1.f);
-        switch (index) {
-        case kInputGain:
-        case kDrive:
-        case kOutputLevel: {
-            std::atomic<float> &real = index == kInputGain ? inputGainDb
-                                       : index == kDrive   ? driveDb
-                                                           : outputDb;
+    if (takesText && text) {
+        // A text without a finite number at its start leaves the value as it was. Typed
+        // numbers are read and clamped as floats.
+        const float lo = realLowerBound(index);
+        const float hi = realUpperBound(index);
+        switch (d.kind) {
+        case param_kind::gain_db: {
+            std::atomic<float> &real = gainField(*this, d.field);
             float v = real.load(relaxed);
             if (readNumber(text, v)) {
                 real = clampTo(v, lo, hi);
@@ -349,18 +334,18 @@ bool app_effect::string2parameter(VstInt32 index, char *text)
             }
             break;
         }
-        case kLeveller: {
+        case param_kind::switch_: {
             float v;
             if (readNumber(text, v)) {
-                leveller = static_cast<int32_t>(clampTo(v, lo, hi) + 0.001f);
+                switchField(*this, d.field) = typedSwitchValue(clampTo(v, lo, hi));
                 engineChange = true;
             }
             break;
         }
-        case kClipIndicator: {
+        case param_kind::indicator: {
             float v;
             if (readNumber(text, v))
-                clipIndicator = static_cast<int32_t>(clampTo(v, lo, hi) + 0.001f) != 0;
+                clipIndicator = typedSwitchValue(clampTo(v, lo, hi)) != 0;
             break;
         }
         }
@@ -372,7 +357,7 @@ bool app_effect::string2parameter(VstInt32 index, char *text)
         if (editor)
             editorParameterChanged(editor, index, stored);
     }
-    return index != kVoicing;
+    return takesText;
 }
 
 // ---- Programs ----

@@ -1,50 +1,65 @@
-// Mapping between the host's normalized values and the effect's real values.
+// Mapping between the host's normalized values and the effect's real values, one function per
+// kind of parameter, driven by the parameter table.
 #include "core/parameters.h"
 
 namespace {
 
-constexpr double kInputMinDb = -6.0;
-constexpr double kInputSpanDb = 18.0;
-constexpr double kDriveSpanDb = 12.0;
-constexpr double kOutputSpanDb = 12.0;
+// Adding an end of 0 is skipped so that a -0 stays -0, as the plain formula gives.
+double addEnd(double x, double end)
+{
+    return end == 0.0 ? x : x + end;
+}
+
+// Gains: widened to double, computed there and rounded once to float; the formula counts from
+// the end the table names, so each gain keeps its own rounding.
+float gainToReal(const param_descriptor &d, double v)
+{
+    const double span = d.realMax - d.realMin;
+    if (d.anchor == gain_anchor::bottom)
+        return static_cast<float>(addEnd(span * v, d.realMin));
+    return static_cast<float>(addEnd(span * (v - 1.0), d.realMax));
+}
+
+float gainToNormalized(const param_descriptor &d, double r)
+{
+    const double span = d.realMax - d.realMin;
+    if (d.anchor == gain_anchor::bottom)
+        return static_cast<float>(addEnd(r, -d.realMin) / span);
+    return static_cast<float>(addEnd(addEnd(r, -d.realMax) / span, 1.0));
+}
+
+// Switches: a doubled switch (the voicing) puts its two positions on the lower half of the
+// normalized range; the doubled value is rounded to float first, and 2 and above read as the
+// upper position. Other switches and the indicator take the normalized value as it is.
+float switchToReal(const param_descriptor &d, float n)
+{
+    if (!d.doubled)
+        return n;
+    const float doubled = static_cast<float>(2.0 * static_cast<double>(n));
+    return doubled >= 2.0f ? static_cast<float>(d.realMax) : doubled;
+}
+
+float switchToNormalized(const param_descriptor &d, float r)
+{
+    return d.doubled ? static_cast<float>(static_cast<double>(r) * 0.5) : r;
+}
 
 } // namespace
 
 float normalizedToReal(int32_t index, float n)
 {
-    const double v = n;
-    switch (index) {
-    case kInputGain:
-        return static_cast<float>(kInputSpanDb * v + kInputMinDb);
-    case kDrive:
-        return static_cast<float>(kDriveSpanDb * v);
-    case kOutputLevel:
-        return static_cast<float>(kOutputSpanDb * (v - 1.0));
-    case kVoicing: {
-        // The doubled value is rounded to float first; 2 and above read as C (1).
-        const float doubled = static_cast<float>(2.0 * v);
-        return doubled >= 2.0f ? 1.0f : doubled;
-    }
-    default:
+    if (!validParameter(index))
         return n;
-    }
+    const param_descriptor &d = parameterDescriptor(index);
+    return d.kind == param_kind::gain_db ? gainToReal(d, n) : switchToReal(d, n);
 }
 
 float realToNormalized(int32_t index, float r)
 {
-    const double v = r;
-    switch (index) {
-    case kInputGain:
-        return static_cast<float>((v - kInputMinDb) / kInputSpanDb);
-    case kDrive:
-        return static_cast<float>(v / kDriveSpanDb);
-    case kOutputLevel:
-        return static_cast<float>(v / kOutputSpanDb + 1.0);
-    case kVoicing:
-        return static_cast<float>(v * 0.5);
-    default:
+    if (!validParameter(index))
         return r;
-    }
+    const param_descriptor &d = parameterDescriptor(index);
+    return d.kind == param_kind::gain_db ? gainToNormalized(d, r) : switchToNormalized(d, r);
 }
 
 int32_t switchValue(float real)
@@ -59,7 +74,24 @@ int32_t switchValue(float real)
     return static_cast<int32_t>(real);
 }
 
+int32_t typedSwitchValue(float clamped)
+{
+    return static_cast<int32_t>(clamped + 0.001f);
+}
+
+float realLowerBound(int32_t index)
+{
+    return normalizedToReal(index, 0.f);
+}
+
+float realUpperBound(int32_t index)
+{
+    return normalizedToReal(index, 1.f);
+}
+
 float defaultNormalized(int32_t index)
 {
-    return index >= 0 && index < kNumParams ? realToNormalized(index, 0.0f) : 0.0f;
+    return validParameter(index)
+               ? realToNormalized(index, static_cast<float>(parameterDescriptor(index).realDefault))
+               : 0.0f;
 }

@@ -1,17 +1,10 @@
-// The parameter model: indices, mapping between normalized and real values, defaults.
+// The parameter model: mapping between normalized and real values, defaults, switch values.
+// The parameters themselves are described in core/parameter_table.h.
 #pragma once
 
 #include <cstdint>
 
-enum param_index : int32_t {
-    kInputGain = 0,
-    kDrive = 1,
-    kOutputLevel = 2,
-    kVoicing = 3,
-    kLeveller = 4,
-    kClipIndicator = 5,
-    kNumParams = 6,
-};
+#include "core/parameter_table.h"
 
 constexpr int32_t kNumPrograms = 10;
 
@@ -19,9 +12,16 @@ constexpr int32_t kNumPrograms = 10;
 float normalizedToReal(int32_t index, float n);
 // Normalized value from a real value, computed in double precision.
 float realToNormalized(int32_t index, float r);
-// The normalized form of each parameter's real value 0.
+// The normalized form of each parameter's default real value (0 for all of them).
 float defaultNormalized(int32_t index);
 // A switch's value (voicing, levelling) from its real value, truncated toward zero. A host may
 // send any float: NaN gives 0 and values beyond the int range saturate, where a plain
 // conversion would be undefined.
 int32_t switchValue(float real);
+// A switch's value from a typed number already clamped to its range: 0.999 and above count as
+// the upper position, so that a typed value a little short of 1 still switches on. The sum is
+// a float sum, as typed numbers are read as floats.
+int32_t typedSwitchValue(float clamped);
+// The real range, as floats: what normalized 0 and 1 give.
+float realLowerBound(int32_t index);
+float realUpperBound(int32_t index);

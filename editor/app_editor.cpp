@@ -26,7 +26,16 @@ constexpr int32_t kVoicingStepV = 0;
 
 bool validParam(VstInt32 index)
 {
-    return index >= 0 && index < kNumParams;
+    return validParameter(index);
+}
+
+// The readout view that shows a gain: the layout row of that kind naming the parameter.
+uint32_t readoutOf(int32_t index)
+{
+    for (const parmDef *row = layoutTable; row->label; ++row)
+        if (row->type == kTypeReadout && row->extra == index)
+            return row->id;
+    return kNoViewId;
 }
 
 } // namespace
@@ -193,29 +202,24 @@ void app_editor::applyParameter(VstInt32 index, float value)
     // The control shows the value as the parameter model holds it (voicing C reads 0.5).
     if (CControl *control = dynamic_cast<CControl *>(findViewByParam(index)))
         control->setValue(appEffect->getParameter(index));
+    if (!validParam(index))
+        return;
 
-    static constexpr uint32_t kReadouts[3] = {kIdInputReadout, kIdDriveReadout, kIdOutputReadout};
-    switch (index) {
-    case kInputGain:
-    case kDrive:
-    case kOutputLevel:
-        if (CControl *readout = dynamic_cast<CControl *>(findViewById(kReadouts[index]))) {
+    const param_descriptor &d = parameterDescriptor(index);
+    if (d.kind == param_kind::gain_db) {
+        if (CControl *readout = dynamic_cast<CControl *>(findViewById(readoutOf(index)))) {
             readout->setValue(appEffect->getParameter(index));
             readout->setDirty(true); // draws the effect's new text
         }
-        if (index == kDrive)
-            setStripFrames(value);
-        break;
-    case kVoicing:
+    }
+    if (index == kDrive)
+        setStripFrames(value);
+    if (index == kVoicing)
         updateAnimations();
-        break;
-    case kClipIndicator:
+    if (d.kind == param_kind::indicator) {
         // Any write of the indicator puts the lamp out at once.
         hideView(kIdClipLamp);
         frame->setDirty(true);
-        break;
-    default:
-        break;
     }
 }
 
