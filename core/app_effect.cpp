@@ -320,21 +320,23 @@ bool app_effect::string2parameter(VstInt32 index, char *text)
     const bool takesText = d.typed;
     bool engineChange = false;
     if (takesText && text) {
-        // A text without a finite number at its start leaves the value as it was. Typed
-        // numbers are read and clamped as floats.
+        // Typed numbers are read and clamped as floats.
         const float lo = realLowerBound(index);
         const float hi = realUpperBound(index);
         switch (d.kind) {
         case param_kind::gain_db: {
+            // A text without a finite number at its start stands for the previous value, which
+            // is then brought into the range like any typed number (a gain that a host set out
+            // of range comes back to its end).
             std::atomic<float> &real = gainField(*this, d.field);
             float v = real.load(relaxed);
-            if (readNumber(text, v)) {
-                real = clampTo(v, lo, hi);
-                engineChange = true;
-            }
+            readNumber(text, v);
+            real = clampTo(v, lo, hi);
+            engineChange = true;
             break;
         }
         case param_kind::switch_: {
+            // Switches and the indicator keep their value when the text holds no finite number.
             float v;
             if (readNumber(text, v)) {
                 switchField(*this, d.field) = typedSwitchValue(clampTo(v, lo, hi));

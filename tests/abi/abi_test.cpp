@@ -366,6 +366,52 @@ TEST_F(AbiTest, TakesParameterTexts)
     }
 }
 
+TEST_F(AbiTest, TextWithoutANumberBringsAnOutOfRangeGainIntoItsRange)
+{
+    // A gain that the host set beyond its range through setParameter, then a text with no
+    // finite number: the previous value is clamped to the range and handled as a typed number.
+    const struct {
+        VstInt32 index;
+        const char *top, *bottom; // displays at the ends of the range
+    } gains[] = {{0, "12.0", "-6.0"}, {1, "12.0", "0.0"}, {2, "0.0", "-12.0"}};
+    const struct {
+        float outside; // set through setParameter
+        float end;     // the normalized end it comes back to
+    } starts[] = {{1.5f, 1.f}, {-0.5f, 0.f}};
+    const char *texts[] = {"", " ", "abc", "nan", "-inf", "1e999"};
+
+    const std::vector<float> in1 = testSignal(8, 0.2f, 64), in2 = testSignal(9, 0.2f, 64);
+    for (const auto &g : gains) {
+        for (const auto &s : starts) {
+            // The engine's output with the gain set to the end of its range.
+            instance reference;
+            reference.setArrangement(kSpeakerArrStereo, kSpeakerArrStereo);
+            reference.effect->setParameter(reference.effect, g.index, s.end);
+            const block expected = processReplacing(reference, in1, in2);
+
+            for (const char *text : texts) {
+                SCOPED_TRACE(testing::Message() << "parameter " << g.index << ", set to "
+                                                << s.outside << ", text \"" << text << "\"");
+                instance fx;
+                fx.setArrangement(kSpeakerArrStereo, kSpeakerArrStereo);
+                fx.effect->setParameter(fx.effect, g.index, s.outside);
+                EXPECT_EQ(fx.string2parameter(g.index, text), 1);
+                EXPECT_EQ(fx.effect->getParameter(fx.effect, g.index), s.end);
+                EXPECT_EQ(fx.text(effGetParamDisplay, g.index), s.end == 1.f ? g.top : g.bottom);
+                const block b = processReplacing(fx, in1, in2);
+                EXPECT_EQ(b.out1, expected.out1) << "the engine has the clamped gain";
+                EXPECT_EQ(b.out2, expected.out2);
+
+                // The program stores the clamped value: leaving and coming back applies it.
+                fx.dispatch(effSetProgram, 0, 1);
+                fx.dispatch(effSetProgram, 0, 0);
+                EXPECT_EQ(fx.effect->getParameter(fx.effect, g.index), s.end);
+                EXPECT_EQ(fx.text(effGetParamDisplay, g.index), s.end == 1.f ? g.top : g.bottom);
+            }
+        }
+    }
+}
+
 // ---- Programs ----
 
 TEST_F(AbiTest, SelectsNamesAndListsPrograms)

@@ -266,6 +266,25 @@ TEST_F(open_editor, ParameterChangesMoveTheirControls)
     EXPECT_EQ(control(kIdLeveller)->getValue(), 1.f);
 }
 
+TEST_F(open_editor, TextWithoutANumberMovesAnOutOfRangeGainsControlsToTheEnd)
+{
+    const struct {
+        VstInt32 index;
+        uint32_t readout;
+    } gains[] = {
+        {kInputGain, kIdInputReadout}, {kDrive, kIdDriveReadout}, {kOutputLevel, kIdOutputReadout}};
+    for (const auto &g : gains) {
+        SCOPED_TRACE(testing::Message() << "parameter " << g.index);
+        fx.effect.setParameter(g.index, 1.5f);
+        control(g.readout)->setDirty(false);
+        char text[] = "abc";
+        EXPECT_TRUE(fx.effect.string2parameter(g.index, text));
+        EXPECT_EQ(dynamic_cast<CControl *>(editor.findViewByParam(g.index))->getValue(), 1.f);
+        EXPECT_EQ(control(g.readout)->getValue(), 1.f);
+        EXPECT_TRUE(control(g.readout)->isDirty()) << "the readout draws the clamped value";
+    }
+}
+
 TEST_F(open_editor, ChangesFromAnotherThreadWaitForTheNextIdle)
 {
     std::thread automation([this] {
