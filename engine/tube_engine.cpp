@@ -4,6 +4,8 @@
 #include <cmath>
 #include <emmintrin.h>
 
+#include "engine/float_guards.h"
+
 namespace {
 
 constexpr std::memory_order relaxed = std::memory_order_relaxed;
@@ -13,29 +15,8 @@ double dbToLinear(double db)
     return std::pow(10.0, db / 20.0);
 }
 
-// True for every value but NaN and the infinities; needs no library call.
-inline bool isFinite(double v)
-{
-    return v - v == 0.0;
-}
-
-// Denormals on x86 cost many cycles per operation; flushing them keeps silence as cheap as
-// signal. The caller's control word is restored on the way out.
-class flush_denormals {
-public:
-    flush_denormals() : saved(_mm_getcsr())
-    {
-        _mm_setcsr(saved | kFlushToZero | kDenormalsAreZero);
-    }
-    ~flush_denormals() { _mm_setcsr(saved); }
-    flush_denormals(const flush_denormals &) = delete;
-    flush_denormals &operator=(const flush_denormals &) = delete;
-
-private:
-    static constexpr unsigned kFlushToZero = 0x8000;
-    static constexpr unsigned kDenormalsAreZero = 0x0040;
-    unsigned saved;
-};
+using tube_float::flush_denormals;
+using tube_float::isFinite;
 
 // The per-block constants of the loop, each in both lanes.
 struct block_settings {

@@ -2,6 +2,7 @@
 // Header only, used by the tests and the benchmarks; the plug-in never includes it.
 #pragma once
 
+#include "engine/float_guards.h"
 #include "engine/tube_engine.h"
 
 #include <cmath>
@@ -48,22 +49,9 @@ inline state stateOf(const tube_engine &e)
             e.getPeakResetPending()};
 }
 
-// Sets flush-to-zero and denormals-are-zero like the engine; restores the caller's word.
-class flush_denormals {
-public:
-    flush_denormals() : saved(_mm_getcsr()) { _mm_setcsr(saved | 0x8040u); }
-    ~flush_denormals() { _mm_setcsr(saved); }
-    flush_denormals(const flush_denormals &) = delete;
-    flush_denormals &operator=(const flush_denormals &) = delete;
-
-private:
-    unsigned saved;
-};
-
-inline bool isFinite(double v)
-{
-    return v - v == 0.0;
-}
+// The same flush of denormals and the same finiteness test as the engine.
+using tube_float::flush_denormals;
+using tube_float::isFinite;
 
 // One block, every operation in the documented order, one sample of one channel at a time.
 inline void processBlock(const settings &k, state &st, float **inputs, float **outputs,
