@@ -44,17 +44,37 @@ float clampTo(float v, float lo, float hi)
     return v;
 }
 
-// The fields the table names, by type.
+// The fields the table names, by type; the table's static check keeps each row's field of the
+// row's kind, so the last line of each is never reached by a table row.
 std::atomic<float> &gainField(app_effect &fx, effect_field field)
 {
-    return field == effect_field::inputGainDb ? fx.inputGainDb
-           : field == effect_field::driveDb   ? fx.driveDb
-                                              : fx.outputDb;
+    switch (field) {
+    case effect_field::inputGainDb:
+        return fx.inputGainDb;
+    case effect_field::driveDb:
+        return fx.driveDb;
+    case effect_field::outputDb:
+    case effect_field::voicing:
+    case effect_field::leveller:
+    case effect_field::clipIndicator:
+        break;
+    }
+    return fx.outputDb;
 }
 
 std::atomic<int32_t> &switchField(app_effect &fx, effect_field field)
 {
-    return field == effect_field::voicing ? fx.voicing : fx.leveller;
+    switch (field) {
+    case effect_field::voicing:
+        return fx.voicing;
+    case effect_field::inputGainDb:
+    case effect_field::driveDb:
+    case effect_field::outputDb:
+    case effect_field::leveller:
+    case effect_field::clipIndicator:
+        break;
+    }
+    return fx.leveller;
 }
 
 // The current real value of a parameter as a float (switch values and the indicator converted).

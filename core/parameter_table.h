@@ -94,12 +94,33 @@ constexpr const param_descriptor &parameterDescriptor(int32_t index)
     return kParameterTable[index];
 }
 
-// Every row sits at its own index.
-constexpr bool tableInIndexOrder()
+// The kind of value each field of app_effect holds: a float in dB, an int32 switch value or a
+// bool.
+constexpr param_kind fieldKind(effect_field field)
 {
-    for (int32_t i = 0; i < kNumParams; ++i)
-        if (kParameterTable[i].index != i)
+    switch (field) {
+    case effect_field::inputGainDb:
+    case effect_field::driveDb:
+    case effect_field::outputDb:
+        return param_kind::gain_db;
+    case effect_field::voicing:
+    case effect_field::leveller:
+        return param_kind::switch_;
+    case effect_field::clipIndicator:
+        break;
+    }
+    return param_kind::indicator;
+}
+
+// Every row sits at its own index and names a field of its own kind.
+constexpr bool tableIsConsistent()
+{
+    for (int32_t i = 0; i < kNumParams; ++i) {
+        const param_descriptor &d = kParameterTable[i];
+        if (d.index != i || fieldKind(d.field) != d.kind)
             return false;
+    }
     return true;
 }
-static_assert(tableInIndexOrder(), "kParameterTable rows must be in index order");
+static_assert(tableIsConsistent(),
+              "kParameterTable rows must be in index order, each naming a field of its kind");
