@@ -9,7 +9,7 @@ set(allowed_core "engine;vst2")
 set(allowed_toolkit "vst2")
 set(allowed_resources "")
 set(allowed_editor "core;engine;vst2;toolkit;resources")
-set(allowed_host "vst2;toolkit")
+set(allowed_host "vst2")
 set(allowed_bench "engine;vst2;core")
 set(allowed_tests "vst2;engine;core;toolkit;resources;editor;host")
 

@@ -20,7 +20,6 @@ enum command_bit : unsigned {
     kBench = 16,
     kDemo = 32,
     kEdit = 64,
-    kGallery = 128,
 };
 
 struct command_info {
@@ -30,7 +29,7 @@ struct command_info {
 
 constexpr command_info kCommands[] = {
     {"info", kInfo},   {"params", kParams}, {"programs", kPrograms}, {"render", kRender},
-    {"bench", kBench}, {"demo", kDemo},     {"edit", kEdit},         {"gallery", kGallery},
+    {"bench", kBench}, {"demo", kDemo},     {"edit", kEdit},
 };
 
 enum option_id {
@@ -56,7 +55,7 @@ struct option_info {
 
 constexpr option_info kOptions[] = {
     {"--in", kIn, kRender},
-    {"--out", kOut, kRender | kDemo | kGallery},
+    {"--out", kOut, kRender | kDemo},
     {"--block", kBlock, kRender | kBench},
     {"--set", kSet, kRender | kBench | kEdit},
     {"--program", kProgram, kRender | kBench | kEdit},
@@ -196,12 +195,12 @@ command_line parseCommandLine(int argc, char **argv)
             applyOption(cl, opt->id, arg, value);
             continue;
         }
-        if (bit == kDemo || bit == kGallery || pluginGiven)
+        if (bit == kDemo || pluginGiven)
             throw host_error("unexpected argument \"" + arg + "\" for " + cl.command, true);
         cl.plugin = arg;
         pluginGiven = true;
     }
-    if ((bit == kRender || bit == kDemo || bit == kGallery) && cl.outPath.empty())
+    if ((bit == kRender || bit == kDemo) && cl.outPath.empty())
         throw host_error(cl.command + " needs --out FILE", true);
     if (bit == kEdit && cl.afterMs >= 0 && cl.screenshotPath.empty())
         throw host_error("--after-ms needs --screenshot FILE.png", true);
@@ -230,9 +229,6 @@ const char *usageText()
            "                       no sound card; runs until the window is closed or Ctrl+C\n"
            "  demo --out FILE      writes the built-in demo signal (6 s, stereo, 44100 Hz,\n"
            "                       -6 dBFS peak) as a 32-bit float WAV\n"
-           "  gallery --out FILE.png\n"
-           "                       draws the widget toolkit's stock controls in several\n"
-           "                       states off screen and writes them as a PNG\n"
            "\n"
            "options (bench takes only --block, --program and --set; edit only --program,\n"
            "--set, --screenshot, --after-ms and --verbose):\n"

@@ -12,7 +12,6 @@ int runRender(const command_line &cl);
 int runBench(const command_line &cl);
 int runDemo(const command_line &cl);
 int runEdit(const command_line &cl);
-int runGallery(const command_line &cl);
 
 // The plug-in the command line names, or the one next to the executable.
 std::string pluginPath(const command_line &cl);

@@ -33,8 +33,6 @@ int main(int argc, char **argv)
             return runBench(cl);
         if (cl.command == "edit")
             return runEdit(cl);
-        if (cl.command == "gallery")
-            return runGallery(cl);
         return runDemo(cl);
     } catch (const host_error &e) {
         std::fflush(stdout);

@@ -507,8 +507,6 @@ TEST(TubehostErrors, BadInputGivesOneLineAndNoOutputFile)
         {{"render", "--in", shortIn, "--out", target, "--automate", "1=0:2"}, "runs from 0 to 1"},
         {{"render", "--in", shortIn, "--out", target, "--automate", "1=0"}, "NAME=FROM:TO"},
         {{"params", "one", "two"}, "unexpected argument"},
-        {{"gallery"}, "needs --out"},
-        {{"gallery", "--out", out / "no/such/folder.png"}, "cannot write"},
     };
     for (const error_case &ec : cases) {
         SCOPED_TRACE(describe(ec.args));
@@ -549,25 +547,6 @@ TEST(TubehostErrors, SetNamesTheChoicesAndWritesNothing)
             EXPECT_NE(r.err.find(m), std::string::npos) << r.err;
         EXPECT_TRUE(dir.entries().empty()) << "no output file";
     }
-}
-
-TEST(TubehostGallery, WritesAPngOfTheStockControls)
-{
-    temp_dir dir;
-    const std::string target = dir / "g.png";
-    const run_result r = runHost({"gallery", "--out", target});
-    ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(dir.entries(), std::vector<std::string>{"g.png"}) << "no temporary left behind";
-    // A PNG starts with its signature and the IHDR chunk: width and height, big-endian.
-    const std::string png = slurp(target);
-    ASSERT_GT(png.size(), 24u);
-    EXPECT_EQ(png.compare(0, 8, "\x89PNG\r\n\x1a\n"), 0);
-    auto be32 = [&](size_t at) {
-        return uint32_t(uint8_t(png[at])) << 24 | uint32_t(uint8_t(png[at + 1])) << 16 |
-               uint32_t(uint8_t(png[at + 2])) << 8 | uint32_t(uint8_t(png[at + 3]));
-    };
-    EXPECT_EQ(be32(16), 640u);
-    EXPECT_EQ(be32(20), 420u);
 }
 
 TEST(TubehostUsage, HelpPrintsUsage)

@@ -17,7 +17,7 @@
 #include "toolkit/controls/cparamdisplay.h"
 #include "toolkit/controls/cslider.h"
 #include "toolkit/draw/gdi/gdi_drawcontext.h"
-#include "toolkit/platform/win32/win32_window.h"
+#include "toolkit/platform/win32/win32_gdi_window.h"
 
 using namespace VSTGUI;
 

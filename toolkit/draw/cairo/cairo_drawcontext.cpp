@@ -216,7 +216,7 @@ bool writeContextPng(CDrawContext *context, const char *path)
     return c && c->writePng(path);
 }
 
-namespace platform {
+namespace {
 
 CDrawContext *createOffscreenContext(CFrame *frame, int32_t width, int32_t height)
 {
@@ -229,5 +229,9 @@ uint32_t offscreenPixel(CDrawContext *context, int32_t x, int32_t y)
     return c ? c->pixel(x, y) : 0;
 }
 
-} // namespace platform
+// Registered as the program starts.
+const platform::drawing_backend kBackend = {createOffscreenContext, offscreenPixel};
+[[maybe_unused]] const bool registered = platform::registerDrawingBackend(kBackend);
+
+} // namespace
 } // namespace VSTGUI

@@ -253,7 +253,7 @@ void GdiOffscreenContext::copyTo(HDC target, const CRect &rect) const
     BitBlt(target, left, top, right - left, bottom - top, dc, left, top, SRCCOPY);
 }
 
-namespace platform {
+namespace {
 
 // [ui]
 CDrawContext *createOffscreenContext(CFrame *frame, int32_t width, int32_t height)
@@ -273,5 +273,9 @@ uint32_t offscreenPixel(CDrawContext *context, int32_t x, int32_t y)
     return offscreen ? offscreen->pixel(x, y) : 0;
 }
 
-} // namespace platform
+// Registered as the program starts.
+const platform::drawing_backend kBackend = {createOffscreenContext, offscreenPixel};
+[[maybe_unused]] const bool registered = platform::registerDrawingBackend(kBackend);
+
+} // namespace
 } // namespace VSTGUI

@@ -49,6 +49,12 @@ struct window {
     CFrame *frame;
 };
 
+} // namespace platform
+
+namespace {
+
+using platform::window;
+
 window *createWindow(CFrame *frame, void *, int32_t, int32_t)
 {
     ++state().windows;
@@ -108,7 +114,13 @@ void pause(uint32_t milliseconds)
     state().ticks += milliseconds;
 }
 
-} // namespace platform
+// Registered as the program starts.
+const platform::window_backend kBackend = {createWindow,  destroyWindow, invalidateRect,
+                                           paintNow,      processEvents, mouseButtons,
+                                           mousePosition, tickCount,     pause};
+[[maybe_unused]] const bool registered = platform::registerWindowBackend(kBackend);
+
+} // namespace
 
 namespace null_platform {
 

@@ -1,11 +1,12 @@
-// The Windows window backend: the frame's child window, its messages, mouse state and clock.
+// The Windows window over GDI drawing: the frame's child window, its messages, mouse state and
+// clock, painted from the frame's GDI back buffer.
 #include <windows.h>
 
 #include "toolkit/cdrawcontext.h"
 #include "toolkit/cframe.h"
 #include "toolkit/draw/gdi/gdi_drawcontext.h"
 #include "toolkit/platform/platform.h"
-#include "toolkit/platform/win32/win32_window.h"
+#include "toolkit/platform/win32/win32_gdi_window.h"
 #include "vst2/module_handle.h"
 
 namespace VSTGUI {
@@ -18,6 +19,12 @@ struct window {
     bool inMouse = false; // a control holds the mouse (its loop runs)
     bool closed = false;  // destroyed during that loop: the press handler deletes it
 };
+
+} // namespace platform
+
+namespace win32_gdi {
+
+using platform::window;
 
 namespace {
 
@@ -274,7 +281,13 @@ void pause(uint32_t milliseconds)
     Sleep(milliseconds);
 }
 
-} // namespace platform
+// Registered as the module starts.
+const platform::window_backend kBackend = {createWindow,  destroyWindow, invalidateRect,
+                                           paintNow,      processEvents, mouseButtons,
+                                           mousePosition, tickCount,     pause};
+[[maybe_unused]] const bool registered = platform::registerWindowBackend(kBackend);
+
+} // namespace win32_gdi
 
 namespace win32 {
 
@@ -285,12 +298,12 @@ void *windowHandle(platform::window *w)
 
 int32_t liveWindowCount()
 {
-    return platform::liveWindows;
+    return win32_gdi::liveWindows;
 }
 
 const wchar_t *windowClassName()
 {
-    return platform::kClassName;
+    return win32_gdi::kClassName;
 }
 
 } // namespace win32

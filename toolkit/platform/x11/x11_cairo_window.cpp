@@ -1,4 +1,5 @@
-// The X11 window backend: a child window of the host's, painted from the frame's back buffer.
+// The X11 window over cairo drawing: a child window of the host's, painted from the frame's cairo
+// back buffer.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <cairo-xlib.h>
@@ -24,6 +25,12 @@ struct window {
     bool needsPresent = true;           // the window shows less than the back buffer holds
     bool gone = false;                  // destroyed with the host's window
 };
+
+} // namespace platform
+
+namespace x11_cairo {
+
+using platform::window;
 
 namespace {
 
@@ -228,5 +235,11 @@ void pause(uint32_t milliseconds)
     }
 }
 
-} // namespace platform
+// Registered as the program starts.
+const platform::window_backend kBackend = {createWindow,  destroyWindow, invalidateRect,
+                                           paintNow,      processEvents, mouseButtons,
+                                           mousePosition, tickCount,     pause};
+[[maybe_unused]] const bool registered = platform::registerWindowBackend(kBackend);
+
+} // namespace x11_cairo
 } // namespace VSTGUI

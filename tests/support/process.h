@@ -1,0 +1,138 @@
+// Test support: running a built program as a user does, its output captured, in a scratch folder.
+#pragma once
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+extern char **environ;
+
+namespace test_support {
+
+// What a program run left: its exit status and everything it printed.
+struct run_result {
+    int status; // exit status, or -1 when the program did not exit normally
+    std::string out;
+    std::string err;
+};
+
+// The whole content of a file; empty when it cannot be read.
+inline std::string slurp(const std::string &path)
+{
+    std::ifstream f(path, std::ios::binary);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+// A fresh folder (under $TMPDIR, else /tmp), removed with everything in it at the end.
+class temp_dir {
+public:
+    explicit temp_dir(const std::string &prefix = "tube_test")
+    {
+        const char *base = std::getenv("TMPDIR");
+        std::string pattern = std::string(base && *base ? base : "/tmp") + "/" + prefix + ".XXXXXX";
+        std::vector<char> name(pattern.begin(), pattern.end());
+        name.push_back(0);
+        if (!mkdtemp(name.data()))
+            throw std::runtime_error("mkdtemp failed");
+        path = name.data();
+    }
+    ~temp_dir() { removeTree(path); }
+    temp_dir(const temp_dir &) = delete;
+    temp_dir &operator=(const temp_dir &) = delete;
+
+    std::string operator/(const std::string &name) const { return path + "/" + name; }
+
+    // The names in the folder (or in its sub-folder sub), in no particular order.
+    std::vector<std::string> entries(const std::string &sub = "") const
+    {
+        std::vector<std::string> names;
+        DIR *d = opendir((sub.empty() ? path : path + "/" + sub).c_str());
+        if (!d)
+            return names;
+        while (dirent *e = readdir(d))
+            if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
+                names.push_back(e->d_name);
+        closedir(d);
+        return names;
+    }
+
+    std::string path;
+
+private:
+    static void removeTree(const std::string &p)
+    {
+        struct stat st;
+        if (lstat(p.c_str(), &st) != 0)
+            return;
+        if (S_ISDIR(st.st_mode)) {
+            if (DIR *d = opendir(p.c_str())) {
+                while (dirent *e = readdir(d))
+                    if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
+                        removeTree(p + "/" + e->d_name);
+                closedir(d);
+            }
+            rmdir(p.c_str());
+        } else {
+            unlink(p.c_str());
+        }
+    }
+};
+
+// Runs program with the arguments (no shell), this process's environment with the NAME=VALUE
+// entries of extraEnv added in front, its output and errors captured in files of a scratch
+// folder.
+inline run_result runProgram(const std::string &program, const std::vector<std::string> &args,
+                             const std::vector<std::string> &extraEnv = {})
+{
+    temp_dir scratch("run");
+    const std::string outFile = scratch / "stdout", errFile = scratch / "stderr";
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
+    posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
+    std::vector<std::string> all = {program};
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char *> argv;
+    for (std::string &a : all)
+        argv.push_back(&a[0]);
+    argv.push_back(nullptr);
+    std::vector<std::string> extra = extraEnv;
+    std::vector<char *> envp;
+    for (std::string &e : extra)
+        envp.push_back(&e[0]);
+    for (char **e = environ; *e; ++e)
+        envp.push_back(*e);
+    envp.push_back(nullptr);
+    pid_t pid = 0;
+    const int spawned =
+        posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    run_result r{-1, "", ""};
+    if (spawned != 0) {
+        r.err = "spawn failed";
+        return r;
+    }
+    int wstatus = 0;
+    waitpid(pid, &wstatus, 0);
+    r.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
+    r.out = slurp(outFile);
+    r.err = slurp(errFile);
+    return r;
+}
+
+} // namespace test_support
