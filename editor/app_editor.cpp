@@ -8,6 +8,7 @@
 #include "editor/cmyonoffbutton.h"
 #include "editor/cradiogroup.h"
 #include "editor/layouttable.h"
+#include "editor/thread_check.h"
 #include "resources/bitmap_ids.h"
 #include "toolkit/cbitmap.h"
 #include "toolkit/platform/platform.h"
@@ -199,6 +200,8 @@ void app_editor::applyParameter(VstInt32 index, float value)
 {
     if (!isOpened())
         return;
+    // Views are touched here: only the window's own thread may come this far.
+    thread_check::expectThread(uiThread.load(relaxed), "app_editor::applyParameter");
     // The control shows the value as the parameter model holds it (voicing C reads 0.5).
     if (CControl *control = dynamic_cast<CControl *>(findViewByParam(index)))
         control->setValue(appEffect->getParameter(index));

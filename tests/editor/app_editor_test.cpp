@@ -8,6 +8,7 @@
 
 #include "editor/animation_view.h"
 #include "editor/layouttable.h"
+#include "editor/thread_check.h"
 #include "tests/editor/editor_test_support.h"
 #include "toolkit/cframe.h"
 #include "toolkit/platform/null/null_platform.h"
@@ -304,6 +305,32 @@ TEST_F(open_editor, ChangesFromAnotherThreadWaitForTheNextIdle)
     EXPECT_EQ(strip(kIdStripC)->getValue(), float(16 * 200));
     EXPECT_TRUE(editor.isViewShown(kIdStripC));
     EXPECT_FALSE(editor.isViewShown(kIdStripV));
+}
+
+std::atomic<int> wrongThreadReports{0};
+void countWrongThread(const char *)
+{
+    ++wrongThreadReports;
+}
+
+TEST_F(open_editor, ApplyingAChangeOffTheWindowsThreadIsReported)
+{
+    const thread_check::handler previous = thread_check::setHandler(countWrongThread);
+    wrongThreadReports = 0;
+    fx.effect.setParameter(kDrive, 0.5f); // on the window's thread
+    std::thread automation([this] { fx.effect.setParameter(kDrive, 0.75f); }); // handed over
+    automation.join();
+    idleAt(10, 0.0, 0.0);
+    EXPECT_EQ(wrongThreadReports.load(), 0);
+
+    // A host that runs the editor's idle on another thread: the change it applies is reported.
+    std::thread wrong([this] {
+        fx.effect.setParameter(kDrive, 0.25f);
+        idleAt(20, 0.0, 0.0);
+    });
+    wrong.join();
+    thread_check::setHandler(previous);
+    EXPECT_EQ(wrongThreadReports.load(), 1);
 }
 
 TEST_F(open_editor, ChangesLeftByAnotherThreadForAClosedWindowAreDropped)
