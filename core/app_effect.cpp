@@ -382,6 +382,23 @@ bool app_effect::string2parameter(VstInt32 index, char *text)
     return takesText;
 }
 
+void app_effect::setGainDb(VstInt32 index, float db)
+{
+    if (index != kInputGain && index != kDrive && index != kOutputLevel)
+        return;
+    if (!(db - db == 0.0f))
+        return;
+    std::atomic<float> &real = index == kInputGain ? inputGainDb
+                               : index == kDrive   ? driveDb
+                                                   : outputDb;
+    real = clampTo(db, normalizedToReal(index, 0.f), normalizedToReal(index, 1.f));
+    const float stored = getParameter(index);
+    storeProgramValue(index, stored);
+    sendToEngine(index);
+    if (editor)
+        editorParameterChanged(editor, index, stored);
+}
+
 // ---- Programs ----
 
 void app_effect::setProgram(VstInt32 program)
