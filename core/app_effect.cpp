@@ -384,14 +384,13 @@ bool app_effect::string2parameter(VstInt32 index, char *text)
 
 void app_effect::setGainDb(VstInt32 index, float db)
 {
-    if (index != kInputGain && index != kDrive && index != kOutputLevel)
+    if (!validParameter(index) || parameterDescriptor(index).kind != param_kind::gain_db)
         return;
     if (!(db - db == 0.0f))
         return;
-    std::atomic<float> &real = index == kInputGain ? inputGainDb
-                               : index == kDrive   ? driveDb
-                                                   : outputDb;
-    real = clampTo(db, normalizedToReal(index, 0.f), normalizedToReal(index, 1.f));
+    // As a typed number: clamped as a float to the range that normalized 0 and 1 give.
+    gainField(*this, parameterDescriptor(index).field) =
+        clampTo(db, realLowerBound(index), realUpperBound(index));
     const float stored = getParameter(index);
     storeProgramValue(index, stored);
     sendToEngine(index);

@@ -27,6 +27,8 @@ enum index : uint32_t {
 // The parameters behind the five control inputs, in port order.
 constexpr int32_t kControlParams[] = {kInputGain, kDrive, kOutputLevel, kVoicing, kLeveller};
 constexpr uint32_t kNumControlInputs = 5;
+// The LV2 symbols as published; two differ from the table's generic symbols ("output_level",
+// "leveller") and stay as they are, since saved sessions name ports by them.
 constexpr const char *kControlSymbols[kNumControlInputs] = {"input_gain", "drive", "output",
                                                             "voicing", "levelling"};
 

@@ -1,22 +1,16 @@
-// tube_lv2_ttl: writes the bundle's manifest.ttl and OrvelleTube.ttl from the parameter model.
+// tube_lv2_ttl: writes the bundle's manifest.ttl and OrvelleTube.ttl from the parameter table.
 // Usage: tube_lv2_ttl BUNDLE_DIR DSP_BINARY UI_BINARY MINOR MICRO   (UI_BINARY "-": no UI)
 // Run at build time, so that the description never disagrees with the code.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
-#include "core/app_effect.h"
 #include "core/parameters.h"
 #include "lv2/lv2_ports.h"
 
 namespace {
 
 using namespace lv2port;
-
-VstIntPtr VSTCALLBACK effectHost(AEffect *, VstInt32 opcode, VstInt32, VstIntPtr, void *, float)
-{
-    return opcode == audioMasterVersion ? kVstVersion : 0;
-}
 
 const char *const kPrefixes = "@prefix doap: <http://usefulinc.com/ns/doap#> .\n"
                               "@prefix foaf: <http://xmlns.com/foaf/0.1/> .\n"
@@ -49,63 +43,45 @@ std::string quoted(const std::string &text)
     return s + "\"";
 }
 
-// The text the effect shows for a switch parameter at a normalized value.
-std::string displayAt(app_effect &effect, int32_t param, float normalized)
-{
-    effect.setParameter(param, normalized);
-    char text[kVstMaxParamStrLen + 64] = {};
-    effect.getParameterDisplay(param, text);
-    return text;
-}
-
-std::string nameOf(app_effect &effect, int32_t param)
-{
-    char text[kVstMaxParamStrLen + 64] = {};
-    effect.getParameterName(param, text);
-    return text;
-}
-
-// One control input, described from the parameter model: name, range, default, kind.
-void writeControl(std::FILE *f, app_effect &effect, uint32_t port)
+// One control input, described from the parameter table: name, range, default, kind, unit.
+void writeControl(std::FILE *f, uint32_t port)
 {
     const int32_t param = kControlParams[port];
-    const float lo = normalizedToReal(param, 0.f);
-    const float hi = normalizedToReal(param, 1.f);
-    // The real form of the model's normalized default, as the effect starts with it (the input
-    // gain's is 1.79e-7 dB, 18 * float(1/3) - 6), so that a render at the defaults equals the
-    // VST 2 build's.
+    const param_descriptor &d = parameterDescriptor(param);
+    // The range as the effect clamps to it, and the real form of the normalized default, as the
+    // effect starts with it (the input gain's is 1.79e-7 dB, 18 * float(1/3) - 6), so that a
+    // render at the defaults equals the VST 2 build's.
+    const float lo = realLowerBound(param);
+    const float hi = realUpperBound(param);
     const float def = normalizedToReal(param, defaultNormalized(param));
     std::fprintf(f,
                  "    [\n        a lv2:InputPort , lv2:ControlPort ;\n        lv2:index %u ;\n"
                  "        lv2:symbol \"%s\" ;\n        lv2:name %s ;\n",
-                 port, kControlSymbols[port], quoted(nameOf(effect, param)).c_str());
-    if (param == kVoicing || param == kLeveller) {
-        const float offNorm = realToNormalized(param, 0.f);
-        const float onNorm = param == kVoicing ? realToNormalized(param, 1.f) : 1.f;
+                 port, kControlSymbols[port], quoted(d.name).c_str());
+    if (d.kind == param_kind::switch_) {
         std::fprintf(f,
                      "        lv2:default %d ;\n        lv2:minimum %d ;\n"
                      "        lv2:maximum %d ;\n",
                      static_cast<int>(def), static_cast<int>(lo), static_cast<int>(hi));
-        if (param == kVoicing)
-            std::fprintf(f, "        lv2:portProperty lv2:integer , lv2:enumeration ;\n");
-        else
-            std::fprintf(f, "        lv2:portProperty lv2:integer , lv2:toggled ;\n");
+        // A two-position switch whose upper position is shown as "On" is a toggle; any other is
+        // a choice between its named positions.
+        const bool toggle = std::string(d.onText) == "On";
+        std::fprintf(f, "        lv2:portProperty lv2:integer , lv2:%s ;\n",
+                     toggle ? "toggled" : "enumeration");
         std::fprintf(f,
                      "        lv2:scalePoint [ rdfs:label %s ; rdf:value 0 ] ,\n"
                      "            [ rdfs:label %s ; rdf:value 1 ]\n    ]",
-                     quoted(displayAt(effect, param, offNorm)).c_str(),
-                     quoted(displayAt(effect, param, onNorm)).c_str());
-        effect.setParameter(param, offNorm);
+                     quoted(d.offText).c_str(), quoted(d.onText).c_str());
         return;
     }
-    std::fprintf(f,
-                 "        lv2:default %s ;\n        lv2:minimum %s ;\n        lv2:maximum %s ;\n"
-                 "        units:unit units:db\n    ]",
+    std::fprintf(f, "        lv2:default %s ;\n        lv2:minimum %s ;\n        lv2:maximum %s",
                  decimal(def).c_str(), decimal(lo).c_str(), decimal(hi).c_str());
+    if (std::string(d.unit) == "dB")
+        std::fprintf(f, " ;\n        units:unit units:db");
+    std::fprintf(f, "\n    ]");
 }
 
-void writePlugin(std::FILE *f, app_effect &effect, bool stereo, bool withUi, unsigned minor,
-                 unsigned micro)
+void writePlugin(std::FILE *f, bool stereo, bool withUi, unsigned minor, unsigned micro)
 {
     std::fprintf(
         f,
@@ -119,7 +95,7 @@ void writePlugin(std::FILE *f, app_effect &effect, bool stereo, bool withUi, uns
         std::fprintf(f, "    ui:ui <%s> ;\n", kUiUri);
     std::fprintf(f, "    lv2:port\n");
     for (uint32_t port = 0; port < kNumControlInputs; ++port) {
-        writeControl(f, effect, port);
+        writeControl(f, port);
         std::fprintf(f, " ,\n");
     }
     for (uint32_t k = 0; k < 2; ++k)
@@ -188,11 +164,10 @@ int main(int argc, char **argv)
                      kUiUri, uiBinary);
     std::fclose(m);
 
-    app_effect effect(effectHost);
     std::FILE *f = openOrExit(dir + "/OrvelleTube.ttl");
     std::fputs(kPrefixes, f);
-    writePlugin(f, effect, true, withUi, minor, micro);
-    writePlugin(f, effect, false, withUi, minor, micro);
+    writePlugin(f, true, withUi, minor, micro);
+    writePlugin(f, false, withUi, minor, micro);
     // The editor window, inside the host's window, idled by the host.
     if (withUi)
         std::fprintf(
