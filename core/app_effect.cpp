@@ -214,11 +214,10 @@ void app_effect::setStereoIO(bool secondInput, bool secondOutput)
 
 void app_effect::applySettings()
 {
-    engine->setInputGain(inputGainDb.load(relaxed));
-    engine->setOutputGain(outputDb.load(relaxed));
-    engine->setDrive(driveDb.load(relaxed));
-    engine->setLeveller(leveller.load(relaxed));
-    engine->setVoicing(voicing.load(relaxed));
+    // Each setter stores its own value; the drive gains read drive and voicing together once
+    // both are set, so the order of the table is as good as any.
+    for (VstInt32 i = 0; i < kNumParams; ++i)
+        sendToEngine(i);
 }
 
 void app_effect::readPeaks(double &inPeak, double &outPeak)
