@@ -20,6 +20,10 @@ enum command_bit : unsigned {
     kBench = 16,
     kDemo = 32,
     kEdit = 64,
+    kCurve = 128,
+    kHarmonics = 256,
+    kAliasing = 512,
+    kMeasures = kCurve | kHarmonics | kAliasing,
 };
 
 struct command_info {
@@ -28,8 +32,10 @@ struct command_info {
 };
 
 constexpr command_info kCommands[] = {
-    {"info", kInfo},   {"params", kParams}, {"programs", kPrograms}, {"render", kRender},
-    {"bench", kBench}, {"demo", kDemo},     {"edit", kEdit},
+    {"info", kInfo},         {"params", kParams}, {"programs", kPrograms},
+    {"render", kRender},     {"bench", kBench},   {"demo", kDemo},
+    {"edit", kEdit},         {"curve", kCurve},   {"harmonics", kHarmonics},
+    {"aliasing", kAliasing},
 };
 
 enum option_id {
@@ -42,8 +48,19 @@ enum option_id {
     kFormat,
     kScreenshot,
     kAfterMs,
-    kVerbose, // a switch: takes no value
+    kOutDir,
+    kCsv,
+    kLevel,
+    kFreq,
+    kVerbose, // the switches take no value
+    kNoDither,
+    kSweepLevel,
 };
+
+bool isSwitch(option_id id)
+{
+    return id == kVerbose || id == kNoDither || id == kSweepLevel;
+}
 
 constexpr long kMaxAfterMs = 24L * 3600 * 1000;
 
@@ -55,15 +72,21 @@ struct option_info {
 
 constexpr option_info kOptions[] = {
     {"--in", kIn, kRender},
-    {"--out", kOut, kRender | kDemo},
+    {"--out", kOut, kRender | kDemo | kMeasures},
+    {"--out-dir", kOutDir, kRender},
     {"--block", kBlock, kRender | kBench},
-    {"--set", kSet, kRender | kBench | kEdit},
-    {"--program", kProgram, kRender | kBench | kEdit},
+    {"--set", kSet, kRender | kBench | kEdit | kMeasures},
+    {"--program", kProgram, kRender | kBench | kEdit | kMeasures},
     {"--automate", kAutomate, kRender},
     {"--format", kFormat, kRender},
     {"--screenshot", kScreenshot, kEdit},
     {"--after-ms", kAfterMs, kEdit},
     {"--verbose", kVerbose, kEdit},
+    {"--no-dither", kNoDither, kRender},
+    {"--csv", kCsv, kCurve | kHarmonics},
+    {"--level", kLevel, kHarmonics | kAliasing},
+    {"--freq", kFreq, kHarmonics},
+    {"--sweep-level", kSweepLevel, kHarmonics},
 };
 
 // A whole decimal number within [lo, hi]; false for anything else ("12x", "", "1e3", "-1").
@@ -80,12 +103,61 @@ bool parseInt(const std::string &text, long lo, long hi, long &out)
     return true;
 }
 
+// A finite decimal number within [lo, hi].
+bool parseReal(const std::string &text, double lo, double hi, double &out)
+{
+    if (text.empty() || text[0] == ' ')
+        return false;
+    errno = 0;
+    char *end = nullptr;
+    const double v = std::strtod(text.c_str(), &end);
+    if (errno != 0 || *end != 0 || !(v >= lo && v <= hi))
+        return false;
+    out = v;
+    return true;
+}
+
+// "x.wav" and "dir/x.wav" name the same output for --out-dir; several inputs must not.
+std::string baseName(const std::string &path)
+{
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
 void applyOption(command_line &cl, option_id id, const std::string &name, const std::string &v)
 {
     long n = 0;
     switch (id) {
     case kIn:
-        cl.inPath = v;
+        if (v.empty())
+            throw host_error(name + " takes a file name", true);
+        cl.inPaths.push_back(v);
+        break;
+    case kOutDir:
+        if (v.empty())
+            throw host_error(name + " takes a folder name", true);
+        cl.outDir = v;
+        break;
+    case kCsv:
+        if (v.empty())
+            throw host_error(name + " takes a file name", true);
+        cl.csvPath = v;
+        break;
+    case kLevel:
+        if (!parseReal(v, -120, 0, cl.levelDb))
+            throw host_error(name + " takes a sine peak in dBFS from -120 to 0, not \"" + v + "\"",
+                             true);
+        break;
+    case kFreq:
+        if (!parseReal(v, 10, 20000, cl.freqHz))
+            throw host_error(name + " takes a frequency in Hz from 10 to 20000, not \"" + v + "\"",
+                             true);
+        break;
+    case kNoDither:
+        cl.dither = false;
+        break;
+    case kSweepLevel:
+        cl.sweepLevel = true;
         break;
     case kOut:
         cl.outPath = v;
@@ -181,7 +253,7 @@ command_line parseCommandLine(int argc, char **argv)
             if (!opt || !(opt->commands & bit))
                 throw host_error(
                     "unknown option " + arg + " for " + cl.command + "; see tubehost --help", true);
-            if (opt->id == kVerbose) {
+            if (isSwitch(opt->id)) {
                 if (inlineValue)
                     throw host_error(arg + " takes no value", true);
                 applyOption(cl, opt->id, arg, value);
@@ -200,7 +272,25 @@ command_line parseCommandLine(int argc, char **argv)
         cl.plugin = arg;
         pluginGiven = true;
     }
-    if ((bit == kRender || bit == kDemo) && cl.outPath.empty())
+    if (bit == kRender) {
+        if (!cl.outDir.empty() && !cl.outPath.empty())
+            throw host_error("give either --out FILE or --out-dir FOLDER, not both", true);
+        if (cl.outDir.empty() && cl.outPath.empty())
+            throw host_error(cl.inPaths.size() > 1 ? "several --in files need --out-dir FOLDER"
+                                                   : "render needs --out FILE",
+                             true);
+        if (cl.inPaths.size() > 1 && cl.outDir.empty())
+            throw host_error("several --in files need --out-dir FOLDER, not --out", true);
+        if (!cl.outDir.empty() && cl.inPaths.empty())
+            throw host_error("--out-dir needs one or more --in FILE", true);
+        for (size_t i = 0; i < cl.inPaths.size(); ++i)
+            for (size_t j = 0; j < i; ++j)
+                if (baseName(cl.inPaths[i]) == baseName(cl.inPaths[j]))
+                    throw host_error("--in " + cl.inPaths[j] + " and --in " + cl.inPaths[i] +
+                                         " would both be written as " + baseName(cl.inPaths[i]),
+                                     true);
+    }
+    if ((bit & (kDemo | kMeasures)) && cl.outPath.empty())
         throw host_error(cl.command + " needs --out FILE", true);
     if (bit == kEdit && cl.afterMs >= 0 && cl.screenshotPath.empty())
         throw host_error("--after-ms needs --screenshot FILE.png", true);
@@ -220,6 +310,20 @@ const char *usageText()
            "  render --out FILE [--in FILE] [options] [PLUGIN]\n"
            "                       renders a mono or stereo file (or, without --in, the\n"
            "                       built-in demo signal) through the plug-in\n"
+           "  render --in FILE --in FILE ... --out-dir FOLDER [options] [PLUGIN]\n"
+           "                       renders each file with the same settings into FOLDER,\n"
+           "                       under its own name\n"
+           "  curve [--set ...] [--program N] --out FILE.png [--csv FILE.csv] [PLUGIN]\n"
+           "                       the transfer curve of a 1 kHz sine at full scale; with no\n"
+           "                       --set, voicing V and C at drive 0, 6 and 12 dB\n"
+           "  harmonics [--set ...] [--level DB] [--freq HZ] --out FILE.png [--csv FILE.csv]\n"
+           "                       a sine (1 kHz, -6 dBFS) through the plug-in: harmonics 2 to\n"
+           "                       10, THD, THD+N and what is not harmonic (aliasing), in dB\n"
+           "  harmonics --sweep-level --out FILE.png [--csv FILE.csv]\n"
+           "                       THD against input level, V and C at drive 0, 6 and 12 dB\n"
+           "  aliasing [--set ...] [--level DB] --out FILE.png\n"
+           "                       5 kHz and 10 kHz sines at drive 12 dB, voicing C, at\n"
+           "                       44.1 kHz: the spectra with the folded harmonics marked\n"
            "  bench [--set ...] [--program N] [--block N] [PLUGIN]\n"
            "                       times 60 s of signal and 30 s of silence at 44100 Hz\n"
            "  edit [--set ...] [--program N] [--screenshot FILE.png [--after-ms N]]\n"
@@ -231,11 +335,21 @@ const char *usageText()
            "                       -6 dBFS peak) as a 32-bit float WAV\n"
            "\n"
            "options (bench takes only --block, --program and --set; edit only --program,\n"
-           "--set, --screenshot, --after-ms and --verbose):\n"
-           "  --in FILE            input file, any format libsndfile reads, 1 or 2 channels\n"
-           "  --out FILE           output file, written complete or not at all\n"
-           "  --format F           float (32-bit float WAV, the default), same (the input's\n"
-           "                       format), pcm16 or pcm24 (WAV)\n"
+           "--set, --screenshot, --after-ms and --verbose; the measurements are at 44100 Hz):\n"
+           "  --in FILE            input file, any format libsndfile reads, 1 or 2 channels;\n"
+           "                       render takes several with --out-dir\n"
+           "  --out FILE           output file, written complete or not at all; render picks\n"
+           "                       the container by the extension (.wav, .flac, .ogg, .aif,\n"
+           "                       .w64, .caf, .au, ...: whatever libsndfile writes)\n"
+           "  --out-dir FOLDER     render: where the outputs of several --in files go\n"
+           "  --format F           float, pcm16, pcm24 or same (the input's sample format);\n"
+           "                       default: float where the container takes it, else its\n"
+           "                       best PCM; lossy containers take none\n"
+           "  --no-dither          16-bit output is otherwise TPDF-dithered (one LSB, the same\n"
+           "                       noise on every run)\n"
+           "  --level DB           harmonics, aliasing: the sine's peak in dBFS (default -6)\n"
+           "  --freq HZ            harmonics: the sine's frequency (default 1000)\n"
+           "  --csv FILE           curve, harmonics: the measured points as CSV\n"
            "  --block N            frames per processing call (default 512)\n"
            "  --program N          selects program N before any --set\n"
            "  --set NAME=VALUE     sets a parameter; NAME is its index or name (case-insensitive,\n"

@@ -5,13 +5,19 @@
 #include <vector>
 
 struct command_line {
-    std::string command;                  // info, params, programs, render, bench, demo, edit
+    std::string command;                  // info, params, programs, render, bench, demo, edit, ...
     std::string plugin;                   // empty: the plug-in next to the executable
-    std::string inPath;                   // render: empty renders the demo signal
-    std::string outPath;                  // render, demo
+    std::vector<std::string> inPaths;     // render: none renders the demo signal
+    std::string outPath;                  // render, demo, curve, harmonics, aliasing
+    std::string outDir;                   // render: one output per input, named as the input
+    std::string csvPath;                  // curve, harmonics: the measured points as text
     int blockSize = 512;                  // frames per processReplacing call
     int program = -1;                     // -1: leave the plug-in's current program
-    std::string format = "float";         // float, same, pcm16, pcm24
+    std::string format;                   // float, same, pcm16, pcm24; empty: the container's own
+    bool dither = true;                   // render: TPDF dither on 16-bit output
+    double levelDb = -6.0;                // harmonics: sine peak in dBFS
+    double freqHz = 1000.0;               // harmonics: sine frequency
+    bool sweepLevel = false;              // harmonics: THD against input level instead
     std::vector<std::string> settings;    // --set NAME=VALUE, in order
     std::vector<std::string> automations; // --automate NAME=FROM:TO, in order
     std::string screenshotPath;           // edit: a PNG of the window, then the editor closes

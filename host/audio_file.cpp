@@ -126,6 +126,12 @@ void audio_writer::write(const float *interleaved, int64_t n)
         throw host_error("cannot write " + finalPath + ": " + sf_strerror(file));
 }
 
+void audio_writer::writePcm16(const int16_t *interleaved, int64_t n)
+{
+    if (sf_writef_short(file, interleaved, n) != n)
+        throw host_error("cannot write " + finalPath + ": " + sf_strerror(file));
+}
+
 void audio_writer::commit()
 {
     const int status = sf_close(file);

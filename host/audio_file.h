@@ -45,6 +45,8 @@ public:
     audio_writer &operator=(const audio_writer &) = delete;
 
     void write(const float *interleaved, int64_t n);
+    // 16-bit samples as they are, for output that the host has dithered itself.
+    void writePcm16(const int16_t *interleaved, int64_t n);
     // Closes the file and renames it to its final name.
     void commit();
 

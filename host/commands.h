@@ -12,6 +12,9 @@ int runRender(const command_line &cl);
 int runBench(const command_line &cl);
 int runDemo(const command_line &cl);
 int runEdit(const command_line &cl);
+int runCurve(const command_line &cl);
+int runHarmonics(const command_line &cl);
+int runAliasing(const command_line &cl);
 
 // The plug-in the command line names, or the one next to the executable.
 std::string pluginPath(const command_line &cl);

@@ -33,6 +33,12 @@ int main(int argc, char **argv)
             return runBench(cl);
         if (cl.command == "edit")
             return runEdit(cl);
+        if (cl.command == "curve")
+            return runCurve(cl);
+        if (cl.command == "harmonics")
+            return runHarmonics(cl);
+        if (cl.command == "aliasing")
+            return runAliasing(cl);
         return runDemo(cl);
     } catch (const host_error &e) {
         std::fflush(stdout);

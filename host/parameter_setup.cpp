@@ -53,6 +53,13 @@ std::string choices(host_plugin &plugin)
     return s + " (NAME=0.5n sets a normalized value)";
 }
 
+std::string trimmed(const std::string &s)
+{
+    const size_t a = s.find_first_not_of(' ');
+    const size_t b = s.find_last_not_of(' ');
+    return a == std::string::npos ? "" : s.substr(a, b - a + 1);
+}
+
 float normalizedValue(const std::string &text, const std::string &what)
 {
     double v = 0;
@@ -108,12 +115,32 @@ void applySetting(host_plugin &plugin, const std::string &setting)
         plugin.setParameter(index, normalizedValue(value.substr(0, value.size() - 1), what));
         return;
     }
+    const float before = plugin.getParameter(index);
+    const std::string shown = plugin.parameterDisplay(index);
     if (!plugin.setParameterText(index, value))
         throw host_error("parameter " + std::to_string(index) + " \"" +
                              plugin.parameterName(index) +
                              "\" takes no text input; give a normalized value instead, e.g. " +
                              std::to_string(index) + "=0.5n (0 to 1)",
                          true);
+    if (plugin.getParameter(index) != before || plugin.parameterDisplay(index) != shown)
+        return; // the text moved the value, so the plug-in read a number from it
+    // Unchanged: either the text names the value it already has, or the plug-in read no number
+    // and kept it. Sent again from another value, a number brings the value back; no number
+    // leaves the other value standing.
+    const float other = before < 0.5f ? 1.f : 0.f;
+    plugin.setParameter(index, other);
+    plugin.setParameterText(index, value);
+    // A number has now set the value from the text itself, exactly as the first time.
+    if (std::fabs(plugin.getParameter(index) - other) < 1e-6f) {
+        plugin.setParameter(index, before);
+        const std::string label = trimmed(plugin.parameterLabel(index));
+        throw host_error(what + ": the plug-in reads no number from \"" + value + "\", so \"" +
+                             plugin.parameterName(index) + "\" stays at " +
+                             trimmed(plugin.parameterDisplay(index)) +
+                             (label.empty() ? "" : " " + label),
+                         true);
+    }
 }
 
 automation parseAutomation(host_plugin &plugin, const std::string &setting)
