@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/tube_engine_reference.h"
 #include "vst2/host/plugin_file.h"
 
 extern char **environ;
@@ -445,6 +446,10 @@ TEST(TubehostRender, SettingsAcceptIndexNamePrefixAndOptionForms)
         {{"--set=1=0.5n"}, "6.0"},
         {{"--set", "Drive gain=20"}, "12.0"},
         {{"--program", "9", "--set", "1=1n", "--block=64"}, "12.0"},
+        // A text naming the value the parameter already has is a number all the same.
+        {{"--set", "Drive gain=0"}, "0.0"},
+        {{"--set", "Drive gain=6", "--set", "Drive gain=6.0"}, "6.0"},
+        {{"--set", "Drive gain=12", "--set", "Drive gain=30"}, "12.0"},
     };
     temp_dir dir;
     writeAudio(dir / "short.wav", 2, 44100, SF_FORMAT_WAV | SF_FORMAT_FLOAT,
@@ -537,6 +542,10 @@ TEST(TubehostErrors, SetNamesTheChoicesAndWritesNothing)
         {"1=1.5n", {"runs from 0 to 1"}},
         {"1=lots n", {"runs from 0 to 1"}},
         {"Drive gain", {"NAME=VALUE"}},
+        // The plug-in answers yes to a text with no number and keeps its value.
+        {"Drive=abc", {"reads no number from \"abc\"", "\"Drive gain\"", "stays at 0.0 dB"}},
+        {"Output=", {"reads no number", "\"Output Attenuation\"", "0.0 dB"}},
+        {"0=loud", {"reads no number", "\"Input gain\"", "0.0 dB"}},
     };
     for (const set_case &sc : cases) {
         SCOPED_TRACE(sc.setting);
@@ -574,6 +583,502 @@ TEST(TubehostBench, PrintsFiguresForSignalAndEachSilenceSlice)
     while (std::getline(in, line))
         figures += std::regex_match(line, figure);
     EXPECT_EQ(figures, 7) << r.out;
+}
+
+// ---- What the plug-in does to a signal: curve, harmonics, aliasing ----
+
+constexpr double kPi = 3.14159265358979323846;
+constexpr int kRate = 44100;
+
+// The plug-in's default input gain: a normalized 1/3 on -6 to +12 dB, rounded as it rounds.
+float defaultInputGainDb()
+{
+    return static_cast<float>(18.0 * static_cast<double>(1.f / 3.f) - 6.0);
+}
+
+// "key: -12.34 dB" from tubehost's printout; NaN when the line is missing.
+double printedDb(const std::string &text, const std::string &key)
+{
+    const size_t at = text.find(key + ": ");
+    if (at == std::string::npos)
+        return std::nan("");
+    return std::strtod(text.c_str() + at + key.size() + 2, nullptr);
+}
+
+// The shaper as the engine's documentation states it, for one input sample (clip, two passes
+// of x (h - (h - 1) x) for the positive half, h^2 x clipped at -1 for the negative one).
+double shaper(double x, double h)
+{
+    x = std::max(-1.0, std::min(1.0, x));
+    if (x > 0) {
+        x = x * (h - (h - 1) * x);
+        return x * (h - (h - 1) * x);
+    }
+    return std::max(-1.0, x * h * h);
+}
+
+double shaperGain(double driveDb, bool crunch)
+{
+    return std::pow(10.0, (0.5 * driveDb + (crunch ? 6.0 : 0.0)) / 20.0);
+}
+
+// Powers of the Fourier series of shaper(peak sin t), harmonics 1 to count, by the trapezoid
+// rule over a fine grid of one period: no sampling at 44.1 kHz, so no aliasing.
+std::vector<double> shaperHarmonicPowers(double peak, double h, int count)
+{
+    constexpr int kPoints = 1 << 16;
+    const double inputGain = std::pow(10.0, defaultInputGainDb() / 20.0);
+    std::vector<double> y(kPoints), c(kPoints), sn(kPoints);
+    for (int m = 0; m < kPoints; ++m) {
+        const double t = 2 * kPi * m / kPoints;
+        y[m] = shaper(inputGain * peak * std::sin(t), h);
+        c[m] = std::cos(t);
+        sn[m] = std::sin(t);
+    }
+    std::vector<double> power(static_cast<size_t>(count) + 1, 0.0);
+    for (int k = 1; k <= count; ++k) {
+        double a = 0, b = 0;
+        for (int m = 0; m < kPoints; ++m) {
+            const int i = static_cast<int>((static_cast<int64_t>(k) * m) % kPoints);
+            a += y[m] * c[i];
+            b += y[m] * sn[i];
+        }
+        a *= 2.0 / kPoints;
+        b *= 2.0 / kPoints;
+        power[k] = a * a + b * b;
+    }
+    return power;
+}
+
+struct csv_point {
+    std::string curve;
+    int64_t frame;
+    float in, out;
+};
+
+std::vector<csv_point> readCurveCsv(const std::string &path)
+{
+    std::vector<csv_point> points;
+    std::istringstream in(slurp(path));
+    std::string line;
+    std::getline(in, line); // the header
+    const std::regex row(R"re(^"([^"]*)",(\d+),(\S+),(\S+)$)re");
+    std::smatch m;
+    while (std::getline(in, line))
+        if (std::regex_match(line, m, row))
+            points.push_back({m[1], std::stoll(m[2]), std::stof(m[3]), std::stof(m[4])});
+    return points;
+}
+
+bool isPng(const std::string &path)
+{
+    return slurp(path).compare(0, 8, "\x89PNG\r\n\x1a\n") == 0;
+}
+
+TEST(TubehostCurve, PointsAreTheEngineReferenceLoopsOutput)
+{
+    temp_dir dir;
+    struct curve_case {
+        double driveDb;
+        bool crunch;
+        int leveller;
+    };
+    const curve_case cases[] = {{6, false, 0}, {12, true, 0}, {3, true, 1}};
+    for (const curve_case &cc : cases) {
+        SCOPED_TRACE(std::to_string(cc.driveDb) + (cc.crunch ? " C" : " V") +
+                     (cc.leveller ? " levelling" : ""));
+        const run_result r =
+            runHost({"curve", "--set", "Drive gain=" + std::to_string(cc.driveDb), "--set",
+                     std::string("Dadezo Zurere btn=") + (cc.crunch ? "1n" : "0n"), "--set",
+                     "Reru Dize button=" + std::to_string(cc.leveller), "--out", dir / "c.png",
+                     "--csv", dir / "c.csv"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_TRUE(isPng(dir / "c.png"));
+        const std::vector<csv_point> points = readCurveCsv(dir / "c.csv");
+        ASSERT_EQ(points.size(), 441u) << "ten whole cycles of 1 kHz";
+
+        // The same sine through the engine's sample-by-sample reference loop.
+        tube_engine engine;
+        engine.setSampleRate(kRate);
+        engine.setInputGain(defaultInputGainDb());
+        engine.setOutputGain(0);
+        engine.setDrive(static_cast<float>(cc.driveDb));
+        engine.setVoicing(cc.crunch ? 1 : 0);
+        engine.setLeveller(cc.leveller);
+        engine.setStereoInput(true);
+        engine.setStereoOutput(true);
+        const tube_engine_reference::settings k = tube_engine_reference::settingsOf(engine);
+        tube_engine_reference::state st = tube_engine_reference::stateOf(engine);
+        const int64_t total = points.back().frame + 1;
+        std::vector<float> in(static_cast<size_t>(total)), out[2];
+        for (int64_t n = 0; n < total; ++n)
+            in[n] =
+                static_cast<float>(std::sin(2.0 * kPi * 1000.0 * static_cast<double>(n) / kRate));
+        out[0].resize(in.size());
+        out[1].resize(in.size());
+        for (int64_t start = 0; start < total; start += 512) {
+            float *ins[2] = {&in[start], &in[start]};
+            float *outs[2] = {&out[0][start], &out[1][start]};
+            tube_engine_reference::processBlock(
+                k, st, ins, outs, static_cast<int32_t>(std::min<int64_t>(512, total - start)));
+        }
+        double worst = 0, spread = 0;
+        for (const csv_point &p : points) {
+            ASSERT_GE(p.frame, 44100) << "recorded after the DC blocker has settled";
+            EXPECT_EQ(p.in, in[p.frame]) << p.frame;
+            worst = std::max(worst, static_cast<double>(std::fabs(p.out - out[0][p.frame])));
+            spread = std::max(spread, static_cast<double>(std::fabs(p.out - p.in)));
+        }
+        EXPECT_LE(worst, 1e-7);
+        EXPECT_GT(spread, 0.05) << "the curve bends away from y = x";
+    }
+}
+
+TEST(TubehostCurve, FamilyOfSixSettingsAndTheSameBytesEveryRun)
+{
+    temp_dir dir;
+    const run_result a = runHost({"curve", "--out", dir / "a.png", "--csv", dir / "a.csv"});
+    ASSERT_EQ(a.status, 0) << a.err;
+    const run_result b = runHost({"curve", "--out", dir / "b.png"});
+    ASSERT_EQ(b.status, 0) << b.err;
+    EXPECT_TRUE(isPng(dir / "a.png"));
+    EXPECT_EQ(slurp(dir / "a.png"), slurp(dir / "b.png")) << "the PNG repeats byte for byte";
+
+    std::map<std::string, std::vector<csv_point>> curves;
+    for (const csv_point &p : readCurveCsv(dir / "a.csv"))
+        curves[p.curve].push_back(p);
+    const std::vector<std::string> names = {"V, drive 0.0 dB",  "V, drive 6.0 dB",
+                                            "V, drive 12.0 dB", "C, drive 0.0 dB",
+                                            "C, drive 6.0 dB",  "C, drive 12.0 dB"};
+    ASSERT_EQ(curves.size(), names.size());
+    for (const std::string &n : names) {
+        ASSERT_EQ(curves[n].size(), 441u) << n;
+        EXPECT_NE(a.out.find(n + ":"), std::string::npos) << a.out;
+    }
+    // Voicing C is voicing V with 12 dB more drive: the two curves are one.
+    for (size_t i = 0; i < 441; ++i)
+        EXPECT_EQ(curves["V, drive 12.0 dB"][i].out, curves["C, drive 0.0 dB"][i].out);
+    // At drive 0 dB, voicing V, the shaper is straight: the curve is y = x less the DC
+    // blocker's slight phase lag at 1 kHz.
+    for (const csv_point &p : curves["V, drive 0.0 dB"])
+        EXPECT_NEAR(p.out, p.in, 0.08);
+}
+
+TEST(TubehostHarmonics, ThdOfKnownSettingsMatchesTheShapersFourierSeries)
+{
+    struct thd_case {
+        double driveDb;
+        bool crunch;
+        double levelDb;
+    };
+    const thd_case cases[] = {{0, false, -20}, {12, true, -20}, {6, false, -6}};
+    double thdV0 = 0, thdC12 = 0;
+    temp_dir dir;
+    for (const thd_case &tc : cases) {
+        SCOPED_TRACE(std::to_string(tc.driveDb) + (tc.crunch ? " C " : " V ") +
+                     std::to_string(tc.levelDb));
+        const run_result r =
+            runHost({"harmonics", "--set", "Drive gain=" + std::to_string(tc.driveDb), "--set",
+                     std::string("Dadezo Zurere btn=") + (tc.crunch ? "1n" : "0n"), "--level",
+                     std::to_string(tc.levelDb), "--out", dir / "h.png", "--csv", dir / "h.csv"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_TRUE(isPng(dir / "h.png"));
+        const double thd = printedDb(r.out, "THD");
+        const double thdN = printedDb(r.out, "THD+N");
+        ASSERT_FALSE(std::isnan(thd)) << r.out;
+        EXPECT_GE(thdN, thd - 0.01) << r.out;
+        const std::string csv = slurp(dir / "h.csv");
+        EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), 11) << "a header and ten rows";
+
+        const std::vector<double> p = shaperHarmonicPowers(std::pow(10.0, tc.levelDb / 20.0),
+                                                           shaperGain(tc.driveDb, tc.crunch), 10);
+        double sum = 0;
+        for (int k = 2; k <= 10; ++k) {
+            sum += p[k];
+            const double expected = 10 * std::log10(p[k] / p[1] + 1e-300);
+            if (expected > -100) {
+                EXPECT_NEAR(printedDb(r.out, "harmonic " + std::to_string(k)), expected, 0.05)
+                    << "harmonic " << k;
+            }
+        }
+        const double expectedThd = 10 * std::log10(sum / p[1] + 1e-300);
+        if (expectedThd > -120) {
+            EXPECT_NEAR(thd, expectedThd, 0.05) << r.out;
+        } else {
+            EXPECT_LT(thd, -120) << "a straight shaper leaves only rounding";
+        }
+        if (tc.driveDb == 0)
+            thdV0 = thd;
+        if (tc.crunch)
+            thdC12 = thd;
+    }
+    EXPECT_GT(thdC12, thdV0 + 100);
+}
+
+TEST(TubehostHarmonics, SweepDrawsThdAgainstLevelForSixSettings)
+{
+    temp_dir dir;
+    const run_result r =
+        runHost({"harmonics", "--sweep-level", "--out", dir / "s.png", "--csv", dir / "s.csv"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(isPng(dir / "s.png"));
+    std::istringstream in(slurp(dir / "s.csv"));
+    std::string line;
+    std::getline(in, line);
+    std::map<std::string, std::map<int, double>> thd;
+    const std::regex row(R"re(^"([^"]*)",(-?\d+),(\S+)$)re");
+    std::smatch m;
+    while (std::getline(in, line))
+        if (std::regex_match(line, m, row))
+            thd[m[1]][std::stoi(m[2])] = std::stod(m[3]);
+    ASSERT_EQ(thd.size(), 6u);
+    for (auto &t : thd)
+        EXPECT_EQ(t.second.size(), 31u) << t.first << ": -30 to 0 dBFS";
+    // Below clipping the shaper's THD grows 1 dB per dB of level (its second harmonic rules),
+    // and more drive means more distortion.
+    EXPECT_NEAR(thd["V, drive 6.0 dB"][-20] - thd["V, drive 6.0 dB"][-30], 10, 0.3);
+    EXPECT_GT(thd["V, drive 12.0 dB"][-20], thd["V, drive 6.0 dB"][-20]);
+    EXPECT_GT(thd["C, drive 12.0 dB"][-20], thd["C, drive 6.0 dB"][-20]);
+    const std::vector<double> p =
+        shaperHarmonicPowers(std::pow(10.0, -10 / 20.0), shaperGain(6, true), 10);
+    double sum = 0;
+    for (int k = 2; k <= 10; ++k)
+        sum += p[k];
+    EXPECT_NEAR(thd["C, drive 6.0 dB"][-10], 10 * std::log10(sum / p[1]), 0.05);
+}
+
+TEST(TubehostAliasing, LevelIsThatOfTheHarmonicsAboveHalfTheRate)
+{
+    temp_dir dir;
+    const run_result r = runHost({"aliasing", "--out", dir / "a.png"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(isPng(dir / "a.png"));
+    // Sampling folds every harmonic above 22.05 kHz back below it; those are all that is not
+    // a harmonic. Their power, from the shaper's Fourier series at drive 12 dB, voicing C,
+    // -6 dBFS, against the printed level below the fundamental.
+    for (double f0 : {5000.0, 10000.0}) {
+        SCOPED_TRACE(f0);
+        const std::vector<double> p =
+            shaperHarmonicPowers(std::pow(10.0, -6 / 20.0), shaperGain(12, true), 400);
+        double folded = 0;
+        for (int k = 2; k <= 400; ++k)
+            if (k * f0 > kRate / 2.0)
+                folded += p[k];
+        const double expected = -10 * std::log10(folded / p[1]);
+        const std::regex line("\\s" + std::to_string(static_cast<int>(f0)) +
+                              R"( Hz: .*not harmonic \(aliasing\) ([0-9.]+) dB below)");
+        std::smatch m;
+        ASSERT_TRUE(std::regex_search(r.out, m, line)) << r.out;
+        EXPECT_NEAR(std::stod(m[1]), expected, 1.0) << r.out;
+    }
+}
+
+// ---- The command line of render ----
+
+// A short stereo file with a sine, and one that is digital silence.
+struct render_inputs {
+    temp_dir dir;
+    render_inputs()
+    {
+        writeAudio(dir / "tone.wav", 2, 44100, SF_FORMAT_WAV | SF_FORMAT_PCM_16,
+                   sine(2, 44100, 0.1, 440, 0.5));
+        writeAudio(dir / "silence.wav", 2, 44100, SF_FORMAT_WAV | SF_FORMAT_FLOAT,
+                   std::vector<float>(2 * 4410, 0.f));
+    }
+    std::string tone() const { return dir / "tone.wav"; }
+};
+
+TEST(TubehostOutput, ContainerFollowsTheExtension)
+{
+    render_inputs inputs;
+    temp_dir out;
+    struct container_case {
+        std::string name;
+        std::vector<std::string> options;
+        int format;
+    };
+    const container_case cases[] = {
+        {"x.wav", {}, SF_FORMAT_WAV | SF_FORMAT_FLOAT},
+        {"x.flac", {}, SF_FORMAT_FLAC | SF_FORMAT_PCM_24},
+        {"x16.flac", {"--format", "pcm16"}, SF_FORMAT_FLAC | SF_FORMAT_PCM_16},
+        {"x.ogg", {}, SF_FORMAT_OGG | SF_FORMAT_VORBIS},
+        {"x.aif", {}, SF_FORMAT_AIFF | SF_FORMAT_FLOAT},
+        {"x.AIFF", {"--format", "pcm24"}, SF_FORMAT_AIFF | SF_FORMAT_PCM_24},
+        {"x.w64", {}, SF_FORMAT_W64 | SF_FORMAT_FLOAT},
+        {"x.caf", {"--format", "same"}, SF_FORMAT_CAF | SF_FORMAT_PCM_16},
+        {"x.au", {}, SF_FORMAT_AU | SF_FORMAT_FLOAT},
+        {"x.mp3", {}, SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III}, // the encoder pads the end
+    };
+    for (const container_case &cc : cases) {
+        std::vector<std::string> args = {"render", "--in", inputs.tone(), "--out", out / cc.name};
+        args.insert(args.end(), cc.options.begin(), cc.options.end());
+        SCOPED_TRACE(describe(args));
+        const run_result r = runHost(args);
+        ASSERT_EQ(r.status, 0) << r.err;
+        const audio a = readAudio(out / cc.name);
+        EXPECT_EQ(a.format, cc.format);
+        if ((cc.format & SF_FORMAT_TYPEMASK) != SF_FORMAT_MPEG) {
+            EXPECT_EQ(a.frames(), 4410);
+        }
+    }
+    EXPECT_EQ(out.entries().size(), std::size(cases)) << "no temporary left behind";
+}
+
+TEST(TubehostOutput, ImpossibleContainerOrFormatIsAnErrorAndNoFile)
+{
+    render_inputs inputs;
+    temp_dir out;
+    struct refusal {
+        std::string name;
+        std::vector<std::string> options;
+        std::vector<std::string> mentions;
+    };
+    const refusal cases[] = {
+        {"x.m4a", {}, {"libsndfile writes no .m4a files", ".wav", ".flac", ".ogg", ".aiff"}},
+        {"noextension", {}, {"no extension", ".wav"}},
+        {"x.flac", {"--format", "float"}, {"FLAC takes no 32-bit float", "pcm16 or pcm24"}},
+        {"x.ogg", {"--format", "pcm16"}, {"lossy", "leave --format out"}},
+    };
+    for (const refusal &rc : cases) {
+        std::vector<std::string> args = {"render", "--in", inputs.tone(), "--out", out / rc.name};
+        args.insert(args.end(), rc.options.begin(), rc.options.end());
+        SCOPED_TRACE(describe(args));
+        const run_result r = runHost(args);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        for (const std::string &m : rc.mentions)
+            EXPECT_NE(r.err.find(m), std::string::npos) << r.err;
+        EXPECT_TRUE(out.entries().empty()) << "no file";
+    }
+}
+
+TEST(TubehostOutput, SixteenBitIsDitheredReproduciblyUnlessTurnedOff)
+{
+    render_inputs inputs;
+    temp_dir out;
+    const std::string silence = inputs.dir / "silence.wav";
+    auto render = [&](const std::string &name, std::vector<std::string> options) {
+        std::vector<std::string> args = {"render", "--in", silence, "--out", out / name};
+        args.insert(args.end(), options.begin(), options.end());
+        const run_result r = runHost(args);
+        EXPECT_EQ(r.status, 0) << r.err;
+        SF_INFO info{};
+        SNDFILE *f = sf_open((out / name).c_str(), SFM_READ, &info);
+        std::vector<int> v(static_cast<size_t>(info.frames * info.channels));
+        if (f) {
+            sf_read_int(f, v.data(), static_cast<sf_count_t>(v.size()));
+            sf_close(f);
+        }
+        return v; // 16-bit steps in the top 16 bits of each int
+    };
+    const std::vector<int> dithered = render("d.wav", {"--format", "pcm16"});
+    ASSERT_EQ(dithered.size(), 8820u);
+    double sum = 0, squares = 0;
+    for (int v : dithered) {
+        const int lsb = v / 65536;
+        EXPECT_LE(std::abs(lsb), 1) << "TPDF of one LSB reaches one step either side";
+        sum += lsb;
+        squares += lsb * lsb;
+    }
+    // The difference of two uniform values in [0, 1) LSB, rounded, is a step off zero a
+    // quarter of the time; its mean is zero.
+    EXPECT_NEAR(squares / dithered.size(), 0.25, 0.02);
+    EXPECT_NEAR(sum / dithered.size(), 0, 0.02);
+    EXPECT_EQ(render("d2.wav", {"--format", "pcm16"}), dithered);
+    EXPECT_EQ(slurp(out / "d.wav"), slurp(out / "d2.wav")) << "the same noise on every run";
+    EXPECT_EQ(render("d.flac", {"--format", "pcm16"}), dithered) << "in any container";
+
+    const std::vector<int> zeros(dithered.size(), 0);
+    EXPECT_EQ(render("plain.wav", {"--format", "pcm16", "--no-dither"}), zeros);
+    EXPECT_EQ(render("p24.wav", {"--format", "pcm24"}), zeros) << "24-bit is not dithered";
+    EXPECT_EQ(render("f.wav", {}), zeros) << "float is not dithered";
+}
+
+TEST(TubehostOutput, OutputThatIsTheInputIsRefused)
+{
+    temp_dir dir;
+    mkdir((dir / "sub").c_str(), 0755);
+    writeAudio(dir / "x.wav", 2, 44100, SF_FORMAT_WAV | SF_FORMAT_PCM_16,
+               sine(2, 44100, 0.05, 440, 0.5));
+    ASSERT_EQ(symlink((dir / "x.wav").c_str(), (dir / "link.wav").c_str()), 0);
+    ASSERT_EQ(link((dir / "x.wav").c_str(), (dir / "hard.wav").c_str()), 0);
+    const std::string before = slurp(dir / "x.wav");
+    const std::vector<std::vector<std::string>> cases = {
+        {"render", "--in", dir / "x.wav", "--out", dir / "x.wav"},
+        {"render", "--in", dir / "x.wav", "--out", dir / "sub/../x.wav"},
+        {"render", "--in", dir / "x.wav", "--out", dir / "link.wav"},
+        {"render", "--in", dir / "link.wav", "--out", dir / "hard.wav"},
+        {"render", "--in", dir / "x.wav", "--out-dir", dir.path + "/"},
+    };
+    for (const std::vector<std::string> &args : cases) {
+        SCOPED_TRACE(describe(args));
+        const run_result r = runHost(args);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_NE(r.err.find("are the same file"), std::string::npos) << r.err;
+        EXPECT_EQ(slurp(dir / "x.wav"), before) << "the input stays as it was";
+        std::vector<std::string> names = dir.entries();
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, (std::vector<std::string>{"hard.wav", "link.wav", "sub", "x.wav"}));
+    }
+}
+
+TEST(TubehostOutput, NoNumberTextNamesTheValueThatStays)
+{
+    temp_dir dir;
+    const run_result r =
+        runHost({"render", "--out", dir / "x.wav", "--set", "Drive gain=6", "--set", "Drive=six"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("\"Drive gain\" stays at 6.0 dB"), std::string::npos) << r.err;
+    EXPECT_TRUE(dir.entries().empty());
+}
+
+TEST(TubehostOutput, SeveralInputsEachWrittenWholeOrNotAtAll)
+{
+    render_inputs inputs;
+    temp_dir out;
+    writeAudio(inputs.dir / "mono.flac", 1, 48000, SF_FORMAT_FLAC | SF_FORMAT_PCM_16,
+               sine(1, 48000, 0.1, 440, 0.5));
+    std::ofstream(inputs.dir / "broken.wav") << "not audio\n";
+    const std::string tone = inputs.tone(), mono = inputs.dir / "mono.flac";
+
+    const run_result r = runHost({"render", "--in", tone, "--in", inputs.dir / "broken.wav", "--in",
+                                  mono, "--out-dir", out.path, "--set", "Drive gain=9"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("cannot read " + inputs.dir / "broken.wav"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("1 of 3 files not written"), std::string::npos) << r.err;
+    std::vector<std::string> names = out.entries();
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"mono.flac", "tone.wav"}));
+    const audio m = readAudio(out / "mono.flac");
+    EXPECT_EQ(m.channels, 1);
+    EXPECT_EQ(m.rate, 48000);
+    EXPECT_EQ(m.frames(), 4800);
+
+    // Each output is what a render of that file alone gives.
+    temp_dir single;
+    const run_result one =
+        runHost({"render", "--in", tone, "--out", single / "tone.wav", "--set", "Drive gain=9"});
+    ASSERT_EQ(one.status, 0) << one.err;
+    EXPECT_EQ(readAudio(single / "tone.wav").samples, readAudio(out / "tone.wav").samples);
+
+    struct usage_case {
+        std::vector<std::string> args;
+        std::string message;
+    };
+    const usage_case refusals[] = {
+        {{"render", "--in", tone, "--in", mono, "--out", single / "y.wav"}, "need --out-dir"},
+        {{"render", "--in", tone, "--in", single / "tone.wav", "--out-dir", out.path},
+         "would both be written as tone.wav"},
+        {{"render", "--in", tone, "--out-dir", single / "missing"}, "is not a folder"},
+        {{"render", "--out-dir", out.path}, "needs one or more --in"},
+    };
+    for (const usage_case &uc : refusals) {
+        SCOPED_TRACE(describe(uc.args));
+        const run_result e = runHost(uc.args);
+        EXPECT_EQ(e.status, 2);
+        EXPECT_NE(e.err.find(uc.message), std::string::npos) << e.err;
+    }
+    EXPECT_EQ(single.entries(), std::vector<std::string>{"tone.wav"});
 }
 
 } // namespace
