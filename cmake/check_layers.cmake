@@ -1,7 +1,7 @@
 # Fails when a source file includes a file of a layer that its own layer must not know, or names a
 # project header other than from the project root ("core/app_effect.h").
 # Run as: cmake -DROOT=<source dir> -P check_layers.cmake
-set(layers vst2 engine core toolkit resources editor host bench tests)
+set(layers vst2 engine core toolkit resources editor host lv2 bench tests)
 # What each layer may include besides itself.
 set(allowed_vst2 "")
 set(allowed_engine "")
@@ -10,8 +10,9 @@ set(allowed_toolkit "vst2")
 set(allowed_resources "")
 set(allowed_editor "core;engine;vst2;toolkit;resources")
 set(allowed_host "vst2")
+set(allowed_lv2 "core;editor;engine;vst2;toolkit;resources")
 set(allowed_bench "engine;vst2;core")
-set(allowed_tests "vst2;engine;core;toolkit;resources;editor;host")
+set(allowed_tests "vst2;engine;core;toolkit;resources;editor;host;lv2")
 
 set(violations "")
 foreach(layer ${layers})

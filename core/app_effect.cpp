@@ -214,11 +214,10 @@ void app_effect::setStereoIO(bool secondInput, bool secondOutput)
 
 void app_effect::applySettings()
 {
-    engine->setInputGain(inputGainDb.load(relaxed));
-    engine->setOutputGain(outputDb.load(relaxed));
-    engine->setDrive(driveDb.load(relaxed));
-    engine->setLeveller(leveller.load(relaxed));
-    engine->setVoicing(voicing.load(relaxed));
+    // Each setter stores its own value; the drive gains read drive and voicing together once
+    // both are set, so the order of the table is as good as any.
+    for (VstInt32 i = 0; i < kNumParams; ++i)
+        sendToEngine(i);
 }
 
 void app_effect::readPeaks(double &inPeak, double &outPeak)
@@ -380,6 +379,22 @@ bool app_effect::string2parameter(VstInt32 index, char *text)
             editorParameterChanged(editor, index, stored);
     }
     return takesText;
+}
+
+void app_effect::setGainDb(VstInt32 index, float db)
+{
+    if (!validParameter(index) || parameterDescriptor(index).kind != param_kind::gain_db)
+        return;
+    if (!(db - db == 0.0f))
+        return;
+    // As a typed number: clamped as a float to the range that normalized 0 and 1 give.
+    gainField(*this, parameterDescriptor(index).field) =
+        clampTo(db, realLowerBound(index), realUpperBound(index));
+    const float stored = getParameter(index);
+    storeProgramValue(index, stored);
+    sendToEngine(index);
+    if (editor)
+        editorParameterChanged(editor, index, stored);
 }
 
 // ---- Programs ----

@@ -68,6 +68,11 @@ public:
     void setStereoIO(bool secondInput, bool secondOutput);
     // [main] Hands the five real values to the engine.
     void applySettings();
+    // [any] A gain (index 0 to 2) set from its real value in dB, as the text input sets it: the
+    // value is clamped to the gain's range, kept, handed to the engine and the editor, and the
+    // current program stores its normalized form. Other indices and non-finite values are
+    // ignored.
+    void setGainDb(VstInt32 index, float db);
     // [ui] The engine's peaks since the last read-out.
     void readPeaks(double &inPeak, double &outPeak);
 

@@ -1,0 +1,27 @@
+// editor_effect: the effect as its editor sees it: values, changes, gestures, texts, peaks, clip.
+#pragma once
+
+#include <cstdint>
+
+// What the editor uses of its effect, and nothing more, so that a plug-in format without an
+// effect object beside its window (an LV2 UI, which talks to its DSP over ports) can stand
+// behind the same editor. app_effect implements it for VST 2.
+class editor_effect {
+public:
+    virtual ~editor_effect() = default;
+
+    // [ui] A parameter's normalized value, as the parameter model holds it.
+    virtual float getParameter(int32_t index) = 0;
+    // [ui] A change made by the user: takes the normalized value and tells the host.
+    virtual void setParameterAutomated(int32_t index, float value) = 0;
+    // [ui] The user's gesture on a parameter begins and ends.
+    virtual bool beginEdit(int32_t index) = 0;
+    virtual bool endEdit(int32_t index) = 0;
+    // [ui] The display text of a parameter's current value (at most 63 characters).
+    virtual void getParameterDisplay(int32_t index, char *text) = 0;
+    // [ui] The highest input and output peaks since the last read-out (linear).
+    virtual void readPeaks(double &inPeak, double &outPeak) = 0;
+    // [ui] The clip indicator, which the editor sets when the output nears full scale and
+    // clears when its lamp goes out.
+    virtual void setClipIndicator(bool on) = 0;
+};

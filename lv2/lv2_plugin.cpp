@@ -1,0 +1,169 @@
+// The LV2 plug-in's DSP side: one app_effect per instance, its controls read from ports per run.
+#include <lv2/core/lv2.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <new>
+
+#include "core/app_effect.h"
+#include "core/parameters.h"
+#include "lv2/lv2_ports.h"
+#include "lv2/peak_window.h"
+
+namespace {
+
+using namespace lv2port;
+
+// [ui] The effect's host callback: it answers the version query and ignores the rest, so the
+// effect runs as in a VST 2 host that offers nothing.
+VstIntPtr VSTCALLBACK effectHost(AEffect *, VstInt32 opcode, VstInt32, VstIntPtr, void *, float)
+{
+    return opcode == audioMasterVersion ? kVstVersion : 0;
+}
+
+struct lv2_instance {
+    explicit lv2_instance(bool stereo) : effect(effectHost), stereo(stereo)
+    {
+        for (float &v : seen)
+            v = std::numeric_limits<float>::quiet_NaN(); // the first run hands every value over
+        for (float *&p : ports)
+            p = nullptr;
+    }
+
+    app_effect effect;
+    const bool stereo;
+    float *ports[portCount(true)];
+    // The control values last handed to the effect, in port order.
+    float seen[kNumControlInputs];
+    peak_window inputLevel;
+    peak_window outputLevel;
+};
+
+// [audio] A control value reaches the effect as the text input and the VST 2 switches do: gains
+// as real values in dB, clamped to their range; voicing and levelling as the normalized values
+// of their settings (voicing C is 0.5, levelling on is 1).
+void handOver(app_effect &effect, uint32_t port, float value)
+{
+    switch (port) {
+    case kVoicingPort:
+        effect.setParameter(kVoicing, realToNormalized(kVoicing, value >= 0.5f ? 1.f : 0.f));
+        break;
+    case kLevellingPort:
+        effect.setParameter(kLeveller, value > 0.f ? 1.f : 0.f); // lv2:toggled: above 0 is on
+        break;
+    default:
+        effect.setGainDb(kControlParams[port], value);
+        break;
+    }
+}
+
+// [ui] One instance at the host's sample rate; its storage is all made here.
+LV2_Handle instantiateWith(bool stereo, double rate)
+{
+    try {
+        lv2_instance *self = new lv2_instance(stereo);
+        self->effect.setSampleRate(static_cast<float>(rate));
+        self->effect.setStereoIO(stereo, stereo);
+        self->effect.ioConfigured = true;
+        const uint64_t window = static_cast<uint64_t>(std::ceil(kLevelHoldSeconds * rate));
+        self->inputLevel.configure(window);
+        self->outputLevel.configure(window);
+        return self;
+    } catch (...) {
+        return nullptr; // an allocation failed; the host is told there is no instance
+    }
+}
+
+LV2_Handle instantiateStereo(const LV2_Descriptor *, double rate, const char *,
+                             const LV2_Feature *const *)
+{
+    return instantiateWith(true, rate);
+}
+
+LV2_Handle instantiateMono(const LV2_Descriptor *, double rate, const char *,
+                           const LV2_Feature *const *)
+{
+    return instantiateWith(false, rate);
+}
+
+// [audio] Remembers where a port's data lives; a port beyond the variant's is ignored.
+void connectPort(LV2_Handle handle, uint32_t port, void *data)
+{
+    lv2_instance *self = static_cast<lv2_instance *>(handle);
+    if (port < portCount(self->stereo))
+        self->ports[port] = static_cast<float *>(data);
+}
+
+// [audio] Before the first run after a pause: the level outputs start from silence.
+void activate(LV2_Handle handle)
+{
+    lv2_instance *self = static_cast<lv2_instance *>(handle);
+    self->inputLevel.clear();
+    self->outputLevel.clear();
+}
+
+// [audio] Reads the controls, processes the block, writes the levels; allocates, locks and calls
+// nothing, as processReplacing.
+void run(LV2_Handle handle, uint32_t frames)
+{
+    lv2_instance *self = static_cast<lv2_instance *>(handle);
+    for (uint32_t port = 0; port < kNumControlInputs; ++port) {
+        const float *control = self->ports[port];
+        if (!control)
+            continue;
+        const float value = *control;
+        // Only a change reaches the effect; a NaN is no value and leaves the setting as it was.
+        if (value != value || value == self->seen[port])
+            continue;
+        self->seen[port] = value;
+        handOver(self->effect, port, value);
+    }
+
+    float **p = self->ports;
+    float *inputs[2] = {p[kFirstAudioPort], p[kFirstAudioPort + 1]};
+    float *outputs[2] = {p[kFirstAudioPort + 2], p[kFirstAudioPort + 3]};
+    if (!self->stereo) {
+        // The engine's mono path reads and writes only the first channel of each.
+        outputs[0] = p[kFirstAudioPort + 1];
+        inputs[1] = inputs[0];
+        outputs[1] = outputs[0];
+    }
+    if (frames > 0 && inputs[0] && outputs[0] && (!self->stereo || (inputs[1] && outputs[1]))) {
+        self->effect.processReplacing(inputs, outputs, static_cast<VstInt32>(frames));
+        double inPeak = 0, outPeak = 0;
+        self->effect.readPeaks(inPeak, outPeak); // the next block starts from 0
+        self->inputLevel.push(frames, static_cast<float>(inPeak));
+        self->outputLevel.push(frames, static_cast<float>(outPeak));
+    }
+    if (float *level = p[kInputLevelPort])
+        *level = self->inputLevel.highest();
+    if (float *level = p[kOutputLevelPort])
+        *level = self->outputLevel.highest();
+}
+
+void deactivate(LV2_Handle) {}
+
+// [ui]
+void cleanup(LV2_Handle handle)
+{
+    delete static_cast<lv2_instance *>(handle);
+}
+
+const void *extensionData(const char *)
+{
+    return nullptr;
+}
+
+const LV2_Descriptor kDescriptors[] = {
+    {kStereoUri, instantiateStereo, connectPort, activate, run, deactivate, cleanup, extensionData},
+    {kMonoUri, instantiateMono, connectPort, activate, run, deactivate, cleanup, extensionData},
+};
+
+} // namespace
+
+// [any] The host enumerates the bundle's plug-ins: stereo first, then mono.
+extern "C" LV2_SYMBOL_EXPORT const LV2_Descriptor *lv2_descriptor(uint32_t index)
+{
+    return index < sizeof kDescriptors / sizeof kDescriptors[0] ? &kDescriptors[index] : nullptr;
+}

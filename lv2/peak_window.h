@@ -1,0 +1,61 @@
+// peak_window: the highest block peak of the most recent stretch of audio, whatever the block size.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+// A sliding maximum over blocks: the blocks that overlap the most recent `window` frames are
+// kept, each only while no later block has a peak as high (a monotonic queue, so each push costs
+// amortized constant time). The storage is sized once, before audio runs.
+class peak_window {
+public:
+    // [ui] Sizes the queue for a window of this many frames (at least 1) and empties it.
+    void configure(uint64_t windowFrames)
+    {
+        window = windowFrames > 0 ? windowFrames : 1;
+        // At most one block per frame of the window, plus the one that reaches past its start.
+        ring.assign(static_cast<size_t>(window) + 2, entry{0, 0.f});
+        clear();
+    }
+
+    // [audio] Forgets every block.
+    void clear()
+    {
+        head = 0;
+        count = 0;
+        now = 0;
+    }
+
+    // [audio] One block of `frames` frames (at least 1) whose peak was `peak`.
+    void push(uint32_t frames, float peak)
+    {
+        now += frames;
+        // A block no higher than the new one can never be the maximum again.
+        while (count > 0 && at(count - 1).peak <= peak)
+            --count;
+        at(count) = entry{now, peak};
+        ++count;
+        // A block that ended before the window's first frame has left it.
+        while (count > 1 && at(0).end + window <= now) {
+            head = (head + 1) % ring.size();
+            --count;
+        }
+    }
+
+    // [audio] The highest peak of the blocks that overlap the window; 0 before any block.
+    float highest() const { return count > 0 ? at(0).peak : 0.f; }
+
+private:
+    struct entry {
+        uint64_t end; // frame count at the block's end
+        float peak;
+    };
+    entry &at(size_t i) { return ring[(head + i) % ring.size()]; }
+    const entry &at(size_t i) const { return ring[(head + i) % ring.size()]; }
+
+    std::vector<entry> ring;
+    size_t head = 0;
+    size_t count = 0;
+    uint64_t now = 0;
+    uint64_t window = 1;
+};

@@ -1,0 +1,181 @@
+// tube_lv2_ttl: writes the bundle's manifest.ttl and OrvelleTube.ttl from the parameter table.
+// Usage: tube_lv2_ttl BUNDLE_DIR DSP_BINARY UI_BINARY MINOR MICRO   (UI_BINARY "-": no UI)
+// Run at build time, so that the description never disagrees with the code.
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "core/parameters.h"
+#include "lv2/lv2_ports.h"
+
+namespace {
+
+using namespace lv2port;
+
+const char *const kPrefixes = "@prefix doap: <http://usefulinc.com/ns/doap#> .\n"
+                              "@prefix foaf: <http://xmlns.com/foaf/0.1/> .\n"
+                              "@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n"
+                              "@prefix rdf: <http://www.w3.org/1999/02/22-rdf-syntax-ns#> .\n"
+                              "@prefix rdfs: <http://www.w3.org/2000/01/rdf-schema#> .\n"
+                              "@prefix ui: <http://lv2plug.in/ns/extensions/ui#> .\n"
+                              "@prefix units: <http://lv2plug.in/ns/extensions/units#> .\n\n";
+
+// A decimal literal that Turtle reads back as the same float ("-6.0", "0.5").
+std::string decimal(float v)
+{
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.9g", static_cast<double>(v));
+    std::string s = buf;
+    if (s.find_first_of(".e") == std::string::npos)
+        s += ".0";
+    return s;
+}
+
+// A string literal with its quotes and backslashes escaped.
+std::string quoted(const std::string &text)
+{
+    std::string s = "\"";
+    for (char c : text) {
+        if (c == '"' || c == '\\')
+            s += '\\';
+        s += c;
+    }
+    return s + "\"";
+}
+
+// One control input, described from the parameter table: name, range, default, kind, unit.
+void writeControl(std::FILE *f, uint32_t port)
+{
+    const int32_t param = kControlParams[port];
+    const param_descriptor &d = parameterDescriptor(param);
+    // The range as the effect clamps to it, and the real form of the normalized default, as the
+    // effect starts with it (the input gain's is 1.79e-7 dB, 18 * float(1/3) - 6), so that a
+    // render at the defaults equals the VST 2 build's.
+    const float lo = realLowerBound(param);
+    const float hi = realUpperBound(param);
+    const float def = normalizedToReal(param, defaultNormalized(param));
+    std::fprintf(f,
+                 "    [\n        a lv2:InputPort , lv2:ControlPort ;\n        lv2:index %u ;\n"
+                 "        lv2:symbol \"%s\" ;\n        lv2:name %s ;\n",
+                 port, kControlSymbols[port], quoted(d.name).c_str());
+    if (d.kind == param_kind::switch_) {
+        std::fprintf(f,
+                     "        lv2:default %d ;\n        lv2:minimum %d ;\n"
+                     "        lv2:maximum %d ;\n",
+                     static_cast<int>(def), static_cast<int>(lo), static_cast<int>(hi));
+        // A two-position switch whose upper position is shown as "On" is a toggle; any other is
+        // a choice between its named positions.
+        const bool toggle = std::string(d.onText) == "On";
+        std::fprintf(f, "        lv2:portProperty lv2:integer , lv2:%s ;\n",
+                     toggle ? "toggled" : "enumeration");
+        std::fprintf(f,
+                     "        lv2:scalePoint [ rdfs:label %s ; rdf:value 0 ] ,\n"
+                     "            [ rdfs:label %s ; rdf:value 1 ]\n    ]",
+                     quoted(d.offText).c_str(), quoted(d.onText).c_str());
+        return;
+    }
+    std::fprintf(f, "        lv2:default %s ;\n        lv2:minimum %s ;\n        lv2:maximum %s",
+                 decimal(def).c_str(), decimal(lo).c_str(), decimal(hi).c_str());
+    if (std::string(d.unit) == "dB")
+        std::fprintf(f, " ;\n        units:unit units:db");
+    std::fprintf(f, "\n    ]");
+}
+
+void writePlugin(std::FILE *f, bool stereo, bool withUi, unsigned minor, unsigned micro)
+{
+    std::fprintf(
+        f,
+        "<%s>\n    a lv2:Plugin , lv2:DistortionPlugin , doap:Project ;\n    doap:name %s ;\n"
+        "    doap:maintainer [ foaf:name \"Orvelle\" ] ;\n"
+        "    lv2:minorVersion %u ;\n    lv2:microVersion %u ;\n"
+        "    lv2:optionalFeature lv2:hardRTCapable ;\n",
+        stereo ? kStereoUri : kMonoUri, stereo ? "\"OrvelleTube\"" : "\"OrvelleTube Mono\"", minor,
+        micro);
+    if (withUi)
+        std::fprintf(f, "    ui:ui <%s> ;\n", kUiUri);
+    std::fprintf(f, "    lv2:port\n");
+    for (uint32_t port = 0; port < kNumControlInputs; ++port) {
+        writeControl(f, port);
+        std::fprintf(f, " ,\n");
+    }
+    for (uint32_t k = 0; k < 2; ++k)
+        std::fprintf(f,
+                     "    [\n        a lv2:OutputPort , lv2:ControlPort ;\n        lv2:index %u ;\n"
+                     "        lv2:symbol \"%s\" ;\n        lv2:name \"%s\" ;\n"
+                     "        lv2:minimum 0.0 ;\n        lv2:maximum %s\n    ] ,\n",
+                     kInputLevelPort + k, kLevelSymbols[k], kLevelNames[k],
+                     decimal(kLevelMaximum).c_str());
+    struct audio_port {
+        const char *kind, *symbol, *name;
+    };
+    const audio_port stereoPorts[] = {{"InputPort", "in_l", "Input L"},
+                                      {"InputPort", "in_r", "Input R"},
+                                      {"OutputPort", "out_l", "Output L"},
+                                      {"OutputPort", "out_r", "Output R"}};
+    const audio_port monoPorts[] = {{"InputPort", "in", "Input"}, {"OutputPort", "out", "Output"}};
+    const audio_port *audio = stereo ? stereoPorts : monoPorts;
+    const uint32_t count = audioPortCount(stereo);
+    for (uint32_t k = 0; k < count; ++k)
+        std::fprintf(f,
+                     "    [\n        a lv2:%s , lv2:AudioPort ;\n        lv2:index %u ;\n"
+                     "        lv2:symbol \"%s\" ;\n        lv2:name \"%s\"\n    ]%s\n",
+                     audio[k].kind, kFirstAudioPort + k, audio[k].symbol, audio[k].name,
+                     k + 1 < count ? " ," : " .\n");
+}
+
+std::FILE *openOrExit(const std::string &path)
+{
+    std::FILE *f = std::fopen(path.c_str(), "w");
+    if (!f) {
+        std::fprintf(stderr, "tube_lv2_ttl: cannot write %s\n", path.c_str());
+        std::exit(1);
+    }
+    return f;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (argc != 6) {
+        std::fprintf(stderr, "usage: tube_lv2_ttl BUNDLE_DIR DSP_BINARY UI_BINARY MINOR MICRO\n");
+        return 2;
+    }
+    const std::string dir = argv[1];
+    const char *dsp = argv[2];
+    const char *uiBinary = argv[3];
+    const bool withUi = std::string(uiBinary) != "-";
+    const unsigned minor = static_cast<unsigned>(std::strtoul(argv[4], nullptr, 10));
+    const unsigned micro = static_cast<unsigned>(std::strtoul(argv[5], nullptr, 10));
+
+    std::FILE *m = openOrExit(dir + "/manifest.ttl");
+    std::fprintf(m, "@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n"
+                    "@prefix rdfs: <http://www.w3.org/2000/01/rdf-schema#> .\n"
+                    "@prefix ui: <http://lv2plug.in/ns/extensions/ui#> .\n\n");
+    for (const char *uri : {kStereoUri, kMonoUri})
+        std::fprintf(m,
+                     "<%s>\n    a lv2:Plugin ;\n    lv2:binary <%s> ;\n"
+                     "    rdfs:seeAlso <OrvelleTube.ttl> .\n\n",
+                     uri, dsp);
+    if (withUi)
+        std::fprintf(m,
+                     "<%s>\n    a ui:X11UI ;\n    ui:binary <%s> ;\n"
+                     "    rdfs:seeAlso <OrvelleTube.ttl> .\n",
+                     kUiUri, uiBinary);
+    std::fclose(m);
+
+    std::FILE *f = openOrExit(dir + "/OrvelleTube.ttl");
+    std::fputs(kPrefixes, f);
+    writePlugin(f, true, withUi, minor, micro);
+    writePlugin(f, false, withUi, minor, micro);
+    // The editor window, inside the host's window, idled by the host.
+    if (withUi)
+        std::fprintf(
+            f,
+            "<%s>\n    a ui:X11UI ;\n    lv2:requiredFeature ui:parent , ui:idleInterface ;\n"
+            "    lv2:optionalFeature ui:resize , ui:touch ;\n"
+            "    lv2:extensionData ui:idleInterface .\n",
+            kUiUri);
+    std::fclose(f);
+    return 0;
+}

@@ -1,0 +1,511 @@
+// Tests of the LV2 bundle through lilv, as a host loads it: the description, the ports, renders
+// that equal the VST 2 build's bit for bit, and the level outputs.
+#include <gtest/gtest.h>
+#include <lilv/lilv.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "lv2/lv2_ports.h"
+#include "vst2/host/plugin_file.h"
+
+namespace {
+
+using namespace lv2port;
+
+constexpr double kRate = 44100;
+const char *const kLv2 = "http://lv2plug.in/ns/lv2core#";
+
+// ---- The bundle through lilv ----
+
+// One lilv world that has loaded the bundle built beside the test.
+struct lv2_world {
+    lv2_world() : world(lilv_world_new())
+    {
+        // What a host sees: the installed bundles (the LV2 specifications among them) and ours.
+        lilv_world_load_all(world);
+        LilvNode *bundle = lilv_new_file_uri(world, nullptr, TUBE_LV2_BUNDLE);
+        lilv_world_load_bundle(world, bundle);
+        lilv_node_free(bundle);
+    }
+    ~lv2_world() { lilv_world_free(world); }
+
+    const LilvPlugin *plugin(const char *uri)
+    {
+        LilvNode *node = lilv_new_uri(world, uri);
+        const LilvPlugin *p = lilv_plugins_get_by_uri(lilv_world_get_all_plugins(world), node);
+        lilv_node_free(node);
+        return p;
+    }
+    // A node that frees itself.
+    struct node {
+        LilvNode *n;
+        ~node() { lilv_node_free(n); }
+        operator const LilvNode *() const { return n; }
+    };
+    node uri(const std::string &u) { return node{lilv_new_uri(world, u.c_str())}; }
+
+    LilvWorld *world;
+};
+
+lv2_world &world()
+{
+    static lv2_world w;
+    return w;
+}
+
+// One running instance with every port connected to storage of its own.
+class lv2_instance {
+public:
+    lv2_instance(const char *uri, uint32_t maxBlock)
+        : stereo(std::string(uri) == kStereoUri), controls(kFirstAudioPort, 0.f),
+          audio(audioPortCount(stereo), std::vector<float>(maxBlock, 0.f))
+    {
+        const LilvPlugin *plugin = world().plugin(uri);
+        const LV2_Feature *none[] = {nullptr};
+        instance = plugin ? lilv_plugin_instantiate(plugin, kRate, none) : nullptr;
+        if (!instance)
+            return;
+        // Every control starts at its described default, as a host sets it.
+        std::vector<float> defaults(lilv_plugin_get_num_ports(plugin));
+        lilv_plugin_get_port_ranges_float(plugin, nullptr, nullptr, defaults.data());
+        for (uint32_t p = 0; p < kFirstAudioPort; ++p) {
+            controls[p] = p < kInputLevelPort ? defaults[p] : -1.f;
+            lilv_instance_connect_port(instance, p, &controls[p]);
+        }
+        for (uint32_t a = 0; a < audio.size(); ++a)
+            lilv_instance_connect_port(instance, kFirstAudioPort + a, audio[a].data());
+        lilv_instance_activate(instance);
+    }
+    ~lv2_instance()
+    {
+        if (instance) {
+            lilv_instance_deactivate(instance);
+            lilv_instance_free(instance);
+        }
+    }
+
+    // Runs one block of the channels' frames from `at`, appending the outputs.
+    void run(const std::vector<float> *in, std::vector<float> *out, size_t at, uint32_t frames)
+    {
+        const uint32_t channels = stereo ? 2 : 1;
+        for (uint32_t c = 0; c < channels; ++c)
+            std::copy(in[c].begin() + at, in[c].begin() + at + frames, audio[c].begin());
+        lilv_instance_run(instance, frames);
+        for (uint32_t c = 0; c < channels; ++c)
+            out[c].insert(out[c].end(), audio[channels + c].begin(),
+                          audio[channels + c].begin() + frames);
+    }
+
+    bool stereo;
+    LilvInstance *instance = nullptr;
+    std::vector<float> controls;
+    std::vector<std::vector<float>> audio;
+};
+
+// ---- The VST 2 build, loaded as a host loads it ----
+
+VstIntPtr VSTCALLBACK vstHost(AEffect *, VstInt32 opcode, VstInt32, VstIntPtr, void *, float)
+{
+    return opcode == audioMasterVersion ? kVstVersion : 0;
+}
+
+plugin_file &vstModule()
+{
+    static plugin_file file;
+    static bool loaded = file.load(plugin_file::executableDir() + "OrvelleTube.so");
+    (void)loaded;
+    return file;
+}
+
+// Control values as a host holds them, in port units (dB, voicing 0/1, levelling 0/1).
+struct settings {
+    float inputDb, driveDb, outputDb, voicing, levelling;
+    float port(uint32_t p) const
+    {
+        const float v[] = {inputDb, driveDb, outputDb, voicing, levelling};
+        return v[p];
+    }
+};
+
+class vst_instance {
+public:
+    explicit vst_instance(bool stereo) : effect(vstModule().entry()(vstHost))
+    {
+        dispatch(effSetSampleRate, 0, 0, nullptr, static_cast<float>(kRate));
+        dispatch(effSetBlockSize, 0, 512);
+        dispatch(effMainsChanged, 0, 1);
+        VstSpeakerArrangement in{}, out{};
+        in.type = stereo ? kSpeakerArrStereo : kSpeakerArrMono;
+        in.numChannels = stereo ? 2 : 1;
+        out = in;
+        dispatch(effSetSpeakerArrangement, 0, reinterpret_cast<VstIntPtr>(&in), &out);
+    }
+    ~vst_instance() { dispatch(effClose); }
+
+    VstIntPtr dispatch(VstInt32 opcode, VstInt32 index = 0, VstIntPtr value = 0,
+                       void *ptr = nullptr, float opt = 0)
+    {
+        return effect->dispatcher(effect, opcode, index, value, ptr, opt);
+    }
+    // As tubehost --set does: gains as text ("Drive gain=9"), switches as normalized values.
+    void apply(const settings &s)
+    {
+        for (int i = 0; i < 3; ++i) {
+            char text[64];
+            std::snprintf(text, sizeof text, "%.9g", static_cast<double>(s.port(i)));
+            dispatch(effString2Parameter, i, 0, text);
+        }
+        effect->setParameter(effect, 3, s.voicing >= 0.5f ? 1.f : 0.f);
+        effect->setParameter(effect, 4, s.levelling > 0.f ? 1.f : 0.f);
+    }
+    // Two channels always; in mono the second input is silent and the second output unused.
+    void run(const std::vector<float> *in, std::vector<float> *out, size_t at, int frames,
+             int channels)
+    {
+        std::vector<float> i0(in[0].begin() + at, in[0].begin() + at + frames), i1(frames, 0.f);
+        if (channels == 2)
+            i1.assign(in[1].begin() + at, in[1].begin() + at + frames);
+        std::vector<float> o0(frames), o1(frames);
+        float *inputs[2] = {i0.data(), i1.data()};
+        float *outputs[2] = {o0.data(), o1.data()};
+        effect->processReplacing(effect, inputs, outputs, frames);
+        out[0].insert(out[0].end(), o0.begin(), o0.end());
+        if (channels == 2)
+            out[1].insert(out[1].end(), o1.begin(), o1.end());
+    }
+
+    AEffect *effect;
+};
+
+// A test signal that reaches every stage: two sines, a slow swell past full scale and a burst
+// of noise, different on each channel.
+std::vector<float> testSignal(int channel, size_t frames)
+{
+    std::vector<float> s(frames);
+    uint32_t noise = 12345u + static_cast<uint32_t>(channel);
+    for (size_t i = 0; i < frames; ++i) {
+        const double t = static_cast<double>(i) / kRate;
+        const double swell = 0.05 + 1.3 * std::fabs(std::sin(3.1 * t + channel));
+        noise = noise * 1664525u + 1013904223u;
+        const double n =
+            (i / 2000) % 4 == 1 ? (static_cast<double>(noise >> 8) / 8388608.0 - 1) : 0;
+        s[i] = static_cast<float>(swell * (0.6 * std::sin(2 * M_PI * (220 + 110 * channel) * t) +
+                                           0.3 * std::sin(2 * M_PI * 3300 * t)) +
+                                  0.2 * n);
+    }
+    return s;
+}
+
+// Frames where two renders first differ, or -1.
+long firstDifference(const std::vector<float> &a, const std::vector<float> &b)
+{
+    if (a.size() != b.size())
+        return 0;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (std::memcmp(&a[i], &b[i], sizeof(float)) != 0)
+            return static_cast<long>(i);
+    return -1;
+}
+
+// ---- The description ----
+
+TEST(Lv2Description, BothPluginsLoadAndVerify)
+{
+    for (const char *uri : {kStereoUri, kMonoUri}) {
+        SCOPED_TRACE(uri);
+        const LilvPlugin *p = world().plugin(uri);
+        ASSERT_NE(p, nullptr) << "not in the bundle " << TUBE_LV2_BUNDLE;
+        EXPECT_TRUE(lilv_plugin_verify(p));
+        LilvNode *name = lilv_plugin_get_name(p);
+        EXPECT_STREQ(lilv_node_as_string(name),
+                     uri == kStereoUri ? "OrvelleTube" : "OrvelleTube Mono");
+        lilv_node_free(name);
+        LilvNode *author = lilv_plugin_get_author_name(p);
+        ASSERT_NE(author, nullptr);
+        EXPECT_STREQ(lilv_node_as_string(author), "Orvelle");
+        lilv_node_free(author);
+        EXPECT_STREQ(lilv_node_as_uri(lilv_plugin_class_get_uri(lilv_plugin_get_class(p))),
+                     (std::string(kLv2) + "DistortionPlugin").c_str());
+
+        LilvNodes *required = lilv_plugin_get_required_features(p);
+        EXPECT_EQ(lilv_nodes_size(required), 0u) << "the DSP needs no host feature";
+        lilv_nodes_free(required);
+        LilvNodes *optional = lilv_plugin_get_optional_features(p);
+        EXPECT_TRUE(
+            lilv_nodes_contains(optional, world().uri(std::string(kLv2) + "hardRTCapable")));
+        lilv_nodes_free(optional);
+
+        // The version is the project's: 3.0.2 is minor 0, micro 2.
+        lv2_world::node minor{lilv_world_get(world().world, lilv_plugin_get_uri(p),
+                                             world().uri(std::string(kLv2) + "minorVersion"),
+                                             nullptr)};
+        lv2_world::node micro{lilv_world_get(world().world, lilv_plugin_get_uri(p),
+                                             world().uri(std::string(kLv2) + "microVersion"),
+                                             nullptr)};
+        ASSERT_TRUE(minor.n && micro.n);
+        EXPECT_EQ(lilv_node_as_int(minor), 0);
+        EXPECT_EQ(lilv_node_as_int(micro), 2);
+    }
+}
+
+struct port_row {
+    const char *symbol;
+    bool input;
+    bool audio;
+    float min = 0, def = 0, max = 0;
+    const char *property = nullptr; // a port property, or null
+    bool db = false;
+};
+
+const port_row kControlRows[] = {
+    {"input_gain", true, false, -6, 1.78813934e-07f, 12, nullptr, true},
+    {"drive", true, false, 0, 0, 12, nullptr, true},
+    {"output", true, false, -12, 0, 0, nullptr, true},
+    {"voicing", true, false, 0, 0, 1, "enumeration", false},
+    {"levelling", true, false, 0, 0, 1, "toggled", false},
+    {"input_level", false, false, 0, NAN, 4, nullptr, false},
+    {"output_level", false, false, 0, NAN, 4, nullptr, false},
+};
+
+TEST(Lv2Description, PortsAreAsPublished)
+{
+    for (const char *uri : {kStereoUri, kMonoUri}) {
+        SCOPED_TRACE(uri);
+        const LilvPlugin *p = world().plugin(uri);
+        ASSERT_NE(p, nullptr);
+        const bool stereo = uri == kStereoUri;
+        std::vector<port_row> rows(std::begin(kControlRows), std::end(kControlRows));
+        const std::vector<port_row> audioRows =
+            stereo ? std::vector<port_row>{{"in_l", true, true},
+                                           {"in_r", true, true},
+                                           {"out_l", false, true},
+                                           {"out_r", false, true}}
+                   : std::vector<port_row>{{"in", true, true}, {"out", false, true}};
+        rows.insert(rows.end(), audioRows.begin(), audioRows.end());
+        ASSERT_EQ(lilv_plugin_get_num_ports(p), rows.size());
+        for (uint32_t i = 0; i < rows.size(); ++i) {
+            const port_row &r = rows[i];
+            SCOPED_TRACE(r.symbol);
+            const LilvPort *port = lilv_plugin_get_port_by_index(p, i);
+            EXPECT_STREQ(lilv_node_as_string(lilv_port_get_symbol(p, port)), r.symbol);
+            EXPECT_TRUE(lilv_port_is_a(
+                p, port, world().uri(std::string(kLv2) + (r.input ? "InputPort" : "OutputPort"))));
+            EXPECT_TRUE(lilv_port_is_a(
+                p, port, world().uri(std::string(kLv2) + (r.audio ? "AudioPort" : "ControlPort"))));
+            if (r.audio)
+                continue;
+            LilvNode *def = nullptr, *min = nullptr, *max = nullptr;
+            lilv_port_get_range(p, port, &def, &min, &max);
+            ASSERT_TRUE(min && max);
+            EXPECT_EQ(lilv_node_as_float(min), r.min);
+            EXPECT_EQ(lilv_node_as_float(max), r.max);
+            if (std::isnan(r.def)) {
+                EXPECT_EQ(def, nullptr);
+            } else {
+                EXPECT_NE(def, nullptr);
+                EXPECT_EQ(def ? lilv_node_as_float(def) : NAN, r.def);
+            }
+            lilv_node_free(def);
+            lilv_node_free(min);
+            lilv_node_free(max);
+            if (r.property) {
+                EXPECT_TRUE(
+                    lilv_port_has_property(p, port, world().uri(std::string(kLv2) + r.property)));
+            }
+            lv2_world::node unit{
+                lilv_port_get(p, port, world().uri("http://lv2plug.in/ns/extensions/units#unit"))};
+            if (r.db) {
+                EXPECT_TRUE(unit.n &&
+                            lilv_node_equals(
+                                unit, world().uri("http://lv2plug.in/ns/extensions/units#db")));
+            } else {
+                EXPECT_EQ(unit.n, nullptr);
+            }
+        }
+        // The voicing's scale points: V = 0, C = 1.
+        LilvScalePoints *points =
+            lilv_port_get_scale_points(p, lilv_plugin_get_port_by_index(p, kVoicingPort));
+        ASSERT_NE(points, nullptr);
+        std::vector<std::pair<float, std::string>> seen;
+        LILV_FOREACH(scale_points, it, points)
+        {
+            const LilvScalePoint *sp = lilv_scale_points_get(points, it);
+            seen.emplace_back(lilv_node_as_float(lilv_scale_point_get_value(sp)),
+                              lilv_node_as_string(lilv_scale_point_get_label(sp)));
+        }
+        lilv_scale_points_free(points);
+        std::sort(seen.begin(), seen.end());
+        EXPECT_EQ(seen, (std::vector<std::pair<float, std::string>>{{0.f, "V"}, {1.f, "C"}}));
+    }
+}
+
+// ---- Renders against the VST 2 build ----
+
+const settings kDefaults = {1.78813934e-07f, 0, 0, 0, 0};
+const settings kSettings[] = {
+    kDefaults,
+    {0, 9, 0, 1, 0},       // drive 9 dB, voicing C: the README's demo setting
+    {12, 12, -4.5f, 1, 1}, // everything up, levelling on
+    {-6, 3.3f, -12, 0, 1}, // everything down
+    {0.7f, 6.25f, -0.1f, 0, 0},
+    {30, -5, 4, 1, 0}, // beyond the ranges: clamped, as the text input clamps
+};
+
+struct render {
+    std::vector<float> out[2];
+};
+
+// The VST 2 build in 256-frame blocks, split at the frames where the settings change.
+render vstRender(bool stereo, const std::vector<float> *in, size_t frames,
+                 const std::vector<std::pair<size_t, settings>> &changes)
+{
+    vst_instance fx(stereo);
+    render r;
+    size_t at = 0;
+    for (size_t c = 0; c < changes.size(); ++c) {
+        fx.apply(changes[c].second);
+        const size_t end = c + 1 < changes.size() ? changes[c + 1].first : frames;
+        while (at < end) {
+            const int n = static_cast<int>(std::min<size_t>(256, end - at));
+            fx.run(in, r.out, at, n, stereo ? 2 : 1);
+            at += static_cast<size_t>(n);
+        }
+    }
+    return r;
+}
+
+// The bundle in blocks of `block` frames; settings change on the ports between two runs.
+render lv2Render(bool stereo, const std::vector<float> *in, size_t frames, uint32_t block,
+                 const std::vector<std::pair<size_t, settings>> &changes)
+{
+    lv2_instance fx(stereo ? kStereoUri : kMonoUri, block);
+    EXPECT_NE(fx.instance, nullptr);
+    render r;
+    if (!fx.instance)
+        return r;
+    size_t next = 0;
+    for (size_t at = 0; at < frames;) {
+        if (next < changes.size() && changes[next].first <= at) {
+            for (uint32_t p = 0; p < kNumControlInputs; ++p)
+                fx.controls[p] = changes[next].second.port(p);
+            ++next;
+        }
+        const uint32_t n = static_cast<uint32_t>(std::min<size_t>(block, frames - at));
+        fx.run(in, r.out, at, n);
+        at += n;
+    }
+    return r;
+}
+
+TEST(Lv2Render, EqualsTheVst2BuildBitForBit)
+{
+    ASSERT_TRUE(vstModule().entry()) << vstModule().error();
+    const size_t frames = 22050;
+    const std::vector<float> in[2] = {testSignal(0, frames), testSignal(1, frames)};
+    for (bool stereo : {true, false})
+        for (const settings &s : kSettings) {
+            SCOPED_TRACE(std::string(stereo ? "stereo" : "mono") + " drive " +
+                         std::to_string(s.driveDb));
+            const std::vector<std::pair<size_t, settings>> once = {{0, s}};
+            const render expected = vstRender(stereo, in, frames, once);
+            const render actual = lv2Render(stereo, in, frames, 512, once);
+            for (int c = 0; c < (stereo ? 2 : 1); ++c)
+                EXPECT_EQ(firstDifference(actual.out[c], expected.out[c]), -1) << "channel " << c;
+        }
+}
+
+TEST(Lv2Render, AnyBlockSizeAndChangesBetweenRuns)
+{
+    ASSERT_TRUE(vstModule().entry()) << vstModule().error();
+    const size_t frames = 20000;
+    const std::vector<float> in[2] = {testSignal(0, frames), testSignal(1, frames)};
+    for (uint32_t block : {1u, 2u, 7u, 64u, 441u, 1024u, 4096u})
+        for (bool stereo : {true, false}) {
+            SCOPED_TRACE(std::string(stereo ? "stereo" : "mono") + ", blocks of " +
+                         std::to_string(block));
+            // Each setting of the table in turn, changed at the first run after each sixth.
+            std::vector<std::pair<size_t, settings>> changes;
+            const size_t count = sizeof kSettings / sizeof kSettings[0];
+            for (size_t k = 0; k < count; ++k) {
+                const size_t at = (frames * k / count + block - 1) / block * block;
+                if (at < frames)
+                    changes.emplace_back(at, kSettings[(k + 1) % count]);
+            }
+            const render expected = vstRender(stereo, in, frames, changes);
+            const render actual = lv2Render(stereo, in, frames, block, changes);
+            for (int c = 0; c < (stereo ? 2 : 1); ++c)
+                EXPECT_EQ(firstDifference(actual.out[c], expected.out[c]), -1) << "channel " << c;
+        }
+}
+
+TEST(Lv2Render, NonFiniteControlKeepsTheSetting)
+{
+    // A NaN on a port is no value: the effect keeps the last one (here drive 9 dB, voicing C).
+    const size_t frames = 4096;
+    const std::vector<float> in[2] = {testSignal(0, frames), testSignal(1, frames)};
+    const settings driven = {0, 9, 0, 1, 0};
+    const render expected = vstRender(true, in, frames, {{0, driven}});
+    lv2_instance fx(kStereoUri, 1024);
+    ASSERT_NE(fx.instance, nullptr);
+    render actual;
+    for (size_t at = 0; at < frames; at += 1024) {
+        for (uint32_t p = 0; p < kNumControlInputs; ++p)
+            fx.controls[p] = at == 0 ? driven.port(p) : NAN;
+        fx.run(in, actual.out, at, 1024);
+    }
+    for (int c = 0; c < 2; ++c)
+        EXPECT_EQ(firstDifference(actual.out[c], expected.out[c]), -1) << "channel " << c;
+}
+
+// ---- Level outputs ----
+
+TEST(Lv2Levels, HoldTheHighestPeakOfTheLast60Ms)
+{
+    // Pulses of falling height in silence; after every run each level output must equal the
+    // highest input (and output) peak of the blocks that overlap the most recent 60 ms.
+    const uint32_t window = static_cast<uint32_t>(std::ceil(kLevelHoldSeconds * kRate));
+    const size_t frames = 30000;
+    std::vector<float> in[2] = {std::vector<float>(frames, 0.f), std::vector<float>(frames, 0.f)};
+    const size_t pulses[] = {100, 3000, 3100, 9000, 9001, 20000};
+    float height = 0.9f;
+    for (size_t at : pulses) {
+        in[0][at] = height;
+        in[1][at] = -height * 0.5f;
+        height *= 0.7f;
+    }
+    for (uint32_t block : {1u, 16u, 100u, 512u, 2645u, 4096u}) {
+        SCOPED_TRACE("blocks of " + std::to_string(block));
+        lv2_instance fx(kStereoUri, block);
+        ASSERT_NE(fx.instance, nullptr);
+        fx.controls[kInputGainPort] = 0.f; // unity, so the input level is the pulse itself
+        render r;
+        long worst = -1;
+        for (size_t at = 0; at < frames; at += block) {
+            const uint32_t n = static_cast<uint32_t>(std::min<size_t>(block, frames - at));
+            fx.run(in, r.out, at, n);
+            const size_t end = at + n;
+            // Every block that ends after the window's first frame counts whole.
+            const size_t from = end > window ? (end - window) / block * block : 0;
+            float inPeak = 0, outPeak = 0;
+            for (size_t i = from; i < end; ++i)
+                for (int c = 0; c < 2; ++c) {
+                    inPeak = std::max(inPeak, std::fabs(in[c][i]));
+                    outPeak = std::max(outPeak, std::fabs(r.out[c][i]));
+                }
+            if (fx.controls[kInputLevelPort] != inPeak && worst < 0)
+                worst = static_cast<long>(at);
+            EXPECT_EQ(fx.controls[kInputLevelPort], inPeak) << "after the run at frame " << at;
+            EXPECT_FLOAT_EQ(fx.controls[kOutputLevelPort], outPeak)
+                << "after the run at frame " << at;
+            if (worst >= 0)
+                break;
+        }
+    }
+}
+
+} // namespace
