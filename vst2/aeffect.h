@@ -95,6 +95,9 @@ struct VstSpeakerArrangement {
 };
 #pragma pack(pop)
 
+// VstIntPtr carries pointers through the dispatcher: pointer-sized on every target, also on
+// 64-bit Windows, where long stays 32 bits.
+static_assert(sizeof(VstIntPtr) == sizeof(void *), "VstIntPtr holds a pointer");
 static_assert(sizeof(void *) != 4 || sizeof(AEffect) == 144, "AEffect layout (32-bit)");
 static_assert(sizeof(void *) != 8 || sizeof(AEffect) == 192, "AEffect layout (64-bit)");
 static_assert(sizeof(void *) != 4 || offsetof(AEffect, processReplacing) == 80, "AEffect layout");

@@ -530,8 +530,23 @@ TEST_F(AbiTest, ChannelsFollowTheSpeakerArrangement)
     }
 }
 
+// The same bits, sample for sample.
+::testing::AssertionResult bitIdentical(const std::vector<float> &actual,
+                                        const std::vector<float> &expected)
+{
+    if (actual.size() != expected.size())
+        return ::testing::AssertionFailure() << "sizes differ";
+    for (size_t i = 0; i < actual.size(); ++i)
+        if (ulpDistance(actual[i], expected[i]) != 0)
+            return ::testing::AssertionFailure()
+                   << "sample " << i << ": " << actual[i] << " instead of " << expected[i] << " ("
+                   << ulpDistance(actual[i], expected[i]) << " units in the last place apart)";
+    return ::testing::AssertionSuccess();
+}
+
 // Driven settings, each applied through the record, with the output that the native build
-// computes; every build must give the same samples within one unit in the last place.
+// computes; every build (the Linux module, the 32-bit and the 64-bit DLL) must give the same
+// samples, bit for bit.
 struct driven_case {
     const char *what;
     float inputGain, drive, voicing, leveller;
@@ -614,8 +629,84 @@ TEST_F(AbiTest, DrivenOutputMatchesTheNativeFigures)
     for (const driven_case &c : drivenCases()) {
         SCOPED_TRACE(c.what);
         const block b = runDriven(c);
-        EXPECT_TRUE(withinOneUlp(b.out1, c.left));
-        EXPECT_TRUE(withinOneUlp(b.out2, c.right));
+        EXPECT_TRUE(bitIdentical(b.out1, c.left));
+        EXPECT_TRUE(bitIdentical(b.out2, c.right));
+    }
+}
+
+// Longer runs in host-sized blocks at several sample rates, with a signal whose level steps
+// up and down so that the leveller's envelope attacks and releases; each run's output is
+// summed up as a 64-bit FNV-1a hash of its sample bits, which the native build computes.
+struct fingerprint_case {
+    const char *what;
+    float sampleRate;
+    float inputGain, drive, voicing, leveller;
+    const char *outputText;
+    uint64_t hash;
+};
+
+uint64_t fnv1a(uint64_t hash, const std::vector<float> &samples)
+{
+    for (float s : samples) {
+        uint32_t bits;
+        std::memcpy(&bits, &s, sizeof bits);
+        for (int byte = 0; byte < 4; ++byte) {
+            hash ^= (bits >> (8 * byte)) & 0xffu;
+            hash *= 0x100000001b3u;
+        }
+    }
+    return hash;
+}
+
+uint64_t renderFingerprint(const fingerprint_case &c)
+{
+    constexpr int kBlock = 512;
+    const int frames = static_cast<int>(c.sampleRate) * 2; // two seconds
+    std::vector<float> in1 = testSignal(11, 1.f, frames), in2 = testSignal(12, 1.f, frames);
+    for (int i = 0; i < frames; ++i) {
+        // A quarter of a second each: loud, quiet, loud, silent, ...
+        const int step = (i * 4 / static_cast<int>(c.sampleRate)) % 4;
+        const float level = step == 0 ? 0.9f : step == 1 ? 0.05f : step == 2 ? 0.5f : 0.f;
+        in1[static_cast<size_t>(i)] *= level;
+        in2[static_cast<size_t>(i)] *= level * 0.7f;
+    }
+    instance fx;
+    fx.dispatch(effSetSampleRate, 0, 0, nullptr, c.sampleRate);
+    fx.dispatch(effSetBlockSize, 0, kBlock);
+    fx.setArrangement(kSpeakerArrStereo, kSpeakerArrStereo);
+    fx.dispatch(effMainsChanged, 0, 1);
+    fx.effect->setParameter(fx.effect, 0, c.inputGain);
+    fx.effect->setParameter(fx.effect, 1, c.drive);
+    fx.effect->setParameter(fx.effect, 3, c.voicing);
+    fx.effect->setParameter(fx.effect, 4, c.leveller);
+    fx.string2parameter(2, c.outputText);
+    uint64_t hash = 0xcbf29ce484222325u;
+    for (int start = 0; start < frames; start += kBlock) {
+        const int n = frames - start < kBlock ? frames - start : kBlock;
+        const std::vector<float> a(in1.begin() + start, in1.begin() + start + n);
+        const std::vector<float> b(in2.begin() + start, in2.begin() + start + n);
+        const block out = processReplacing(fx, a, b);
+        hash = fnv1a(fnv1a(hash, out.out1), out.out2);
+    }
+    return hash;
+}
+
+TEST_F(AbiTest, LongerRunsMatchTheNativeFingerprints)
+{
+    const fingerprint_case cases[] = {
+        {"44.1 kHz, voicing C, levelling, 12 dB drive", 44100.f, 0.4f, 1.f, 1.f, 1.f, "-6",
+         0x497ab7697a36d371u},
+        {"48 kHz, voicing V, levelling, +9 dB in", 48000.f, 0.8333f, 0.3f, 0.f, 1.f, "0",
+         0xeabff994cc6d7b00u},
+        {"96 kHz, voicing C, no levelling", 96000.f, 0.6f, 0.6f, 1.f, 0.f, "-1.5",
+         0x7be334ead6b15b41u},
+        {"22.05 kHz, voicing V, levelling, -6 dB in", 22050.f, 0.f, 0.9f, 0.f, 1.f, "-12",
+         0xf75acee1c09c0e57u},
+    };
+    for (const fingerprint_case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const uint64_t hash = renderFingerprint(c);
+        EXPECT_EQ(hash, c.hash) << std::hex << "0x" << hash;
     }
 }
 

@@ -274,6 +274,28 @@ SIZE_T workingSetBytes()
                : 0;
 }
 
+// The GDI objects that this process holds. Wine answers GetGuiResources with nothing; there
+// the count is what the process's handle table can no longer take: new brushes fill the table,
+// and every object in use is one brush fewer.
+long gdiObjectsInUse()
+{
+    const DWORD reported = GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS);
+    if (reported)
+        return static_cast<long>(reported);
+    constexpr size_t kTableSize = 1u << 16; // above Wine's table (and Windows' quota)
+    std::vector<HBRUSH> brushes;
+    brushes.reserve(kTableSize);
+    while (brushes.size() < kTableSize) {
+        HBRUSH brush = CreateSolidBrush(RGB(0, 0, 0));
+        if (!brush)
+            break;
+        brushes.push_back(brush);
+    }
+    for (HBRUSH brush : brushes)
+        DeleteObject(brush);
+    return static_cast<long>(kTableSize - brushes.size());
+}
+
 // ---- The editor open in the host's window ----
 
 class Win32EditorWindow : public testing::Test {
@@ -708,9 +730,12 @@ TEST_F(Win32EditorWindow, OpeningAndClosingLeavesNoWindowAndNoMemoryBehind)
         }
     };
     cycles(20);
+    const long gdiBefore = gdiObjectsInUse(); // before the working set: its brushes cost memory
     const SIZE_T before = workingSetBytes();
     cycles(20);
     const SIZE_T after = workingSetBytes();
+    const long gdiAfter = gdiObjectsInUse();
+    EXPECT_EQ(gdiAfter, gdiBefore) << "GDI objects left over by 20 open-close cycles";
     ASSERT_GT(before, 0u) << "no working set figure (error " << GetLastError() << ")";
     std::printf("working set over 20 open-close cycles: %lu kB before, %lu kB after\n",
                 static_cast<unsigned long>(before / 1024),
