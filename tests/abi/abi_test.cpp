@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/recording_host.h"
+#include "tests/support/signals.h"
 #include "vst2/host/plugin_file.h"
 
 namespace {
@@ -35,50 +37,15 @@ plugin_file &module()
     return file;
 }
 
-// ---- A host that records what the plug-in asks of it ----
+// ---- The host: it records what the plug-in asks of it ----
 
-struct host_call {
-    AEffect *effect;
-    VstInt32 opcode;
-    VstInt32 index;
-    VstIntPtr value;
-    float opt;
-};
-
-struct recording_host {
-    std::vector<host_call> calls;
-    VstIntPtr versionAnswer = kVstVersion;
-    VstIntPtr pinAnswer = 0; // 0 = connected
-
-    size_t count(VstInt32 opcode) const
-    {
-        size_t n = 0;
-        for (const host_call &c : calls)
-            n += c.opcode == opcode;
-        return n;
-    }
-};
-
-recording_host theHost;
-
-VstIntPtr VSTCALLBACK hostCallback(AEffect *effect, VstInt32 opcode, VstInt32 index,
-                                   VstIntPtr value, void *, float opt)
-{
-    theHost.calls.push_back({effect, opcode, index, value, opt});
-    switch (opcode) {
-    case audioMasterVersion:
-        return theHost.versionAnswer;
-    case audioMasterPinConnected:
-        return theHost.pinAnswer;
-    default:
-        return 0;
-    }
-}
+using test_support::host_call;
+using test_support::recording_host;
 
 // One plug-in instance, made through the entry function and closed with effClose.
 class instance {
 public:
-    instance() : effect(module().entry()(hostCallback)) {}
+    instance() : effect(module().entry()(recording_host::callback)) {}
     ~instance()
     {
         if (effect)
@@ -126,11 +93,8 @@ public:
 
 class AbiTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        theHost = recording_host();
-        ASSERT_TRUE(module().entry()) << module().error();
-    }
+    void SetUp() override { ASSERT_TRUE(module().entry()) << module().error(); }
+    recording_host theHost; // a fresh one for each test
 };
 
 // ---- Sample comparison ----
@@ -158,33 +122,8 @@ int64_t ulpDistance(float a, float b)
     return ::testing::AssertionSuccess();
 }
 
-// A deterministic test signal in [-amplitude, amplitude), the same on every platform.
-std::vector<float> testSignal(uint32_t seed, float amplitude, int frames)
-{
-    std::vector<float> v(static_cast<size_t>(frames));
-    for (float &s : v) {
-        seed = seed * 1664525u + 1013904223u;
-        s = amplitude * (static_cast<float>(seed >> 8) / 8388608.0f - 1.0f);
-    }
-    return v;
-}
-
-// The output at neutral settings: the input gain, the hard clip, the DC blocker
-// y = x - x1 + 0.99829175 * y1 in double, and the clip at +-0.9999.
-std::vector<float> dcBlockerReference(const std::vector<float> &in, double inputGain)
-{
-    std::vector<float> out(in.size());
-    double x1 = 0, y1 = 0;
-    for (size_t i = 0; i < in.size(); ++i) {
-        double x = static_cast<double>(in[i]) * inputGain;
-        x = x > 1.0 ? 1.0 : x < -1.0 ? -1.0 : x;
-        const double y = (x - x1) + 0.99829175 * y1;
-        x1 = x;
-        y1 = y;
-        out[i] = static_cast<float>(y > 0.9999 ? 0.9999 : y < -0.9999 ? -0.9999 : y);
-    }
-    return out;
-}
+using test_support::dcBlockerReference;
+using test_support::testSignal;
 
 constexpr float kSentinel = 7.0f;
 
@@ -207,9 +146,9 @@ TEST_F(AbiTest, EntryFunctionReturnsAFilledRecord)
 {
     instance fx;
     ASSERT_NE(fx.effect, nullptr);
-    ASSERT_FALSE(theHost.calls.empty());
-    EXPECT_EQ(theHost.calls[0].opcode, audioMasterVersion);
-    EXPECT_EQ(theHost.calls[0].effect, nullptr);
+    ASSERT_FALSE(theHost.calls().empty());
+    EXPECT_EQ(theHost.calls()[0].opcode, audioMasterVersion);
+    EXPECT_EQ(theHost.calls()[0].effect, nullptr);
 
     const AEffect &r = *fx.effect;
     EXPECT_EQ(r.magic, vstFourCC('V', 's', 't', 'P'));
@@ -235,7 +174,7 @@ TEST_F(AbiTest, EntryFunctionReturnsAFilledRecord)
 TEST_F(AbiTest, EntryFunctionGivesUpWithoutAUsableHost)
 {
     theHost.versionAnswer = 0;
-    EXPECT_EQ(module().entry()(hostCallback), nullptr);
+    EXPECT_EQ(module().entry()(recording_host::callback), nullptr);
     EXPECT_EQ(theHost.count(audioMasterVersion), 1u);
     EXPECT_EQ(module().entry()(nullptr), nullptr);
 }
@@ -470,11 +409,11 @@ TEST_F(AbiTest, ProgramNamesFitTheHostsBuffer)
 TEST_F(AbiTest, ResumeAsksTheHostUntilItReportsItsPins)
 {
     instance fx;
-    theHost.calls.clear();
+    theHost.clear();
     fx.dispatch(effMainsChanged, 0, 1);
     ASSERT_EQ(theHost.count(audioMasterPinConnected), 2u);
     VstIntPtr values = 0;
-    for (const host_call &c : theHost.calls) {
+    for (const host_call &c : theHost.calls()) {
         EXPECT_EQ(c.effect, fx.effect);
         EXPECT_EQ(c.index, 1);
         values += c.value;
@@ -483,7 +422,7 @@ TEST_F(AbiTest, ResumeAsksTheHostUntilItReportsItsPins)
 
     fx.dispatch(effMainsChanged, 0, 0);
     fx.dispatch(effConnectInput, 1, 1);
-    theHost.calls.clear();
+    theHost.clear();
     fx.dispatch(effMainsChanged, 0, 1);
     EXPECT_EQ(theHost.count(audioMasterPinConnected), 0u);
 }

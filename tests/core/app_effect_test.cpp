@@ -11,97 +11,31 @@
 #include <vector>
 
 #include "core/app_effect.h"
+#include "tests/support/recording_host.h"
+#include "tests/support/signals.h"
 
 namespace {
 
-// ---- A host that records what the plug-in asks of it ----
+using test_support::dcBlockerReference;
+using test_support::recording_host;
+using test_support::testSignal;
 
-struct host_call {
-    AEffect *effect;
-    VstInt32 opcode;
-    VstInt32 index;
-    VstIntPtr value;
-    float opt;
-};
-
-struct recording_host {
-    std::vector<host_call> calls;
-    VstIntPtr pinAnswer[2] = {0, 0}; // input, output; 0 = connected
-
-    static recording_host *current;
-
-    static VstIntPtr VSTCALLBACK callback(AEffect *effect, VstInt32 opcode, VstInt32 index,
-                                          VstIntPtr value, void *, float opt)
-    {
-        recording_host *h = current;
-        h->calls.push_back({effect, opcode, index, value, opt});
-        switch (opcode) {
-        case audioMasterVersion:
-            return kVstVersion;
-        case audioMasterPinConnected:
-            return h->pinAnswer[value != 0 ? 1 : 0];
-        default:
-            return 0;
-        }
-    }
-
-    size_t count(VstInt32 opcode) const
-    {
-        size_t n = 0;
-        for (const host_call &c : calls)
-            n += c.opcode == opcode;
-        return n;
-    }
-};
-
-recording_host *recording_host::current = nullptr;
+// The reference's DC blocker is the engine's.
+static_assert(test_support::kDcBlockerPole == tube_engine::kDcCoeff, "one DC blocker");
 
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 constexpr float kSentinel = 7.0f; // what an output buffer holds before a block
-constexpr int kFrames = 64;
-
-// A deterministic test signal in [-amplitude, amplitude).
-std::vector<float> testSignal(uint32_t seed, float amplitude, int frames = kFrames)
-{
-    std::vector<float> v(static_cast<size_t>(frames));
-    for (float &s : v) {
-        seed = seed * 1664525u + 1013904223u;
-        s = amplitude * (static_cast<float>(seed >> 8) / 8388608.0f - 1.0f);
-    }
-    return v;
-}
-
-// The output at the neutral settings (no drive, voicing V, levelling off, output 0 dB): the
-// input gain, the hard clip, the DC blocker y = x - x1 + c * y1 and the safety clip.
-std::vector<float> neutralReference(const std::vector<float> &in, double inputGain)
-{
-    std::vector<float> out(in.size());
-    double x1 = 0, y1 = 0;
-    for (size_t i = 0; i < in.size(); ++i) {
-        double x = static_cast<double>(in[i]) * inputGain;
-        x = x > 1.0 ? 1.0 : x < -1.0 ? -1.0 : x;
-        const double y = (x - x1) + y1 * tube_engine::kDcCoeff;
-        x1 = x;
-        y1 = y;
-        const double o = y > 0.9999 ? 0.9999 : y < -0.9999 ? -0.9999 : y;
-        out[i] = static_cast<float>(o);
-    }
-    return out;
-}
+constexpr int kFrames = 64;       // test_support::testSignal's length
 
 double dbToLinear(double db)
 {
     return std::pow(10.0, db / 20.0);
 }
 
-class EffectTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        host = recording_host();
-        recording_host::current = &host;
-        fx = std::make_unique<app_effect>(recording_host::callback);
-    }
+// A fresh effect on a recording host, with the helpers the tests read it through; a table's
+// row makes its own.
+struct effect_bench {
+    effect_bench() : fx(std::make_unique<app_effect>(recording_host::callback)) {}
 
     std::string display(VstInt32 index)
     {
@@ -159,6 +93,8 @@ protected:
     std::unique_ptr<app_effect> fx;
 };
 
+class EffectTest : public ::testing::Test, protected effect_bench {};
+
 // ---- Construction and identity ----
 
 TEST_F(EffectTest, DeclaresItsIdentityToTheHost)
@@ -178,7 +114,7 @@ TEST_F(EffectTest, DeclaresItsIdentityToTheHost)
     char vendor[kVstMaxVendorStrLen + 1];
     EXPECT_TRUE(fx->getVendorString(vendor));
     EXPECT_STREQ(vendor, "Orvelle");
-    EXPECT_TRUE(host.calls.empty()) << "construction asks the host nothing";
+    EXPECT_TRUE(host.calls().empty()) << "construction asks the host nothing";
 }
 
 TEST_F(EffectTest, StartsAtTheRealFormsOfTheDefaults)
@@ -220,14 +156,14 @@ TEST_F(EffectTest, ProcessesMonoUntilTheHostReportsItsChannels)
     const std::vector<float> in1 = testSignal(1, 0.8f);
     std::vector<float> out1, out2;
     process(in1, nullptr, out1, out2); // input 2 absent: it must not be read
-    EXPECT_EQ(out1, neutralReference(in1, fx->engine->getInputGain()));
+    EXPECT_EQ(out1, dcBlockerReference(in1, fx->engine->getInputGain()));
     EXPECT_EQ(out2, std::vector<float>(kFrames, kSentinel)) << "output 2 is left alone";
 }
 
 TEST_F(EffectTest, ProcessesInPlace)
 {
     std::vector<float> buf = testSignal(2, 0.9f);
-    const std::vector<float> expected = neutralReference(buf, fx->engine->getInputGain());
+    const std::vector<float> expected = dcBlockerReference(buf, fx->engine->getInputGain());
     float *io[2] = {buf.data(), nullptr};
     fx->processReplacing(io, io, kFrames);
     EXPECT_EQ(buf, expected);
@@ -255,20 +191,21 @@ TEST_F(EffectTest, SpeakerArrangementsSetTheChannelFlags)
         {kNoArrangement, kNoArrangement, true, false, true, false},
     };
     for (const arrangement_case &c : cases) {
-        SetUp();
-        fx->setStereoIO(c.startIn, c.startOut);
+        effect_bench row;
+        row.fx->setStereoIO(c.startIn, c.startOut);
         VstSpeakerArrangement in{}, out{};
         in.type = c.inType;
         out.type = c.outType;
-        const bool result = fx->setSpeakerArrangement(c.inType == kNoArrangement ? nullptr : &in,
-                                                      c.outType == kNoArrangement ? nullptr : &out);
+        const bool result =
+            row.fx->setSpeakerArrangement(c.inType == kNoArrangement ? nullptr : &in,
+                                          c.outType == kNoArrangement ? nullptr : &out);
         SCOPED_TRACE(testing::Message() << "in " << c.inType << ", out " << c.outType);
         EXPECT_TRUE(result);
-        EXPECT_EQ(fx->secondInputConnected.load(), c.secondIn);
-        EXPECT_EQ(fx->secondOutputConnected.load(), c.secondOut);
-        EXPECT_EQ(fx->engine->getStereoInput(), c.secondIn);
-        EXPECT_EQ(fx->engine->getStereoOutput(), c.secondOut);
-        EXPECT_TRUE(fx->ioConfigured.load());
+        EXPECT_EQ(row.fx->secondInputConnected.load(), c.secondIn);
+        EXPECT_EQ(row.fx->secondOutputConnected.load(), c.secondOut);
+        EXPECT_EQ(row.fx->engine->getStereoInput(), c.secondIn);
+        EXPECT_EQ(row.fx->engine->getStereoOutput(), c.secondOut);
+        EXPECT_TRUE(row.fx->ioConfigured.load());
     }
 }
 
@@ -286,22 +223,22 @@ TEST_F(EffectTest, SecondOutputFollowsTheConfiguration)
     };
     const std::vector<float> in1 = testSignal(3, 0.7f), in2 = testSignal(4, 0.4f);
     for (const routing_case &c : cases) {
-        SetUp();
+        effect_bench row;
         VstSpeakerArrangement in{}, out{};
         in.type = c.inType;
         out.type = c.outType;
-        fx->setSpeakerArrangement(&in, &out);
+        row.fx->setSpeakerArrangement(&in, &out);
         std::vector<float> out1, out2;
-        process(in1, &in2, out1, out2);
+        row.process(in1, &in2, out1, out2);
         SCOPED_TRACE(testing::Message() << "in " << c.inType << ", out " << c.outType);
-        const double g = fx->engine->getInputGain();
-        EXPECT_EQ(out1, neutralReference(in1, g));
+        const double g = row.fx->engine->getInputGain();
+        EXPECT_EQ(out1, dcBlockerReference(in1, g));
         switch (c.output2) {
         case routing_case::copyOfOutput1:
             EXPECT_EQ(out2, out1);
             break;
         case routing_case::channel2:
-            EXPECT_EQ(out2, neutralReference(in2, g));
+            EXPECT_EQ(out2, dcBlockerReference(in2, g));
             break;
         case routing_case::untouched:
             EXPECT_EQ(out2, std::vector<float>(kFrames, kSentinel));
@@ -332,19 +269,19 @@ TEST_F(EffectTest, PinNoticesForPinOneSetTheChannelFlags)
         {false, -1, true, false, false, false, false, false},
     };
     for (const pin_case &c : cases) {
-        SetUp();
-        fx->setStereoIO(c.startIn, c.startOut);
+        effect_bench row;
+        row.fx->setStereoIO(c.startIn, c.startOut);
         if (c.output)
-            fx->outputConnected(c.index, c.state);
+            row.fx->outputConnected(c.index, c.state);
         else
-            fx->inputConnected(c.index, c.state);
+            row.fx->inputConnected(c.index, c.state);
         SCOPED_TRACE(testing::Message()
                      << (c.output ? "output " : "input ") << c.index << " " << c.state);
-        EXPECT_EQ(fx->secondInputConnected.load(), c.secondIn);
-        EXPECT_EQ(fx->secondOutputConnected.load(), c.secondOut);
-        EXPECT_EQ(fx->engine->getStereoInput(), c.secondIn);
-        EXPECT_EQ(fx->engine->getStereoOutput(), c.secondOut);
-        EXPECT_EQ(fx->ioConfigured.load(), c.configured);
+        EXPECT_EQ(row.fx->secondInputConnected.load(), c.secondIn);
+        EXPECT_EQ(row.fx->secondOutputConnected.load(), c.secondOut);
+        EXPECT_EQ(row.fx->engine->getStereoInput(), c.secondIn);
+        EXPECT_EQ(row.fx->engine->getStereoOutput(), c.secondOut);
+        EXPECT_EQ(row.fx->ioConfigured.load(), c.configured);
     }
 }
 
@@ -360,27 +297,27 @@ TEST_F(EffectTest, ResumeAsksTheHostAboutPinOneWhileUnconfigured)
         {1, 1, false, false}, {-1, 2, false, false}, // any answer but 0 means not connected
     };
     for (const resume_case &c : cases) {
-        SetUp();
-        host.pinAnswer[0] = c.inputAnswer;
-        host.pinAnswer[1] = c.outputAnswer;
-        fx->resume();
+        effect_bench row;
+        row.host.pinAnswer[0] = c.inputAnswer;
+        row.host.pinAnswer[1] = c.outputAnswer;
+        row.fx->resume();
         SCOPED_TRACE(testing::Message() << "answers " << c.inputAnswer << ", " << c.outputAnswer);
-        ASSERT_EQ(host.calls.size(), 2u);
+        ASSERT_EQ(row.host.calls().size(), 2u);
         for (size_t k = 0; k < 2; ++k) {
-            EXPECT_EQ(host.calls[k].effect, fx->getAeffect());
-            EXPECT_EQ(host.calls[k].opcode, audioMasterPinConnected);
-            EXPECT_EQ(host.calls[k].index, 1);
+            EXPECT_EQ(row.host.calls()[k].effect, row.fx->getAeffect());
+            EXPECT_EQ(row.host.calls()[k].opcode, audioMasterPinConnected);
+            EXPECT_EQ(row.host.calls()[k].index, 1);
         }
         // One question about input pin 1 (value 0), one about output pin 1 (value 1).
-        EXPECT_EQ(host.calls[0].value + host.calls[1].value, 1);
-        EXPECT_NE(host.calls[0].value, host.calls[1].value);
-        EXPECT_EQ(fx->secondInputConnected.load(), c.secondIn);
-        EXPECT_EQ(fx->secondOutputConnected.load(), c.secondOut);
-        EXPECT_EQ(fx->engine->getStereoInput(), c.secondIn);
-        EXPECT_EQ(fx->engine->getStereoOutput(), c.secondOut);
-        EXPECT_FALSE(fx->ioConfigured.load()) << "an answer is not a report";
-        fx->resume();
-        EXPECT_EQ(host.count(audioMasterPinConnected), 4u) << "every resume asks again";
+        EXPECT_EQ(row.host.calls()[0].value + row.host.calls()[1].value, 1);
+        EXPECT_NE(row.host.calls()[0].value, row.host.calls()[1].value);
+        EXPECT_EQ(row.fx->secondInputConnected.load(), c.secondIn);
+        EXPECT_EQ(row.fx->secondOutputConnected.load(), c.secondOut);
+        EXPECT_EQ(row.fx->engine->getStereoInput(), c.secondIn);
+        EXPECT_EQ(row.fx->engine->getStereoOutput(), c.secondOut);
+        EXPECT_FALSE(row.fx->ioConfigured.load()) << "an answer is not a report";
+        row.fx->resume();
+        EXPECT_EQ(row.host.count(audioMasterPinConnected), 4u) << "every resume asks again";
     }
 }
 
@@ -401,24 +338,25 @@ TEST_F(EffectTest, ResumeStopsAskingOnceTheHostHasReported)
          [](app_effect &e, VstSpeakerArrangement &) { e.outputConnected(1, false); }},
     };
     for (const auto &r : reports) {
-        SetUp();
+        effect_bench row;
         SCOPED_TRACE(r.how);
-        r.report(*fx, stereo);
-        const bool in = fx->secondInputConnected.load(), out = fx->secondOutputConnected.load();
-        host.pinAnswer[0] = host.pinAnswer[1] = 0; // would report both connected
-        fx->suspend();
-        fx->resume();
-        fx->resume();
-        EXPECT_EQ(host.count(audioMasterPinConnected), 0u);
-        EXPECT_EQ(fx->secondInputConnected.load(), in);
-        EXPECT_EQ(fx->secondOutputConnected.load(), out);
+        r.report(*row.fx, stereo);
+        const bool in = row.fx->secondInputConnected.load(),
+                   out = row.fx->secondOutputConnected.load();
+        row.host.pinAnswer[0] = row.host.pinAnswer[1] = 0; // would report both connected
+        row.fx->suspend();
+        row.fx->resume();
+        row.fx->resume();
+        EXPECT_EQ(row.host.count(audioMasterPinConnected), 0u);
+        EXPECT_EQ(row.fx->secondInputConnected.load(), in);
+        EXPECT_EQ(row.fx->secondOutputConnected.load(), out);
     }
 
     // A notice for pin 0 is no report: the next resume still asks.
-    SetUp();
-    fx->inputConnected(0, true);
-    fx->resume();
-    EXPECT_EQ(host.count(audioMasterPinConnected), 2u);
+    effect_bench fresh;
+    fresh.fx->inputConnected(0, true);
+    fresh.fx->resume();
+    EXPECT_EQ(fresh.host.count(audioMasterPinConnected), 2u);
 }
 
 TEST(EffectWithoutHost, ResumeCountsEveryPinAsConnected)
@@ -631,15 +569,15 @@ TEST_F(EffectTest, SetParameterMovesTheRealValueTheEngineAndTheDisplay)
         {5, 0.f, "  0", 0.f},
     };
     for (const set_case &c : cases) {
-        SetUp();
-        fx->clipIndicator = true; // as the editor sets it
-        fx->setParameter(c.index, c.n);
+        effect_bench row;
+        row.fx->clipIndicator = true; // as the editor sets it
+        row.fx->setParameter(c.index, c.n);
         SCOPED_TRACE(testing::Message() << "index " << c.index << ", n " << c.n);
-        EXPECT_EQ(display(c.index), c.display);
-        EXPECT_EQ(fx->getParameter(c.index), c.readBack);
-        expectEngineFollows();
+        EXPECT_EQ(row.display(c.index), c.display);
+        EXPECT_EQ(row.fx->getParameter(c.index), c.readBack);
+        row.expectEngineFollows();
         if (c.index != kClipIndicator) {
-            EXPECT_TRUE(fx->clipIndicator.load()) << "only parameter 5 clears the indicator";
+            EXPECT_TRUE(row.fx->clipIndicator.load()) << "only parameter 5 clears the indicator";
         }
     }
 }
@@ -688,10 +626,10 @@ TEST_F(EffectTest, AutomatedChangesAreToldToTheHost)
 {
     fx->setParameterAutomated(kDrive, 0.5f);
     EXPECT_EQ(fx->driveDb.load(), 6.f);
-    ASSERT_EQ(host.calls.size(), 1u);
-    EXPECT_EQ(host.calls[0].opcode, audioMasterAutomate);
-    EXPECT_EQ(host.calls[0].index, kDrive);
-    EXPECT_EQ(host.calls[0].opt, 0.5f);
+    ASSERT_EQ(host.calls().size(), 1u);
+    EXPECT_EQ(host.calls()[0].opcode, audioMasterAutomate);
+    EXPECT_EQ(host.calls()[0].index, kDrive);
+    EXPECT_EQ(host.calls()[0].opt, 0.5f);
 }
 
 TEST_F(EffectTest, IndicesOutsideTheModelAreAnsweredWithFixedTexts)
@@ -780,34 +718,35 @@ TEST_F(EffectTest, TextInputIsReadClampedAndStored)
         {5, nullptr, true, 1.f},
     };
     for (const text_case &c : cases) {
-        SetUp();
-        fx->setParameter(kInputGain, 0.5f);
-        fx->setParameter(kDrive, 0.25f);
-        fx->setParameter(kOutputLevel, 0.5f);
-        fx->setParameter(kVoicing, 0.75f);
-        fx->setParameter(kLeveller, 0.f);
-        fx->clipIndicator = true;
-        const float storedBefore[kNumParams] = {stored(0, 0), stored(0, 1), stored(0, 2),
-                                                stored(0, 3), stored(0, 4), stored(0, 5)};
+        effect_bench row;
+        row.fx->setParameter(kInputGain, 0.5f);
+        row.fx->setParameter(kDrive, 0.25f);
+        row.fx->setParameter(kOutputLevel, 0.5f);
+        row.fx->setParameter(kVoicing, 0.75f);
+        row.fx->setParameter(kLeveller, 0.f);
+        row.fx->clipIndicator = true;
+        const float storedBefore[kNumParams] = {row.stored(0, 0), row.stored(0, 1),
+                                                row.stored(0, 2), row.stored(0, 3),
+                                                row.stored(0, 4), row.stored(0, 5)};
 
         SCOPED_TRACE(testing::Message()
                      << "index " << c.index << ", text \"" << (c.text ? c.text : "(null)") << "\"");
-        EXPECT_EQ(string2parameter(c.index, c.text), c.result);
-        const float real[kNumParams] = {fx->inputGainDb,
-                                        fx->driveDb,
-                                        fx->outputDb,
-                                        static_cast<float>(fx->voicing),
-                                        static_cast<float>(fx->leveller),
-                                        fx->clipIndicator ? 1.f : 0.f};
+        EXPECT_EQ(row.string2parameter(c.index, c.text), c.result);
+        const float real[kNumParams] = {row.fx->inputGainDb,
+                                        row.fx->driveDb,
+                                        row.fx->outputDb,
+                                        static_cast<float>(row.fx->voicing),
+                                        static_cast<float>(row.fx->leveller),
+                                        row.fx->clipIndicator ? 1.f : 0.f};
         const float start[kNumParams] = {kStartInputDb, kStartDriveDb, kStartOutputDb,
                                          1.f,           0.f,           1.f};
         for (VstInt32 i = 0; i < kNumParams; ++i) {
             EXPECT_EQ(real[i], i == c.index ? c.real : start[i]) << "parameter " << i;
             // The touched parameter stores what getParameter now answers; the rest keep theirs.
-            EXPECT_EQ(stored(0, i), i == c.index ? fx->getParameter(i) : storedBefore[i])
+            EXPECT_EQ(row.stored(0, i), i == c.index ? row.fx->getParameter(i) : storedBefore[i])
                 << "stored value " << i;
         }
-        expectEngineFollows();
+        row.expectEngineFollows();
     }
 }
 
@@ -934,19 +873,19 @@ TEST_F(EffectTest, ProgramsNamedInitAreListedWithTheirNumber)
         {"Init ", 3, "Init "}, {" Init", 3, " Init"},     {"", 3, ""},
     };
     for (const listing_case &c : cases) {
-        SetUp();
-        fx->setProgram(c.program);
+        effect_bench row;
+        row.fx->setProgram(c.program);
         std::string name(c.name);
-        fx->setProgramName(&name[0]);
+        row.fx->setProgramName(&name[0]);
         char text[64];
-        fx->getProgramName(text);
+        row.fx->getProgramName(text);
         EXPECT_STREQ(text, c.name) << "the name alone";
         for (VstInt32 category : {0, 5}) {
             std::memset(text, '#', sizeof text);
-            EXPECT_TRUE(fx->getProgramNameIndexed(category, c.program, text));
+            EXPECT_TRUE(row.fx->getProgramNameIndexed(category, c.program, text));
             EXPECT_STREQ(text, c.listed);
         }
-        fx->getProgramNameIndexed(0, (c.program + 1) % kNumPrograms, text);
+        row.fx->getProgramNameIndexed(0, (c.program + 1) % kNumPrograms, text);
         EXPECT_EQ(std::string(text), "Prog " + std::to_string((c.program + 1) % kNumPrograms + 1))
             << "only the current program was renamed";
     }
@@ -961,19 +900,19 @@ TEST_F(EffectTest, ProgramNamesAreCutToTheirFields)
         size_t given; // to a host's 24-byte buffer
     } cases[] = {{23, 23, 23}, {24, 24, 23}, {51, 51, 23}, {52, 51, 23}, {60, 51, 23}, {5, 5, 5}};
     for (const auto &c : cases) {
-        SetUp();
-        fx->setProgram(6);
+        effect_bench row;
+        row.fx->setProgram(6);
         std::string name = digits.substr(0, c.length);
-        fx->setProgramName(&name[0]);
-        EXPECT_EQ(std::string(fx->programBank[6].name), digits.substr(0, c.kept));
+        row.fx->setProgramName(&name[0]);
+        EXPECT_EQ(std::string(row.fx->programBank[6].name), digits.substr(0, c.kept));
 
         char text[64];
         std::memset(text, '#', sizeof text);
-        fx->getProgramName(text);
+        row.fx->getProgramName(text);
         EXPECT_EQ(std::string(text), digits.substr(0, c.given)) << "length " << c.length;
         EXPECT_EQ(std::string(text + kVstMaxProgNameLen, 8), std::string(8, '#'));
         std::memset(text, '#', sizeof text);
-        EXPECT_TRUE(fx->getProgramNameIndexed(0, 6, text));
+        EXPECT_TRUE(row.fx->getProgramNameIndexed(0, 6, text));
         EXPECT_EQ(std::string(text), digits.substr(0, c.given));
         EXPECT_EQ(std::string(text + kVstMaxProgNameLen, 8), std::string(8, '#'));
     }

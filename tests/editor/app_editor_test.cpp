@@ -15,7 +15,6 @@
 
 using namespace VSTGUI;
 using editor_test::effect_with_editor;
-using editor_test::hostLog;
 using log_t = std::vector<std::string>;
 
 namespace {
@@ -174,11 +173,11 @@ TEST_F(open_editor, ClickOnTheLampSendsParameter5AndPutsItOut)
 {
     idleAt(100, 0.0, 1.0);
     ASSERT_TRUE(lampShown());
-    hostLog().clear();
+    fx.host.editLog().clear();
     null_platform::setMouseScript({{kLButton, {}}, {0, {}}});
     CPoint where(420, 115);
     editor.getFrame()->mouse(editor.getFrame()->createDrawContext(), where, kLButton);
-    EXPECT_EQ(hostLog(), (log_t{"begin 5", "automate 5 1", "end 5"}));
+    EXPECT_EQ(fx.host.editLog(), (log_t{"begin 5", "automate 5 1", "end 5"}));
     EXPECT_FALSE(lampShown());
     EXPECT_FALSE(clipIndicator());
 }
@@ -348,11 +347,11 @@ TEST_F(open_editor, ChangesLeftByAnotherThreadForAClosedWindowAreDropped)
 
 TEST_F(open_editor, VoicingClickIsAnAutomatedChangeBetweenBeginAndEndEdit)
 {
-    hostLog().clear();
+    fx.host.editLog().clear();
     null_platform::setMouseScript({{kLButton, {}}, {0, {}}});
     CPoint where(270, 310);
     editor.getFrame()->mouse(editor.getFrame()->createDrawContext(), where, kLButton);
-    EXPECT_EQ(hostLog(), (log_t{"begin 3", "automate 3 1", "end 3"}));
+    EXPECT_EQ(fx.host.editLog(), (log_t{"begin 3", "automate 3 1", "end 3"}));
     EXPECT_EQ(fx.effect.voicing.load(), 1);
     EXPECT_EQ(control(kIdVoicing)->getValue(), 0.5f);
     EXPECT_TRUE(editor.isViewShown(kIdStripC));
@@ -360,11 +359,11 @@ TEST_F(open_editor, VoicingClickIsAnAutomatedChangeBetweenBeginAndEndEdit)
 
 TEST_F(open_editor, LevellingKeySwitchesAtTheRelease)
 {
-    hostLog().clear();
+    fx.host.editLog().clear();
     null_platform::setMouseScript({{kLButton, {}}, {kLButton, {}}, {0, {500, 10}}});
     CPoint where(60, 380);
     editor.getFrame()->mouse(editor.getFrame()->createDrawContext(), where, kLButton);
-    EXPECT_EQ(hostLog(), (log_t{"begin 4", "automate 4 1", "end 4"}));
+    EXPECT_EQ(fx.host.editLog(), (log_t{"begin 4", "automate 4 1", "end 4"}));
     EXPECT_EQ(fx.effect.leveller.load(), 1);
 }
 
@@ -474,7 +473,8 @@ TEST(AppEditor, BuildErrorAtOpenAnswersFalseAndLeavesNothing)
 {
     null_platform::reset();
     const int32_t windowsBefore = null_platform::openWindowCount();
-    app_effect effect(editor_test::recordingHost);
+    test_support::recording_host host;
+    app_effect effect(test_support::recording_host::callback);
     delete effect.getEditor();
     broken_editor *editor = new broken_editor(&effect); // now the effect's editor, and its own
     ASSERT_EQ(effect.getEditor(), editor);

@@ -1,4 +1,4 @@
-// Test helpers for the editor: a recording host, a recording editor and a scripted context.
+// Test helpers for the editor: an effect with its editor, a recording editor, a scripted context.
 #pragma once
 
 #include <cstdio>
@@ -10,18 +10,12 @@
 
 #include "core/app_effect.h"
 #include "editor/app_editor.h"
+#include "tests/support/recording_host.h"
 #include "toolkit/aeffguieditor.h"
 #include "toolkit/cbitmap.h"
 #include "toolkit/cdrawcontext.h"
 
 namespace editor_test {
-
-// What the host was told, in order: "automate 3 1", "begin 3", "end 3".
-inline std::vector<std::string> &hostLog()
-{
-    static std::vector<std::string> log;
-    return log;
-}
 
 inline std::string event(const char *what, int index, float value)
 {
@@ -35,30 +29,11 @@ inline std::string event(const char *what, int index)
     return std::string(what) + " " + std::to_string(index);
 }
 
-inline VstIntPtr VSTCALLBACK recordingHost(AEffect *, VstInt32 opcode, VstInt32 index, VstIntPtr,
-                                           void *, float opt)
-{
-    switch (opcode) {
-    case audioMasterVersion:
-        return kVstVersion;
-    case audioMasterAutomate:
-        hostLog().push_back(event("automate", index, opt));
-        return 0;
-    case audioMasterBeginEdit:
-        hostLog().push_back(event("begin", index));
-        return 1;
-    case audioMasterEndEdit:
-        hostLog().push_back(event("end", index));
-        return 1;
-    default:
-        return 0;
-    }
-}
-
-// A real effect with its real editor, and a log of what it told the host.
+// A real effect with its real editor on a recording host; host.editLog() holds the edits it
+// told the host: "begin 3", "automate 3 1", "end 3".
 struct effect_with_editor {
-    effect_with_editor() { hostLog().clear(); }
-    app_effect effect{recordingHost};
+    test_support::recording_host host;
+    app_effect effect{test_support::recording_host::callback};
     app_editor &editor() { return *static_cast<app_editor *>(effect.getEditor()); }
 };
 

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "core/app_effect.h"
+#include "tests/support/recording_host.h"
 
 namespace {
 
@@ -24,11 +25,6 @@ constexpr float kOutputLimit = 0.9999f;
 constexpr size_t kParamTextRoom = 64; // what hosts give for parameter texts
 constexpr size_t kVendorTextRoom = kVstMaxVendorStrLen + 1;
 constexpr size_t kOpaqueRoom = 1024; // for structures this interface leaves to the plug-in
-
-VstIntPtr VSTCALLBACK hostCallback(AEffect *, VstInt32 opcode, VstInt32, VstIntPtr, void *, float)
-{
-    return opcode == audioMasterVersion ? kVstVersion : 0;
-}
 
 [[noreturn]] void fail(const char *what, double value)
 {
@@ -224,7 +220,7 @@ void processOne(app_effect &fx, FuzzedDataProvider &in)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     FuzzedDataProvider in(data, size);
-    app_effect *fx = new app_effect(hostCallback);
+    app_effect *fx = new app_effect(test_support::versionOnlyHost);
     AEffect *e = fx->getAeffect();
     for (int step = 0; step < kMaxSteps && in.remaining_bytes() > 0; ++step) {
         switch (in.ConsumeIntegralInRange(0, 5)) {

@@ -22,120 +22,31 @@
 #include <vector>
 
 #include "engine/tube_engine_reference.h"
+#include "tests/support/process.h"
 #include "vst2/host/plugin_file.h"
-
-extern char **environ;
 
 namespace {
 
 const std::string kBin = plugin_file::executableDir();
 const std::string kTubehost = kBin + "tubehost";
 
-struct run_result {
-    int status; // exit status, or -1 when the program did not exit normally
-    std::string out;
-    std::string err;
-};
-
-std::string slurp(const std::string &path)
-{
-    std::ifstream f(path, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
+using test_support::run_result;
+using test_support::slurp;
 
 // A fresh folder, removed with everything in it at the end of the test.
-class temp_dir {
-public:
-    temp_dir()
-    {
-        const char *base = std::getenv("TMPDIR");
-        std::string pattern = std::string(base && *base ? base : "/tmp") + "/tubehost_test.XXXXXX";
-        std::vector<char> name(pattern.begin(), pattern.end());
-        name.push_back(0);
-        if (!mkdtemp(name.data()))
-            throw std::runtime_error("mkdtemp failed");
-        path = name.data();
-    }
-    ~temp_dir() { removeTree(path); }
-    std::string operator/(const std::string &name) const { return path + "/" + name; }
-
-    std::vector<std::string> entries(const std::string &sub = "") const
-    {
-        std::vector<std::string> names;
-        DIR *d = opendir((sub.empty() ? path : path + "/" + sub).c_str());
-        if (!d)
-            return names;
-        while (dirent *e = readdir(d))
-            if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
-                names.push_back(e->d_name);
-        closedir(d);
-        return names;
-    }
-
-    std::string path;
-
-private:
-    static void removeTree(const std::string &p)
-    {
-        struct stat st;
-        if (lstat(p.c_str(), &st) != 0)
-            return;
-        if (S_ISDIR(st.st_mode)) {
-            if (DIR *d = opendir(p.c_str())) {
-                while (dirent *e = readdir(d))
-                    if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
-                        removeTree(p + "/" + e->d_name);
-                closedir(d);
-            }
-            rmdir(p.c_str());
-        } else {
-            unlink(p.c_str());
-        }
-    }
+struct temp_dir : test_support::temp_dir {
+    temp_dir() : test_support::temp_dir("tubehost_test") {}
 };
 
-// Runs tubehost with the arguments, its output and errors captured in files of the scratch folder.
+// Runs tubehost with the arguments, its output and errors captured.
 run_result runHost(const std::vector<std::string> &args)
 {
-    temp_dir scratch;
-    const std::string outFile = scratch / "stdout", errFile = scratch / "stderr";
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0644);
-    posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0644);
-    std::vector<std::string> all = {kTubehost};
-    all.insert(all.end(), args.begin(), args.end());
-    std::vector<char *> argv;
-    for (std::string &a : all)
-        argv.push_back(&a[0]);
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    const int spawned =
-        posix_spawn(&pid, kTubehost.c_str(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    run_result r{-1, "", ""};
-    if (spawned != 0) {
-        r.err = "spawn failed";
-        return r;
-    }
-    int wstatus = 0;
-    waitpid(pid, &wstatus, 0);
-    r.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
-    r.out = slurp(outFile);
-    r.err = slurp(errFile);
-    return r;
+    return test_support::runProgram(kTubehost, args);
 }
 
 std::string describe(const std::vector<std::string> &args)
 {
-    std::string s = "tubehost";
-    for (const std::string &a : args)
-        s += " '" + a + "'";
-    return s;
+    return test_support::commandLine("tubehost", args);
 }
 
 struct audio {

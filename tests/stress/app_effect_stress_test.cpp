@@ -13,17 +13,13 @@
 #include <vector>
 
 #include "core/app_effect.h"
+#include "tests/support/recording_host.h"
 
 namespace {
 
 constexpr auto kRunTime = std::chrono::seconds(3);
 constexpr int kMaxFrames = 256;
 constexpr float kOutputLimit = 0.9999f;
-
-VstIntPtr VSTCALLBACK hostCallback(AEffect *, VstInt32 opcode, VstInt32, VstIntPtr, void *, float)
-{
-    return opcode == audioMasterVersion ? kVstVersion : 0; // every pin connected
-}
 
 // The first fault a thread saw, kept for the report; the count goes on.
 struct fault_log {
@@ -145,7 +141,7 @@ void readerThread(app_effect &fx, const std::atomic<bool> &stop, fault_log &log,
 
 int main()
 {
-    app_effect fx(hostCallback);
+    app_effect fx(test_support::versionOnlyHost);
     AEffect *e = fx.getAeffect();
     e->dispatcher(e, effMainsChanged, 0, 1, nullptr, 0); // both pins connected: stereo
 

@@ -91,11 +91,20 @@ private:
     }
 };
 
-// Runs program with the arguments (no shell), this process's environment with the NAME=VALUE
-// entries of extraEnv added in front, its output and errors captured in files of a scratch
-// folder.
+// A command line as a user would type it, each argument quoted: name 'a' 'b c'.
+inline std::string commandLine(const std::string &name, const std::vector<std::string> &args)
+{
+    std::string s = name;
+    for (const std::string &a : args)
+        s += " '" + a + "'";
+    return s;
+}
+
+// Runs program with the arguments (no shell) and this process's environment changed by env:
+// an entry NAME=VALUE sets the variable, a bare NAME removes it. Its output and errors are
+// captured in files of a scratch folder.
 inline run_result runProgram(const std::string &program, const std::vector<std::string> &args,
-                             const std::vector<std::string> &extraEnv = {})
+                             const std::vector<std::string> &env = {})
 {
     temp_dir scratch("run");
     const std::string outFile = scratch / "stdout", errFile = scratch / "stderr";
@@ -111,12 +120,22 @@ inline run_result runProgram(const std::string &program, const std::vector<std::
     for (std::string &a : all)
         argv.push_back(&a[0]);
     argv.push_back(nullptr);
-    std::vector<std::string> extra = extraEnv;
+    std::vector<std::string> changes = env;
     std::vector<char *> envp;
-    for (std::string &e : extra)
-        envp.push_back(&e[0]);
+    auto changed = [&](const char *entry) {
+        for (const std::string &c : changes) {
+            const std::string name = c.substr(0, c.find('='));
+            if (std::strncmp(entry, name.c_str(), name.size()) == 0 && entry[name.size()] == '=')
+                return true;
+        }
+        return false;
+    };
+    for (std::string &c : changes)
+        if (c.find('=') != std::string::npos)
+            envp.push_back(&c[0]);
     for (char **e = environ; *e; ++e)
-        envp.push_back(*e);
+        if (!changed(*e))
+            envp.push_back(*e);
     envp.push_back(nullptr);
     pid_t pid = 0;
     const int spawned =

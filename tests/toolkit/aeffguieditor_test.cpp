@@ -82,7 +82,7 @@ TEST_F(EditorTest, DoIdleStuffRunsIdleAtMostOncePer15MsAndPausesEachPoll)
     EXPECT_EQ(null_platform::mousePolls(), 0u);
     // idle at 5000, 5015, ..., 5090: 7 times in the 100 ms.
     EXPECT_EQ(rig.editor->idleCalls, 7);
-    EXPECT_EQ(rig.effect->hostIdles, 7) << "the host's idle each time";
+    EXPECT_EQ(rig.effect->hostIdles(), 7) << "the host's idle each time";
 }
 
 TEST_F(EditorTest, AMouseLoopKeepsTheEditorIdleGoing)

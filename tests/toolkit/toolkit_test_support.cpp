@@ -11,29 +11,6 @@ namespace toolkit_test {
 
 namespace {
 
-VstIntPtr VSTCALLBACK recordingHost(AEffect *e, VstInt32 opcode, VstInt32 index, VstIntPtr, void *,
-                                    float)
-{
-    auto *effect = e ? static_cast<RecordingEffect *>(e->object) : nullptr;
-    if (!effect)
-        return 0;
-    switch (opcode) {
-    case audioMasterBeginEdit:
-        effect->log.push_back("begin " + std::to_string(index));
-        return 1;
-    case audioMasterEndEdit:
-        effect->log.push_back("end " + std::to_string(index));
-        return 1;
-    case audioMasterIdle:
-        ++effect->hostIdles;
-        return 0;
-    case audioMasterVersion:
-        return 2400;
-    default:
-        return 0;
-    }
-}
-
 void put16(std::vector<unsigned char> &b, uint32_t v)
 {
     b.push_back(uint8_t(v));
@@ -71,7 +48,11 @@ const std::map<int32_t, std::vector<unsigned char>> &table()
 
 } // namespace
 
-RecordingEffect::RecordingEffect(EventLog &l) : AudioEffect(recordingHost, 1, 6), log(l) {}
+RecordingEffect::RecordingEffect(EventLog &log)
+    : AudioEffect(test_support::recording_host::callback, 1, 6)
+{
+    host.logEditsTo(log);
+}
 
 CFrame *TestEditor::makeFrame(const CRect &size, void *parent)
 {

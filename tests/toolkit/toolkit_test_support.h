@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/recording_host.h"
 #include "toolkit/aeffguieditor.h"
 #include "toolkit/cbitmap.h"
 #include "toolkit/ccontrol.h"
@@ -22,13 +23,12 @@ using Mouse = VSTGUI::null_platform::MouseState;
 // What the host and the listener were told, in order: "begin 3", "changed 3 0.5", "end 3".
 using EventLog = std::vector<std::string>;
 
-// An effect whose host callback records the edit and idle calls into a log.
-class RecordingEffect : public AudioEffect {
+// An effect on a recording host that writes the edit calls into a log.
+class RecordingEffect : private test_support::host_first, public AudioEffect {
 public:
     explicit RecordingEffect(EventLog &log);
     void processReplacing(float **, float **, VstInt32) override {}
-    EventLog &log;
-    int hostIdles = 0; // audioMasterIdle calls
+    int hostIdles() const { return int(host.count(audioMasterIdle)); }
 };
 
 // An editor whose frame the test builds; counts its idle calls.

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "resources/bitmap_ids.h"
+#include "tests/support/win32_desktop.h"
 #include "toolkit/cbitmap.h"
 #include "toolkit/cframe.h"
 #include "toolkit/controls/conoffbutton.h"
@@ -79,27 +80,8 @@ HWND createHostWindow()
     return host;
 }
 
-void pump()
-{
-    MSG msg;
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        TranslateMessage(&msg);
-        DispatchMessageW(&msg);
-    }
-}
-
-BOOL CALLBACK countChild(HWND, LPARAM counter)
-{
-    ++*reinterpret_cast<int32_t *>(counter);
-    return TRUE;
-}
-
-int32_t childWindowCount(HWND host)
-{
-    int32_t count = 0;
-    EnumChildWindows(host, countChild, reinterpret_cast<LPARAM>(&count));
-    return count;
-}
+using test_support::childWindowCount;
+using test_support::pumpMessages;
 
 // What the window shows: its pixels read back through its own device context.
 std::vector<uint32_t> capture(HWND hwnd)
@@ -189,20 +171,20 @@ protected:
     {
         DestroyWindow(host);
         host = nullptr;
-        pump();
+        pumpMessages();
     }
 
     void SetUp() override
     {
         ASSERT_NE(host, nullptr);
-        pump();
+        pumpMessages();
         liveObjectsBefore = gdi::liveObjects();
         open(host);
     }
     void TearDown() override
     {
         delete frame;
-        pump();
+        pumpMessages();
     }
 
     void open(HWND parent)
@@ -240,7 +222,7 @@ protected:
     void show()
     {
         for (int i = 0; i < 3; ++i) {
-            pump();
+            pumpMessages();
             frame->idle();
         }
     }
@@ -263,7 +245,7 @@ protected:
             done = true;
         });
         while (!done) {
-            pump();
+            pumpMessages();
             frame->idle();
             Sleep(1);
         }
@@ -391,7 +373,7 @@ TEST_F(Win32Window, ClosingLeavesNoWindowOrGdiObject)
         EXPECT_EQ(GetObjectType(picture), DWORD(OBJ_BITMAP));
         delete frame;
         frame = nullptr;
-        pump();
+        pumpMessages();
         EXPECT_EQ(GetObjectType(bufferDc), 0u);
         EXPECT_EQ(GetObjectType(picture), 0u);
         EXPECT_EQ(childWindowCount(host), 0);
@@ -415,7 +397,7 @@ TEST_F(Win32Window, HostDestroyingItsWindowFirstIsSurvived)
     open(container);
     ASSERT_NE(child, nullptr);
     DestroyWindow(container); // takes our child window with it
-    pump();
+    pumpMessages();
     EXPECT_EQ(win32::liveWindowCount(), 0);
     frame->idle();
     delete frame; // the frame still closes cleanly

@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/recording_host.h"
 #include "toolkit/aeffguieditor.h"
 #include "toolkit/cbitmap.h"
 #include "toolkit/controls/conoffbutton.h"
@@ -34,26 +35,16 @@ struct Record {
     std::vector<float> changes;    // values given to valueChanged
 };
 
-VstIntPtr VSTCALLBACK hostCallback(AEffect *e, VstInt32 opcode, VstInt32 index, VstIntPtr, void *,
-                                   float);
-
-class Effect : public AudioEffect {
+class Effect : private test_support::host_first, public AudioEffect {
 public:
-    explicit Effect(Record &r) : AudioEffect(hostCallback, 1, 2), record(r) {}
+    explicit Effect(Record &r)
+        : AudioEffect(test_support::recording_host::callback, 1, 2), record(r)
+    {
+        host.logEditsTo(r.host);
+    }
     void processReplacing(float **, float **, VstInt32) override {}
     Record &record;
 };
-
-VstIntPtr VSTCALLBACK hostCallback(AEffect *e, VstInt32 opcode, VstInt32 index, VstIntPtr, void *,
-                                   float)
-{
-    auto *effect = static_cast<Effect *>(e->object);
-    if (opcode == audioMasterBeginEdit)
-        effect->record.host.push_back("begin " + std::to_string(index));
-    else if (opcode == audioMasterEndEdit)
-        effect->record.host.push_back("end " + std::to_string(index));
-    return opcode == audioMasterVersion ? 2400 : 0;
-}
 
 CBitmap *solid(int32_t w, int32_t h, uint32_t rgb)
 {

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/process.h"
 #include "vst2/host/plugin_file.h"
 
 // Last: Xlib defines macros (None, True, Status) that other headers use as names.
@@ -29,67 +30,18 @@ const std::string kBin = plugin_file::executableDir();
 // client leaves and refuses connections meanwhile, which would catch the next tubehost.
 Display *const keepServer = XOpenDisplay(nullptr);
 
-struct run_result {
-    int status; // exit status, or -1 when the program did not exit normally
-    std::string out;
-    std::string err;
-};
+using test_support::run_result;
+using test_support::temp_dir;
 
-std::string slurp(const std::string &path)
+// Runs tubehost with the arguments and the changes to the environment (test_support::runProgram).
+run_result tubehost(const std::vector<std::string> &args, const std::vector<std::string> &env = {})
 {
-    std::ifstream f(path, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
+    return test_support::runProgram(kBin + "tubehost", args, env);
 }
 
-// A fresh folder for the files of one test, removed at the end.
-class temp_dir {
-public:
-    temp_dir()
-    {
-        const char *base = std::getenv("TMPDIR");
-        std::string pattern =
-            std::string(base && *base ? base : "/tmp") + "/tubehost_edit_test.XXXXXX";
-        std::vector<char> name(pattern.begin(), pattern.end());
-        name.push_back(0);
-        if (mkdtemp(name.data()))
-            path = name.data();
-    }
-    ~temp_dir()
-    {
-        if (!path.empty())
-            std::system(("rm -rf '" + path + "'").c_str());
-    }
-    std::string operator/(const std::string &name) const { return path + "/" + name; }
-    std::string listing() const
-    {
-        std::FILE *p = popen(("ls -A '" + path + "'").c_str(), "r");
-        std::string s;
-        char buf[256];
-        while (p && std::fgets(buf, sizeof buf, p))
-            s += buf;
-        if (p)
-            pclose(p);
-        return s;
-    }
-    std::string path;
-};
-
-// Runs tubehost with the arguments (a shell word list) and an optional environment prefix.
-run_result tubehost(const temp_dir &dir, const std::string &arguments, const std::string &env = "")
+std::string describe(const std::vector<std::string> &args)
 {
-    const std::string out = dir / "stdout.txt", err = dir / "stderr.txt";
-    const std::string command =
-        env + " '" + kBin + "tubehost' " + arguments + " >'" + out + "' 2>'" + err + "'";
-    const int raw = std::system(command.c_str());
-    run_result r;
-    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    r.out = slurp(out);
-    r.err = slurp(err);
-    std::remove(out.c_str());
-    std::remove(err.c_str());
-    return r;
+    return test_support::commandLine("tubehost", args);
 }
 
 struct picture {
@@ -178,15 +130,15 @@ int valveFrame(const picture &shot, const picture &strip)
 TEST(TubehostEdit, ScreenshotShowsTheWholeEditorAsSetUp)
 {
     ASSERT_NE(keepServer, nullptr) << "no X display (the test runs under xvfb-run)";
-    temp_dir dir;
+    temp_dir dir("tubehost_edit_test");
     const std::string png = dir / "e.png";
-    const run_result r = tubehost(dir, "edit --set 'Drive gain=9' --set 3=1n --screenshot '" + png +
-                                           "' --after-ms 1500 --verbose");
+    const run_result r = tubehost({"edit", "--set", "Drive gain=9", "--set", "3=1n", "--screenshot",
+                                   png, "--after-ms", "1500", "--verbose"});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find("wrote " + png + ": 490 x 450 pixels after 1500 ms"), std::string::npos)
         << r.out;
     EXPECT_NE(r.err.find("the editor sent 0 automations"), std::string::npos) << r.err;
-    EXPECT_EQ(dir.listing(), "e.png\n") << "only the finished file stays";
+    EXPECT_EQ(dir.entries(), std::vector<std::string>{"e.png"}) << "only the finished file stays";
 
     const picture shot = readPng(png);
     ASSERT_EQ(shot.width, 490);
@@ -206,36 +158,40 @@ TEST(TubehostEdit, ScreenshotShowsTheWholeEditorAsSetUp)
 
 TEST(TubehostEdit, ReportsFaultsOnOneLine)
 {
-    temp_dir dir;
+    temp_dir dir("tubehost_edit_test");
     const std::string unwritable = dir / "missing/e.png";
     struct fault {
-        std::string arguments;
-        std::string env;
+        std::vector<std::string> arguments;
+        std::vector<std::string> env;
         int status;
         std::string message; // the whole of stderr, or its start when it ends in ": "
     };
     const fault faults[] = {
-        {"edit", "env -u DISPLAY", 1,
-         "tubehost: edit needs an X display, and DISPLAY is not set\n"},
-        {"edit --after-ms 10", "", 2, "tubehost: --after-ms needs --screenshot FILE.png\n"},
-        {"edit --verbose=yes", "", 2, "tubehost: --verbose takes no value\n"},
-        {"edit --screenshot x.png --after-ms soon", "", 2,
+        {{"edit"}, {"DISPLAY"}, 1, "tubehost: edit needs an X display, and DISPLAY is not set\n"},
+        {{"edit", "--after-ms", "10"}, {}, 2, "tubehost: --after-ms needs --screenshot FILE.png\n"},
+        {{"edit", "--verbose=yes"}, {}, 2, "tubehost: --verbose takes no value\n"},
+        {{"edit", "--screenshot", "x.png", "--after-ms", "soon"},
+         {},
+         2,
          "tubehost: --after-ms takes a whole number of milliseconds (0 to 86400000), not "
          "\"soon\"\n"},
-        {"edit --screenshot '" + unwritable + "' --after-ms 0", "", 1,
+        {{"edit", "--screenshot", unwritable, "--after-ms", "0"},
+         {},
+         1,
          "tubehost: cannot write " + unwritable + ": "},
     };
     for (const fault &f : faults) {
-        const run_result r = tubehost(dir, f.arguments, f.env);
-        EXPECT_EQ(r.status, f.status) << f.arguments << ": " << r.err;
+        const run_result r = tubehost(f.arguments, f.env);
+        EXPECT_EQ(r.status, f.status) << describe(f.arguments) << ": " << r.err;
         if (f.message.back() == '\n')
-            EXPECT_EQ(r.err, f.message) << f.arguments;
+            EXPECT_EQ(r.err, f.message) << describe(f.arguments);
         else
             EXPECT_EQ(r.err.compare(0, f.message.size(), f.message), 0)
-                << f.arguments << ": " << r.err;
-        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << f.arguments << ": " << r.err;
+                << describe(f.arguments) << ": " << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1)
+            << describe(f.arguments) << ": " << r.err;
     }
-    EXPECT_EQ(dir.listing(), "") << "a failed edit leaves no file behind";
+    EXPECT_TRUE(dir.entries().empty()) << "a failed edit leaves no file behind";
 }
 
 } // namespace

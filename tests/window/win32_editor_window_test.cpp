@@ -22,6 +22,8 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/recording_host.h"
+#include "tests/support/win32_desktop.h"
 #include "tests/window/editor_pictures.h"
 #include "vst2/host/plugin_file.h"
 
@@ -37,9 +39,10 @@ using namespace editor_pictures;
 
 constexpr int kRate = 44100;
 constexpr int kBlock = 512;
-constexpr DWORD kIdleIntervalMs = 30;          // how often the host calls effEditIdle
-constexpr DWORD kShowTimeoutMs = 5000;         // the window and a repaint after a change
-constexpr DWORD kMouseTimeoutMs = 10000;       // a control answering a real mouse event
+constexpr DWORD kIdleIntervalMs = 30;    // how often the host calls effEditIdle
+constexpr DWORD kShowTimeoutMs = 5000;   // the window and a repaint after a change
+constexpr DWORD kMouseTimeoutMs = 10000; // a control answering a real mouse event
+constexpr std::chrono::milliseconds kMouseTimeout{kMouseTimeoutMs};
 constexpr DWORD kLampTimeoutMs = 6000;         // the lamp going out after the signal drops
 constexpr SIZE_T kMemorySlackBytes = 4u << 20; // allocator noise over 20 open-close cycles
 const wchar_t kXdotool[] = L"Z:\\usr\\bin\\xdotool";
@@ -53,114 +56,18 @@ constexpr int kDriveTravel = 149 - kDriveHandleWidth; // handle range less handl
 
 // ---- A host that records the calls the plug-in makes, from any thread ----
 
-struct host_call {
-    VstInt32 opcode;
-    VstInt32 index;
-    float opt;
+using test_support::host_call;
+
+// It answers the sample rate and block size it plays at.
+struct window_host : test_support::recording_host {
+    window_host()
+    {
+        sampleRateAnswer = kRate;
+        blockSizeAnswer = kBlock;
+    }
 };
 
-std::string describe(const host_call &c)
-{
-    char s[64];
-    switch (c.opcode) {
-    case audioMasterAutomate:
-        std::snprintf(s, sizeof s, "automate(%d, %g)", int(c.index), double(c.opt));
-        return s;
-    case audioMasterBeginEdit:
-        return "begin(" + std::to_string(c.index) + ")";
-    case audioMasterEndEdit:
-        return "end(" + std::to_string(c.index) + ")";
-    default:
-        return "opcode " + std::to_string(c.opcode);
-    }
-}
-
-class recording_host {
-public:
-    // [any]
-    void record(VstInt32 opcode, VstInt32 index, float opt)
-    {
-        {
-            std::lock_guard<std::mutex> lock(mutex);
-            calls.push_back({opcode, index, opt});
-        }
-        changed.notify_all();
-    }
-    void clear()
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        calls.clear();
-    }
-    std::vector<host_call> snapshot()
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        return calls;
-    }
-    long count(VstInt32 opcode, VstInt32 index)
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        return std::count_if(calls.begin(), calls.end(), [&](const host_call &c) {
-            return c.opcode == opcode && c.index == index;
-        });
-    }
-    // [any] Waits until the plug-in has made a call that satisfies the test; false after the
-    // timeout.
-    bool waitFor(const std::function<bool(const host_call &)> &test, DWORD timeoutMs)
-    {
-        std::unique_lock<std::mutex> lock(mutex);
-        return changed.wait_for(lock, std::chrono::milliseconds(timeoutMs),
-                                [&] { return std::any_of(calls.begin(), calls.end(), test); });
-    }
-    bool waitFor(VstInt32 opcode, VstInt32 index, DWORD timeoutMs)
-    {
-        return waitFor([&](const host_call &c) { return c.opcode == opcode && c.index == index; },
-                       timeoutMs);
-    }
-    // The edit calls (begin, automate, end) for one parameter, in order.
-    std::vector<host_call> edits(VstInt32 index)
-    {
-        std::vector<host_call> v;
-        for (const host_call &c : snapshot())
-            if ((c.opcode == audioMasterAutomate || c.opcode == audioMasterBeginEdit ||
-                 c.opcode == audioMasterEndEdit) &&
-                c.index == index)
-                v.push_back(c);
-        return v;
-    }
-    std::string editText(VstInt32 index)
-    {
-        std::string s;
-        for (const host_call &c : edits(index))
-            s += (s.empty() ? "" : " ") + describe(c);
-        return s.empty() ? "nothing" : s;
-    }
-
-private:
-    std::mutex mutex;
-    std::condition_variable changed;
-    std::vector<host_call> calls;
-};
-
-recording_host host;
-
-// [any]
-VstIntPtr VSTCALLBACK hostCallback(AEffect *, VstInt32 opcode, VstInt32 index, VstIntPtr, void *,
-                                   float opt)
-{
-    switch (opcode) {
-    case audioMasterVersion:
-        return 2400;
-    case audioMasterGetSampleRate:
-        return kRate;
-    case audioMasterGetBlockSize:
-        return kBlock;
-    case audioMasterPinConnected:
-        return 0; // connected
-    default:
-        host.record(opcode, index, opt);
-        return 0;
-    }
-}
+window_host host;
 
 // ---- The host's side of the desktop: its window, its messages, real input ----
 
@@ -192,27 +99,8 @@ HWND createHostWindow(int width, int height)
     return window;
 }
 
-void pumpMessages()
-{
-    MSG msg;
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        TranslateMessage(&msg);
-        DispatchMessageW(&msg);
-    }
-}
-
-BOOL CALLBACK countChild(HWND, LPARAM counter)
-{
-    ++*reinterpret_cast<int *>(counter);
-    return TRUE;
-}
-
-int childWindows(HWND window)
-{
-    int n = 0;
-    EnumChildWindows(window, countChild, reinterpret_cast<LPARAM>(&n));
-    return n;
-}
+using test_support::childWindowCount;
+using test_support::pumpMessages;
 
 bool xdotoolPresent()
 {
@@ -326,7 +214,7 @@ protected:
         ASSERT_EQ(artwork(3001).width, 490) << "the artwork was not copied next to the program";
         ASSERT_NE(window, nullptr) << "no host window (error " << GetLastError() << ")";
         host.clear();
-        effect = module->entry()(hostCallback);
+        effect = module->entry()(test_support::recording_host::callback);
         ASSERT_NE(effect, nullptr);
         ASSERT_EQ(effect->magic, kEffectMagic);
         ASSERT_TRUE(effect->flags & effFlagsHasEditor) << "the plug-in declares no editor";
@@ -345,10 +233,10 @@ protected:
         ASSERT_EQ(rect->right - rect->left, 490);
         ASSERT_EQ(rect->bottom - rect->top, 450);
 
-        ASSERT_EQ(childWindows(window), 0) << "a window is left from an earlier case";
+        ASSERT_EQ(childWindowCount(window), 0) << "a window is left from an earlier case";
         dispatch(effEditOpen, 0, window);
         editorOpen = true;
-        ASSERT_EQ(childWindows(window), 1) << "effEditOpen should make one child window";
+        ASSERT_EQ(childWindowCount(window), 1) << "effEditOpen should make one child window";
         ASSERT_TRUE(pollUntil([&] { return showsBackground(shot(), kValve); }, kShowTimeoutMs))
             << "the editor did not paint its window: " << showsBackground(last, kValve).message();
     }
@@ -360,7 +248,7 @@ protected:
             xdotool("mouseup 1");
         if (editorOpen) {
             dispatch(effEditClose);
-            EXPECT_EQ(childWindows(window), 0) << "the editor left a window behind";
+            EXPECT_EQ(childWindowCount(window), 0) << "the editor left a window behind";
         }
         pumpMessages();
         if (effect) {
@@ -571,7 +459,7 @@ TEST_F(Win32EditorWindow, DraggingTheDriveHandleAutomatesDriveAndTurnsTheValve)
             return "the pointer did not reach the drive handle";
         if (!xdotool("mousedown 1"))
             return "xdotool did not start";
-        if (!host.waitFor(audioMasterBeginEdit, 1, kMouseTimeoutMs))
+        if (!host.waitFor(audioMasterBeginEdit, 1, kMouseTimeout))
             return "the press on the handle began no edit of parameter 1";
         for (int step = 1; step <= 5; ++step)
             if (!moveTo(screenPoint(grabX + kDrag * step / 5, y)))
@@ -580,11 +468,11 @@ TEST_F(Win32EditorWindow, DraggingTheDriveHandleAutomatesDriveAndTurnsTheValve)
             [&](const host_call &c) {
                 return c.opcode == audioMasterAutomate && c.index == 1 && c.opt > expected - 0.02f;
             },
-            kMouseTimeoutMs);
+            kMouseTimeout);
         xdotool("mouseup 1");
         if (!followed)
             return "the drive did not follow the drag";
-        return host.waitFor(audioMasterEndEdit, 1, kMouseTimeoutMs)
+        return host.waitFor(audioMasterEndEdit, 1, kMouseTimeout)
                    ? ""
                    : "the release ended no edit of parameter 1";
     });
@@ -632,13 +520,13 @@ TEST_F(Win32EditorWindow, ClickingTheCKeySwitchesToTheRedValve)
             return "the pointer did not reach the C key";
         if (!xdotool("click 1"))
             return "xdotool did not start";
-        return host.waitFor(audioMasterEndEdit, 3, kMouseTimeoutMs)
+        return host.waitFor(audioMasterEndEdit, 3, kMouseTimeout)
                    ? ""
                    : "the click on the C key ended no edit of parameter 3";
     });
     ASSERT_EQ(complaint, "") << "host saw: " << host.editText(3);
 
-    EXPECT_EQ(host.editText(3), "begin(3) automate(3, 1) end(3)");
+    EXPECT_EQ(host.editText(3), "begin 3, automate 3 1, end 3");
     EXPECT_EQ(parameter(3), 0.5f);
     EXPECT_TRUE(pollUntil(
         [&] { return shows(shot(), kValve, artwork(4020), 0, 16 * kStripFrameHeight, ""); },
@@ -659,7 +547,7 @@ TEST_F(Win32EditorWindow, TheLevellingKeySwitchesAtTheRelease)
             return "the pointer did not reach the levelling key";
         if (!xdotool("mousedown 1"))
             return "xdotool did not start";
-        if (!host.waitFor(audioMasterBeginEdit, 4, kMouseTimeoutMs))
+        if (!host.waitFor(audioMasterBeginEdit, 4, kMouseTimeout))
             return "the press began no edit of parameter 4";
         // Held for a while: the key's loop keeps the editor and the host idling, the value stays.
         const long idlesBefore = host.count(audioMasterIdle, 0);
@@ -668,7 +556,7 @@ TEST_F(Win32EditorWindow, TheLevellingKeySwitchesAtTheRelease)
         automationsDuringPress = host.count(audioMasterAutomate, 4);
         idlesDuringPress = host.count(audioMasterIdle, 0) - idlesBefore;
         xdotool("mouseup 1");
-        return host.waitFor(audioMasterEndEdit, 4, kMouseTimeoutMs)
+        return host.waitFor(audioMasterEndEdit, 4, kMouseTimeout)
                    ? ""
                    : "the release ended no edit of parameter 4";
     });
@@ -678,7 +566,7 @@ TEST_F(Win32EditorWindow, TheLevellingKeySwitchesAtTheRelease)
     EXPECT_GT(idlesDuringPress.load(), 0) << "the held key stopped the host's idle";
 
     EXPECT_EQ(parameter(4), 1.f);
-    EXPECT_EQ(host.editText(4), "begin(4) automate(4, 1) end(4)");
+    EXPECT_EQ(host.editText(4), "begin 4, automate 4 1, end 4");
     EXPECT_TRUE(pollUntil([&] { return shows(shot(), kLevellingKey, artwork(4014), 0, 21, ""); },
                           kShowTimeoutMs))
         << shows(last, kLevellingKey, artwork(4014), 0, 21, "the on frame").message();
@@ -721,10 +609,11 @@ TEST_F(Win32EditorWindow, OpeningAndClosingLeavesNoWindowAndNoMemoryBehind)
             dispatch(effEditClose);
             editorOpen = false;
             pumpMessages();
-            ASSERT_EQ(childWindows(window), 0) << "cycle " << i << ": a window is left";
+            ASSERT_EQ(childWindowCount(window), 0) << "cycle " << i << ": a window is left";
             dispatch(effEditOpen, 0, window);
             editorOpen = true;
-            ASSERT_EQ(childWindows(window), 1) << "cycle " << i << ": effEditOpen made no window";
+            ASSERT_EQ(childWindowCount(window), 1)
+                << "cycle " << i << ": effEditOpen made no window";
             for (int k = 0; k < 3; ++k)
                 idle();
         }
@@ -749,7 +638,7 @@ TEST_F(Win32EditorWindow, OpeningAndClosingLeavesNoWindowAndNoMemoryBehind)
     dispatch(effEditClose);
     editorOpen = false;
     pumpMessages();
-    EXPECT_EQ(childWindows(window), 0);
+    EXPECT_EQ(childWindowCount(window), 0);
 }
 
 } // namespace

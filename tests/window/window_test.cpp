@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/recording_host.h"
 #include "tests/window/editor_pictures.h"
 #include "vst2/host/plugin_file.h"
 
@@ -60,114 +61,18 @@ constexpr float kDragValue = float(kDragPixels - 1) / kDriveTravel;
 
 // ---- A host that records the calls the plug-in makes, from any thread ----
 
-struct host_call {
-    VstInt32 opcode;
-    VstInt32 index;
-    float opt;
+using test_support::host_call;
+
+// It answers the sample rate and block size it plays at.
+struct window_host : test_support::recording_host {
+    window_host()
+    {
+        sampleRateAnswer = kRate;
+        blockSizeAnswer = kBlock;
+    }
 };
 
-std::string describe(const host_call &c)
-{
-    switch (c.opcode) {
-    case audioMasterAutomate:
-        return "automate(" + std::to_string(c.index) + ", " + std::to_string(c.opt) + ")";
-    case audioMasterBeginEdit:
-        return "begin(" + std::to_string(c.index) + ")";
-    case audioMasterEndEdit:
-        return "end(" + std::to_string(c.index) + ")";
-    default:
-        return "opcode " + std::to_string(c.opcode);
-    }
-}
-
-class recording_host {
-public:
-    // [any]
-    void record(VstInt32 opcode, VstInt32 index, float opt)
-    {
-        {
-            std::lock_guard<std::mutex> lock(mutex);
-            calls.push_back({opcode, index, opt});
-        }
-        changed.notify_all();
-    }
-    void clear()
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        calls.clear();
-    }
-    std::vector<host_call> snapshot()
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        return calls;
-    }
-    long count(VstInt32 opcode, VstInt32 index)
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        return std::count_if(calls.begin(), calls.end(), [&](const host_call &c) {
-            return c.opcode == opcode && c.index == index;
-        });
-    }
-    // [any] Waits until the plug-in has made such a call (with at least the value minOpt);
-    // false after the timeout.
-    bool waitFor(VstInt32 opcode, VstInt32 index, milliseconds timeout, float minOpt = -1e30f)
-    {
-        std::unique_lock<std::mutex> lock(mutex);
-        return changed.wait_for(lock, timeout, [&] {
-            for (const host_call &c : calls)
-                if (c.opcode == opcode && c.index == index && c.opt >= minOpt)
-                    return true;
-            return false;
-        });
-    }
-    // [any] Waits until the plug-in has made n more calls of the opcode than it had made when
-    // 'since' was counted; false after the timeout.
-    bool waitForMore(VstInt32 opcode, long since, long n, milliseconds timeout)
-    {
-        std::unique_lock<std::mutex> lock(mutex);
-        return changed.wait_for(lock, timeout, [&] {
-            return std::count_if(calls.begin(), calls.end(), [&](const host_call &c) {
-                       return c.opcode == opcode;
-                   }) >= since + n;
-        });
-    }
-    // The edit calls (begin, automate, end) for one parameter, in order, as text.
-    std::string edits(VstInt32 index)
-    {
-        std::string s;
-        for (const host_call &c : snapshot())
-            if ((c.opcode == audioMasterAutomate || c.opcode == audioMasterBeginEdit ||
-                 c.opcode == audioMasterEndEdit) &&
-                c.index == index)
-                s += (s.empty() ? "" : " ") + describe(c);
-        return s.empty() ? "nothing" : s;
-    }
-
-private:
-    std::mutex mutex;
-    std::condition_variable changed;
-    std::vector<host_call> calls;
-};
-
-recording_host host;
-
-VstIntPtr VSTCALLBACK hostCallback(AEffect *, VstInt32 opcode, VstInt32 index, VstIntPtr, void *,
-                                   float opt)
-{
-    switch (opcode) {
-    case audioMasterVersion:
-        return 2400;
-    case audioMasterGetSampleRate:
-        return kRate;
-    case audioMasterGetBlockSize:
-        return kBlock;
-    case audioMasterPinConnected:
-        return 0; // connected
-    default:
-        host.record(opcode, index, opt);
-        return 0;
-    }
-}
+window_host host;
 
 std::string pluginPath()
 {
@@ -205,7 +110,7 @@ protected:
     {
         ASSERT_TRUE(file.load(pluginPath())) << file.error();
         host.clear();
-        effect = file.entry()(hostCallback);
+        effect = file.entry()(test_support::recording_host::callback);
         ASSERT_NE(effect, nullptr);
         ASSERT_EQ(effect->magic, kEffectMagic);
         if (!(effect->flags & effFlagsHasEditor)) {
@@ -470,23 +375,18 @@ TEST_F(EditorWindow, DraggingTheDriveHandleAutomatesDriveAndTurnsTheValve)
         return complaint;
     });
     const std::string complaint = finish(script);
-    ASSERT_EQ(complaint, "") << "host saw: " << host.edits(1);
+    ASSERT_EQ(complaint, "") << "host saw: " << host.editText(1);
     ASSERT_TRUE(pollUntil([] { return host.count(audioMasterEndEdit, 1) > 0; }, kMouseTimeout))
-        << "host saw: " << host.edits(1);
+        << "host saw: " << host.editText(1);
 
     // The host saw one edit: begin, the automations, end.
-    const std::vector<host_call> calls = host.snapshot();
-    std::vector<host_call> edits;
-    for (const host_call &c : calls)
-        if (c.index == 1 && (c.opcode == audioMasterAutomate || c.opcode == audioMasterBeginEdit ||
-                             c.opcode == audioMasterEndEdit))
-            edits.push_back(c);
-    ASSERT_GE(edits.size(), 3u) << host.edits(1);
-    EXPECT_EQ(edits.front().opcode, audioMasterBeginEdit) << host.edits(1);
-    EXPECT_EQ(edits.back().opcode, audioMasterEndEdit) << host.edits(1);
+    const std::vector<host_call> edits = host.edits(1);
+    ASSERT_GE(edits.size(), 3u) << host.editText(1);
+    EXPECT_EQ(edits.front().opcode, audioMasterBeginEdit) << host.editText(1);
+    EXPECT_EQ(edits.back().opcode, audioMasterEndEdit) << host.editText(1);
     for (size_t i = 1; i + 1 < edits.size(); ++i)
-        EXPECT_EQ(edits[i].opcode, audioMasterAutomate) << host.edits(1);
-    EXPECT_EQ(host.count(audioMasterBeginEdit, 1), 1) << host.edits(1);
+        EXPECT_EQ(edits[i].opcode, audioMasterAutomate) << host.editText(1);
+    EXPECT_EQ(host.count(audioMasterBeginEdit, 1), 1) << host.editText(1);
 
     // The plug-in holds the value it sent; the readout and the valve follow it.
     const float drive = parameter(1);
@@ -523,9 +423,9 @@ TEST_F(EditorWindow, ClickingTheCKeySwitchesToTheRedValve)
                    ? std::string()
                    : std::string("the click on the C key ended no edit of parameter 3");
     });
-    ASSERT_EQ(finish(script), "") << "host saw: " << host.edits(3);
+    ASSERT_EQ(finish(script), "") << "host saw: " << host.editText(3);
 
-    EXPECT_EQ(host.edits(3), "begin(3) automate(3, 1.000000) end(3)");
+    EXPECT_EQ(host.editText(3), "begin 3, automate 3 1, end 3");
     EXPECT_EQ(parameter(3), 0.5f);
     EXPECT_TRUE(pollUntil(
         [&] {
@@ -565,14 +465,14 @@ TEST_F(EditorWindow, TheLevellingKeySwitchesAtTheRelease)
         xdotool("mouseup 1");
         return complaint;
     });
-    ASSERT_EQ(finish(script), "") << "host saw: " << host.edits(4);
+    ASSERT_EQ(finish(script), "") << "host saw: " << host.editText(4);
     EXPECT_EQ(duringPress.load(), 0.f) << "the key switched before the release";
-    EXPECT_EQ(automationsDuringPress.load(), 0) << host.edits(4);
+    EXPECT_EQ(automationsDuringPress.load(), 0) << host.editText(4);
     EXPECT_GT(idlesDuringPress.load(), 0) << "the held key stopped the editor's idle";
 
     EXPECT_TRUE(pollUntil([&] { return parameter(4) == 1.f; }, kMouseTimeout))
         << "after the release parameter 4 is " << parameter(4);
-    EXPECT_EQ(host.edits(4), "begin(4) automate(4, 1.000000) end(4)");
+    EXPECT_EQ(host.editText(4), "begin 4, automate 4 1, end 4");
     EXPECT_TRUE(pollUntil([&] { return shows(shot(), kLevellingKey, artwork(4014), 0, 21, ""); },
                           kShowTimeout))
         << shows(last, kLevellingKey, artwork(4014), 0, 21, "the on frame").message();
