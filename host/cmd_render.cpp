@@ -89,7 +89,7 @@ public:
             if (label.empty())
                 std::fprintf(stderr, "\r%30s\r", "");
             else
-                std::fprintf(stderr, "\rtubehost: %s %s\n", label.c_str(),
+                std::fprintf(stderr, "\rtubehost: %s%s\n", label.c_str(),
                              written ? "written    " : "not written");
         }
         last = -1;

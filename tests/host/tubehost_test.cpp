@@ -1,6 +1,7 @@
 // tubehost_test: runs the built tubehost binary and checks what it prints, writes and refuses.
 #include <dirent.h>
 #include <fcntl.h>
+#include <pty.h>
 #include <sndfile.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -990,6 +991,49 @@ TEST(TubehostOutput, SeveralInputsEachWrittenWholeOrNotAtAll)
         EXPECT_NE(e.err.find(uc.message), std::string::npos) << e.err;
     }
     EXPECT_EQ(single.entries(), std::vector<std::string>{"tone.wav"});
+}
+
+// Runs tubehost on a pseudo-terminal and answers what it wrote there (stdout and stderr).
+std::string runOnTerminal(const std::vector<std::string> &args)
+{
+    std::vector<std::string> all = {kTubehost};
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char *> argv;
+    for (std::string &a : all)
+        argv.push_back(&a[0]);
+    argv.push_back(nullptr);
+    int master = -1;
+    const pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
+    if (pid == 0) {
+        execv(kTubehost.c_str(), argv.data());
+        _exit(127);
+    }
+    std::string text;
+    char buf[4096];
+    for (ssize_t n; (n = read(master, buf, sizeof buf)) > 0;)
+        text.append(buf, static_cast<size_t>(n));
+    close(master);
+    waitpid(pid, nullptr, 0);
+    return text;
+}
+
+TEST(TubehostOutput, EachOfSeveralFilesGetsAProgressLineOnATerminal)
+{
+    render_inputs inputs;
+    temp_dir out;
+    writeAudio(inputs.dir / "second.wav", 2, 44100, SF_FORMAT_WAV | SF_FORMAT_PCM_16,
+               sine(2, 44100, 0.1, 440, 0.5));
+    const std::string shown = runOnTerminal({"render", "--in", inputs.tone(), "--in",
+                                             inputs.dir / "second.wav", "--out-dir", out.path});
+    EXPECT_NE(shown.find("tubehost: [1/2] tone.wav 100%"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("\rtubehost: [1/2] tone.wav written"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("\rtubehost: [2/2] second.wav written"), std::string::npos) << shown;
+    EXPECT_EQ(out.entries().size(), 2u);
+    // Off a terminal (a file, a pipe) no progress is drawn.
+    const run_result r = runHost({"render", "--in", inputs.tone(), "--in",
+                                  inputs.dir / "second.wav", "--out-dir", out.path});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
 }
 
 } // namespace
