@@ -5,10 +5,6 @@
 
 using namespace VSTGUI;
 
-namespace {
-constexpr int32_t kModifierBits = kShift | kControl | kAlt | kApple;
-}
-
 CMyOnOffButton::CMyOnOffButton(const CRect &size, CControlListener *listener, int32_t tag,
                                CBitmap *image)
     : COnOffButton(size, listener, tag, image, kPreListenerUpdate)
@@ -19,14 +15,7 @@ CMyOnOffButton::~CMyOnOffButton() = default;
 
 void CMyOnOffButton::mouse(CDrawContext *context, CPoint &, int32_t buttons)
 {
-    if (!getMouseEnabled())
-        return;
-    if (buttons == -1)
-        buttons = context->getMouseButtons();
-    if (!(buttons & kLButton))
-        return;
-    if (listener && (buttons & kModifierBits) &&
-        listener->controlModifierClicked(context, this, buttons) != 0)
+    if (!acceptsPress(context, buttons))
         return;
 
     beginEdit();
@@ -38,8 +27,6 @@ void CMyOnOffButton::mouse(CDrawContext *context, CPoint &, int32_t buttons)
     } while (held & kLButton);
 
     setValue(static_cast<int32_t>(value) == 0 ? 1.f : 0.f);
-    if (listener)
-        listener->valueChanged(context, this);
-    endEdit();
+    finishEdit(context);
     doIdleStuff();
 }

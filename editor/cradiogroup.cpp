@@ -84,10 +84,7 @@ void CRadioGroup::mouse(CDrawContext *context, CPoint &where, int32_t)
     if (item != selectedIndex) {
         selectedIndex = item;
         setValue(static_cast<float>(item) / static_cast<float>(itemCapacity - 1));
-        beginEdit();
-        if (listener)
-            listener->valueChanged(context, this);
-        endEdit();
+        reportEdit(context);
         draw(context); // the new key lights while the button is still down
     }
     // Stay in the handler, painting, until every button and modifier is released.

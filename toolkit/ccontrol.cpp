@@ -63,6 +63,11 @@ bool CControl::acceptsPress(CDrawContext *context, int32_t &buttons)
 void CControl::reportEdit(CDrawContext *context)
 {
     beginEdit();
+    finishEdit(context);
+}
+
+void CControl::finishEdit(CDrawContext *context)
+{
     if (listener)
         listener->valueChanged(context, this);
     endEdit();

@@ -56,8 +56,10 @@ protected:
     // [ui] Whether a press goes on to the control: its mouse is enabled, the left button is down
     // (buttons -1 are read first) and no listener took a modified click.
     bool acceptsPress(CDrawContext *context, int32_t &buttons);
-    // [ui] Reports the value to the listener as one edit: beginEdit, valueChanged, endEdit.
+    // [ui] Reports the value to the listener as one edit: beginEdit, then finishEdit.
     void reportEdit(CDrawContext *context);
+    // [ui] Ends an edit begun with beginEdit (at the press): valueChanged, endEdit.
+    void finishEdit(CDrawContext *context);
 
     CControlListener *listener;
     int32_t tag;

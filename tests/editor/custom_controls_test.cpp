@@ -1,5 +1,5 @@
 // The plug-in's own controls: valve strip frames, voicing keys, the release-switching key,
-// the outline and the label, driven by scripted mouse readings without a window.
+// the outline and the label, driven by the toolkit's scripted mouse without a window.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -13,18 +13,21 @@
 #include "toolkit/cframe.h"
 
 using namespace VSTGUI;
+using editor_test::logging_context;
 using editor_test::plainBitmap;
 using editor_test::recording_editor;
-using editor_test::scripted_context;
+using editor_test::scripted_mouse;
 using log_t = std::vector<std::string>;
 
 namespace {
 
-// A frame whose editor logs edits and takes the listener's part, and a context sharing its log.
+// A frame whose editor logs edits and takes the listener's part, and a context and the scripted
+// mouse sharing its log.
 struct control_bench {
     recording_editor editor;
     CFrame *frame = new CFrame(CRect(0, 0, 490, 450), nullptr, &editor);
-    scripted_context context{editor.log};
+    logging_context context{editor.log};
+    scripted_mouse mouse{editor.log};
 
     ~control_bench() { delete frame; }
     template <class V> V *add(V *view)
@@ -81,7 +84,7 @@ TEST(AnimationView, DrawsFromTheStartAndIgnoresClicks)
     strip_bench bench;
     bench.view->setFrame(5);
     EXPECT_TRUE(bench.view->isWindowOpened());
-    bench.context.script = {kLButton, 0};
+    bench.mouse.script({kLButton, 0});
     CPoint where(5, 5);
     bench.view->mouse(&bench.context, where, kLButton);
     EXPECT_TRUE(bench.log().empty());
@@ -109,7 +112,7 @@ struct voicing_bench : control_bench {
     }
     void click(int32_t h, int32_t v, std::initializer_list<int32_t> readings)
     {
-        context.script = readings;
+        mouse.script(readings);
         CPoint where(h, v);
         group->mouse(&context, where, kLButton);
     }
@@ -170,7 +173,7 @@ TEST(RadioGroup, WaitsUntilEveryButtonAndModifierIsReleased)
     };
     for (const auto &script : scripts) {
         voicing_bench bench;
-        bench.context.script.assign(script.begin(), script.end());
+        bench.mouse.script(script);
         CPoint where(200, 310); // the lit key: nothing to report, but the wait is the same
         bench.group->mouse(&bench.context, where, kLButton);
         log_t expected;
@@ -238,13 +241,13 @@ struct key_bench : control_bench {
         button = add(new CMyOnOffButton(CRect(47, 373, 93, 394), &editor, 4, image));
         image->forget();
         // Each reading also logs the value the key holds at that moment.
-        context.onRead = [this] {
+        mouse.onRead = [this] {
             editor.log.push_back(editor_test::event("value", 4, button->getValue()));
         };
     }
     void press(int32_t buttons, std::initializer_list<int32_t> readings)
     {
-        context.script = readings;
+        mouse.script(readings);
         CPoint where(60, 380);
         button->mouse(&context, where, buttons);
     }

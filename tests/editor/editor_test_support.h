@@ -1,8 +1,8 @@
-// Test helpers for the editor: an effect with its editor, a recording editor, a scripted context.
+// Test helpers for the editor: an effect with its editor, a recording editor, the scripted
+// mouse, a logging context.
 #pragma once
 
 #include <cstdio>
-#include <deque>
 #include <functional>
 #include <map>
 #include <string>
@@ -14,6 +14,7 @@
 #include "toolkit/aeffguieditor.h"
 #include "toolkit/cbitmap.h"
 #include "toolkit/cdrawcontext.h"
+#include "toolkit/platform/null/null_platform.h"
 
 namespace editor_test {
 
@@ -59,25 +60,43 @@ public:
     bool takesModifiedClicks = false;
 };
 
-// A drawing context whose mouse readings come from a script (the last one repeats) and which
-// logs readings and bitmap draws into a log shared with the editor above.
-class scripted_context : public VSTGUI::CDrawContext {
+// The toolkit's scripted mouse (the null window's, the last state repeats), each reading of
+// the buttons logged as "read N" into a log shared with the editor above; onRead runs after.
+class scripted_mouse {
 public:
-    explicit scripted_context(std::vector<std::string> &log) : log(log) {}
-
-    int32_t getMouseButtons() override
+    explicit scripted_mouse(std::vector<std::string> &log) : log(log)
     {
-        int32_t buttons = 0;
-        if (!script.empty()) {
-            buttons = script.front();
-            if (script.size() > 1)
-                script.pop_front();
-        }
-        log.push_back("read " + std::to_string(buttons));
-        if (onRead)
-            onRead();
-        return buttons;
+        VSTGUI::null_platform::reset();
+        VSTGUI::null_platform::setMousePollObserver([this](int32_t buttons) {
+            this->log.push_back("read " + std::to_string(buttons));
+            if (onRead)
+                onRead();
+        });
     }
+    ~scripted_mouse() { VSTGUI::null_platform::reset(); }
+    scripted_mouse(const scripted_mouse &) = delete;
+    scripted_mouse &operator=(const scripted_mouse &) = delete;
+
+    // The button states that successive readings take.
+    void script(const std::vector<int32_t> &readings)
+    {
+        std::vector<VSTGUI::null_platform::MouseState> states;
+        for (int32_t buttons : readings)
+            states.push_back({buttons, {}});
+        VSTGUI::null_platform::setMouseScript(states);
+    }
+
+    std::function<void()> onRead; // runs at each reading, after it is logged
+
+private:
+    std::vector<std::string> &log;
+};
+
+// A drawing context that logs its lines, fills, texts and bitmap draws into a log shared with
+// the editor above (its mouse is the toolkit's: see scripted_mouse).
+class logging_context : public VSTGUI::CDrawContext {
+public:
+    explicit logging_context(std::vector<std::string> &log) : log(log) {}
 
     void drawLine(const VSTGUI::CPoint &from, const VSTGUI::CPoint &to,
                   const VSTGUI::CColor &color) override
@@ -110,8 +129,6 @@ public:
         log.push_back(text);
     }
 
-    std::deque<int32_t> script;
-    std::function<void()> onRead; // runs at each reading, after it is logged
     std::map<const VSTGUI::CBitmap *, std::string> names;
     std::vector<std::string> &log;
 };

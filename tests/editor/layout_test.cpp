@@ -184,7 +184,7 @@ TEST_F(layout_build, ReadoutShowsTheEffectsTextWhateverItsOwnValue)
         CParamDisplay *readout = static_cast<CParamDisplay *>(editor.findViewById(c.id));
         EXPECT_EQ(readout->getValue(), 0.f); // readouts are bound to no parameter
         std::vector<std::string> log;
-        editor_test::scripted_context context(log);
+        editor_test::logging_context context(log);
         readout->draw(&context);
         const std::string drawn = "text '" + std::string(c.text) + "' size 11";
         bool found = false;

@@ -1,7 +1,10 @@
-// Test support on Windows: the host's side of the desktop (its message pump, its child windows).
+// Test support on Windows: the host's side of the desktop (its message pump, its child windows)
+// and real input from the Unix xdotool, which Wine runs.
 #pragma once
 
 #include <windows.h>
+
+#include <string>
 
 namespace test_support {
 
@@ -27,6 +30,30 @@ inline int childWindowCount(HWND window)
     int count = 0;
     EnumChildWindows(window, countChildWindow, reinterpret_cast<LPARAM>(&count));
     return count;
+}
+
+// The Unix xdotool as Wine names it.
+constexpr wchar_t kXdotool[] = L"Z:\\usr\\bin\\xdotool";
+
+inline bool xdotoolPresent()
+{
+    return GetFileAttributesW(kXdotool) != INVALID_FILE_ATTRIBUTES;
+}
+
+// Starts xdotool with the arguments. Wine gives no waitable handle for it, so callers wait for
+// what the command causes instead.
+inline bool xdotool(const std::string &arguments)
+{
+    std::wstring line = L"xdotool " + std::wstring(arguments.begin(), arguments.end());
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process = {};
+    if (!CreateProcessW(kXdotool, &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                        &process))
+        return false;
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    return true;
 }
 
 } // namespace test_support

@@ -32,7 +32,6 @@ const CRect kDisplayRect(50, 140, 100, 155); // a value box 3005
 constexpr int32_t kSliderTravel = 168 - 50;  // track height less handle height
 // Failure bound for waiting on real input; the steps themselves wait for what they cause.
 constexpr DWORD kInputTimeoutMs = 10000;
-const wchar_t kXdotool[] = L"Z:\\usr\\bin\\xdotool";
 
 struct Listener : CControlListener {
     void valueChanged(CDrawContext *, CControl *control) override
@@ -123,26 +122,8 @@ int32_t mismatches(const std::vector<uint32_t> &shown, const CRect &rect, const 
     return count;
 }
 
-bool xdotoolPresent()
-{
-    return GetFileAttributesW(kXdotool) != INVALID_FILE_ATTRIBUTES;
-}
-
-// Starts xdotool (Wine runs the Unix program) with args; Wine gives no waitable handle for
-// it, so callers wait for what the command does instead.
-bool xdotool(const std::string &args)
-{
-    std::wstring line = L"xdotool " + std::wstring(args.begin(), args.end());
-    STARTUPINFOW startup = {};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION process = {};
-    if (!CreateProcessW(kXdotool, &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                        &process))
-        return false;
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
-    return true;
-}
+using test_support::xdotool;
+using test_support::xdotoolPresent;
 
 // Polls condition until it holds or the failure bound passes.
 bool waitFor(const std::function<bool()> &condition)

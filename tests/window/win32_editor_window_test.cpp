@@ -45,7 +45,6 @@ constexpr DWORD kMouseTimeoutMs = 10000; // a control answering a real mouse eve
 constexpr std::chrono::milliseconds kMouseTimeout{kMouseTimeoutMs};
 constexpr DWORD kLampTimeoutMs = 6000;         // the lamp going out after the signal drops
 constexpr SIZE_T kMemorySlackBytes = 4u << 20; // allocator noise over 20 open-close cycles
-const wchar_t kXdotool[] = L"Z:\\usr\\bin\\xdotool";
 
 constexpr box kControls[] = {kInputSlider,  kInputReadout,  kInputMeter,   kVoicingKeys,
                              kLevellingKey, kDriveSlider,   kDriveReadout, kValve,
@@ -102,26 +101,8 @@ HWND createHostWindow(int width, int height)
 using test_support::childWindowCount;
 using test_support::pumpMessages;
 
-bool xdotoolPresent()
-{
-    return GetFileAttributesW(kXdotool) != INVALID_FILE_ATTRIBUTES;
-}
-
-// Starts xdotool (Wine runs the Unix program) with the arguments. Wine gives no waitable handle
-// for it, so callers wait for what the command causes instead.
-bool xdotool(const std::string &arguments)
-{
-    std::wstring line = L"xdotool " + std::wstring(arguments.begin(), arguments.end());
-    STARTUPINFOW startup = {};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION process = {};
-    if (!CreateProcessW(kXdotool, &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                        &process))
-        return false;
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
-    return true;
-}
+using test_support::xdotool;
+using test_support::xdotoolPresent;
 
 // Polls the condition until it holds; false when the timeout passes first.
 bool waitUntil(const std::function<bool()> &condition, DWORD timeoutMs)

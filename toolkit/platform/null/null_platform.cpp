@@ -2,6 +2,8 @@
 #include "toolkit/platform/null/null_platform.h"
 
 #include <deque>
+#include <functional>
+#include <utility>
 
 #include "toolkit/cframe.h"
 #include "toolkit/platform/platform.h"
@@ -22,6 +24,7 @@ struct State {
     std::deque<Press> presses;
     int32_t windows = 0;
     int32_t paints = 0;
+    std::function<void(int32_t)> pollObserver;
 };
 
 State &state()
@@ -92,10 +95,14 @@ void processEvents(window *w)
 int32_t mouseButtons(window *)
 {
     State &s = state();
-    if (s.script.empty())
-        return 0;
-    ++s.polls;
-    return current()->buttons;
+    int32_t buttons = 0;
+    if (!s.script.empty()) {
+        ++s.polls;
+        buttons = current()->buttons;
+    }
+    if (s.pollObserver)
+        s.pollObserver(buttons);
+    return buttons;
 }
 
 CPoint mousePosition(window *)
@@ -137,6 +144,11 @@ void setMouseScript(const std::vector<MouseState> &states)
 {
     state().script = states;
     state().polls = 0;
+}
+
+void setMousePollObserver(std::function<void(int32_t buttons)> observer)
+{
+    state().pollObserver = std::move(observer);
 }
 
 size_t mousePolls()

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "toolkit/crect.h"
@@ -26,6 +27,9 @@ void advanceTicks(uint32_t ms);
 void setMouseScript(const std::vector<MouseState> &states);
 // How many button polls were made since the script was set.
 size_t mousePolls();
+// [ui] Runs at each button poll, script or not, with the buttons it answers (tests log the
+// readings through it); an empty function for none.
+void setMousePollObserver(std::function<void(int32_t buttons)> observer);
 
 // [ui] A press that the next processEvents of the frame's window hands to CFrame::mouse.
 void postMousePress(const CPoint &where, int32_t buttons);
@@ -34,7 +38,7 @@ void postMousePress(const CPoint &where, int32_t buttons);
 int32_t openWindowCount();
 int32_t paintCount();
 
-// Clears the script, the posted presses and the counters, and sets the clock to 0.
+// Clears the script, its observer, the posted presses and the counters, and sets the clock to 0.
 void reset();
 
 } // namespace null_platform
