@@ -1,6 +1,7 @@
 // app_effect: construction, audio path, channel configuration, parameters and programs.
 #include "core/app_effect.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -14,6 +15,9 @@ constexpr std::memory_order relaxed = std::memory_order_relaxed;
 constexpr float kDefaultSampleRate = 44100.f;
 constexpr size_t kProgramNameField = sizeof(prog_entry::name);
 constexpr size_t kHostProgramNameRoom = kVstMaxProgNameLen; // hosts size name buffers by this
+// Hosts give display texts 24 to 64 bytes (the interface's own limit is 8): a text goes out
+// with at most 23 characters and its terminator.
+constexpr size_t kHostDisplayRoom = 24;
 
 // Copies at most room - 1 characters and a terminator.
 void copyText(char *dest, const char *src, size_t room)
@@ -163,7 +167,9 @@ void app_effect::resume()
 void app_effect::setSampleRate(float rate)
 {
     AEffectWrapper::setSampleRate(rate);
-    if (rate != 0.f)
+    // Only a finite rate above 0 reaches the engine (not 0, NaN, a negative or an infinite
+    // one): otherwise the envelope keeps its coefficients.
+    if (std::isfinite(rate) && rate > 0.f)
         engine->setSampleRate(rate);
 }
 
@@ -323,7 +329,7 @@ void app_effect::getParameterDisplay(VstInt32 index, char *text)
             break;
         }
     }
-    std::strcpy(text, buf);
+    copyText(text, buf, kHostDisplayRoom);
 }
 
 bool app_effect::canParameterBeAutomated(VstInt32 index)

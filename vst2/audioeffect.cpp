@@ -122,8 +122,8 @@ VstIntPtr AudioEffect::dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr val
     case effClose: // the host is done; the record's owner deletes the object afterwards
         close();
         return 0;
-    case effSetProgram: // only an index below the program count is passed on
-        if (value < numPrograms)
+    case effSetProgram: // only 0 to below the program count, checked before the cut to 32 bits
+        if (value >= 0 && value < numPrograms)
             setProgram(static_cast<VstInt32>(value));
         return 0;
     case effGetProgram:
@@ -165,8 +165,8 @@ VstIntPtr AudioEffect::dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr val
             return 0;
         *static_cast<ERect **>(ptr) = nullptr;
         return editor && editor->getRect(static_cast<ERect **>(ptr)) ? 1 : 0;
-    case effEditOpen: // ptr is the host's parent window
-        return editor && editor->open(ptr) ? 1 : 0;
+    case effEditOpen: // ptr is the host's parent window; without one no window is made
+        return ptr && editor && editor->open(ptr) ? 1 : 0;
     case effEditClose:
         if (editor)
             editor->close();
