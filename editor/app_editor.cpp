@@ -103,6 +103,12 @@ bool app_editor::open(void *ptr)
         close();
         return false;
     }
+    // A parent that is not a window (the host's mistake) gives no window: that is a failure.
+    // Without a parent at all the frame draws off screen only, as tests and tools use it.
+    if (ptr && !(frame && frame->isOpen())) {
+        close();
+        return false;
+    }
 
     inMeter = dynamic_cast<CControl *>(findViewById(kIdInputMeter));
     outMeter = dynamic_cast<CControl *>(findViewById(kIdOutputMeter));
@@ -118,8 +124,7 @@ bool app_editor::open(void *ptr)
 void app_editor::close()
 {
     opened.store(false, relaxed);
-    delete frame;
-    frame = nullptr;
+    closeFrame();
     inMeter = nullptr;
     outMeter = nullptr;
     parmDef_editor::close();
@@ -128,7 +133,8 @@ void app_editor::close()
 void app_editor::idle()
 {
     applyHandedOver();
-    parmDef_editor::idle();
+    if (!idleFrame())
+        return;
 
     const uint32_t t = now();
     // Tick counts wrap at 2^32: only differences are compared, in unsigned 32-bit arithmetic.

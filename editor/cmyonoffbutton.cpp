@@ -24,6 +24,8 @@ void CMyOnOffButton::mouse(CDrawContext *context, CPoint &, int32_t buttons)
     do {
         held = context->getMouseButtons();
         doIdleStuff();
+        if (isFrameClosed())
+            return; // the window went away during the press: no switch
     } while (held & kLButton);
 
     setValue(static_cast<int32_t>(value) == 0 ? 1.f : 0.f);

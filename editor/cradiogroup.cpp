@@ -91,6 +91,8 @@ void CRadioGroup::mouse(CDrawContext *context, CPoint &where, int32_t)
     int32_t held;
     do {
         doIdleStuff();
+        if (isFrameClosed())
+            return;
         held = context->getMouseButtons();
     } while (held != 0);
 }

@@ -23,8 +23,16 @@ AEffGUIEditor::AEffGUIEditor(AudioEffect *effect) : AEffEditor(effect)
 
 AEffGUIEditor::~AEffGUIEditor()
 {
-    delete frame;
+    closeFrame();
+}
+
+void AEffGUIEditor::closeFrame()
+{
+    if (!frame)
+        return;
+    CFrame *closing = frame;
     frame = nullptr;
+    closing->close();
 }
 
 bool AEffGUIEditor::getRect(ERect **r)
@@ -41,15 +49,33 @@ bool AEffGUIEditor::open(void *ptr)
 
 void AEffGUIEditor::close()
 {
-    delete frame;
-    frame = nullptr;
+    closeFrame();
+    // A control whose loop the close ended sends no end of its edit: the host gets it here.
+    if (openEdit >= 0) {
+        const VstInt32 index = openEdit;
+        openEdit = -1;
+        if (effect)
+            effect->endEdit(index);
+    }
     AEffEditor::close();
 }
 
 void AEffGUIEditor::idle()
 {
-    if (frame)
-        frame->idle();
+    idleFrame();
+}
+
+bool AEffGUIEditor::idleFrame()
+{
+    CFrame *held = frame;
+    if (!held)
+        return true;
+    // Held for the call: the host may close the editor, and delete it, from within.
+    held->remember();
+    held->idle();
+    const bool closed = held->isClosed();
+    held->forget();
+    return !closed;
 }
 
 bool AEffGUIEditor::setKnobMode(VstInt32 val)
@@ -62,23 +88,32 @@ void AEffGUIEditor::setParameter(VstInt32, float) {}
 
 void AEffGUIEditor::beginEdit(VstInt32 index)
 {
+    openEdit = index;
     if (effect)
         effect->beginEdit(index);
 }
 
 void AEffGUIEditor::endEdit(VstInt32 index)
 {
+    if (openEdit == index)
+        openEdit = -1;
     if (effect)
         effect->endEdit(index);
 }
 
 void AEffGUIEditor::doIdleStuff()
 {
+    // The control's loop holds the frame; the host may close it, and delete this editor,
+    // from the messages that idle pumps or from its idle call: nothing of this editor is used
+    // after either once the frame is closed.
+    CFrame *held = frame;
     const uint32_t now = platform::tickCount();
     if (!idleStarted || now - lastIdleTicks >= kIdleIntervalMs) {
         idleStarted = true;
         lastIdleTicks = now;
         idle();
+        if (held && held->isClosed())
+            return;
         if (effect)
             effect->masterIdle();
     }

@@ -16,8 +16,10 @@ public:
 
     bool getRect(ERect **rect) override; // the editor's size
     bool open(void *ptr) override;       // stores the parent window
-    void close() override;               // deletes the frame if one is left, forgets the parent
-    void idle() override;                // the frame redraws what is dirty
+    // Closes the frame if one is left (CFrame::close: deleted at once, or when a control's mouse
+    // loop returns), ends an edit that a control left open, forgets the parent.
+    void close() override;
+    void idle() override; // the frame redraws what is dirty
     bool setKnobMode(VstInt32 val) override;
 
     // [any] The effect reports a parameter change.
@@ -33,9 +35,17 @@ public:
     static VstInt32 getKnobMode() { return knobMode; }
 
 protected:
+    // [ui] Closes and forgets the frame (CFrame::close).
+    void closeFrame();
+    // [ui] The frame's idle; false when the frame was closed meanwhile (a host that closed, or
+    // even deleted, the editor from a control's mouse loop): the caller then touches nothing
+    // of this editor any more.
+    bool idleFrame();
+
     ERect rect = {0, 0, 0, 0};
     CFrame *frame = nullptr;
     static VstInt32 knobMode;
     uint32_t lastIdleTicks = 0; // when doIdleStuff last ran idle
     bool idleStarted = false;
+    VstInt32 openEdit = -1; // the parameter a control has begun and not yet ended an edit of
 };

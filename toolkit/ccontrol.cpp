@@ -38,6 +38,8 @@ void CControl::endEdit()
 
 void CControl::doIdleStuff()
 {
+    if (isFrameClosed())
+        return;
     if (frame && frame->getEditor()) {
         frame->getEditor()->doIdleStuff();
         return;
@@ -46,6 +48,11 @@ void CControl::doIdleStuff()
     platform::pause(1);
     if (frame)
         frame->idle();
+}
+
+bool CControl::isFrameClosed() const
+{
+    return frame && frame->isClosed();
 }
 
 bool CControl::acceptsPress(CDrawContext *context, int32_t &buttons)

@@ -43,6 +43,9 @@ public:
     virtual void endEdit();
     // [ui] Keeps painting and the host's idle going while a control holds the mouse; paced.
     virtual void doIdleStuff();
+    // [ui] Whether the frame was closed (the host closed the editor during a mouse loop): the
+    // loop then ends at once and tells nobody anything more.
+    bool isFrameClosed() const;
 
     // Dirty while the value differs from the value last drawn, or when marked.
     void setDirty(bool val = true) override;

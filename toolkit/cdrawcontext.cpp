@@ -23,6 +23,9 @@ platform::window *windowOf(CFrame *frame)
 
 int32_t CDrawContext::getMouseButtons()
 {
+    // A closed frame has no mouse: a control's loop sees every button up.
+    if (frame && frame->isClosed())
+        return 0;
     return platform::mouseButtons(windowOf(frame));
 }
 

@@ -27,6 +27,20 @@ CFrame::~CFrame()
     delete context;
 }
 
+void CFrame::close()
+{
+    if (closed)
+        return;
+    closed = true;
+    editor = nullptr;
+    if (window) {
+        platform::window *w = window;
+        window = nullptr;
+        platform::destroyWindow(w);
+    }
+    forget();
+}
+
 bool CFrame::addView(CView *view)
 {
     if (!view)
@@ -101,6 +115,11 @@ bool CFrame::hasDirty() const
 
 void CFrame::idle()
 {
+    if (closed)
+        return;
+    // Handling events may close the frame (a control's loop hands the host its idle time):
+    // it stays until this call is done.
+    remember();
     if (window) {
         platform::processEvents(window);
         if (window)
@@ -108,6 +127,7 @@ void CFrame::idle()
     } else if (hasDirty()) {
         drawDirty(createDrawContext());
     }
+    forget();
 }
 
 void CFrame::draw(CDrawContext *ctx)
@@ -171,15 +191,18 @@ bool CFrame::drawDirty(CDrawContext *ctx)
 void CFrame::mouse(CDrawContext *ctx, CPoint &where, int32_t buttons)
 {
     // A press while another is being handled (events read inside a control's mouse loop).
-    if (mouseDepth > 0)
+    if (mouseDepth > 0 || closed)
         return;
     for (auto it = views.rbegin(); it != views.rend(); ++it) {
         CView *view = *it;
         CRect area;
         if (view->getMouseEnabled() && view->getMouseableArea(area).pointInsideInclusive(where)) {
+            // The frame, its views and its context outlive a close during the control's loop.
+            remember();
             ++mouseDepth;
             view->mouse(ctx, where, buttons);
             --mouseDepth;
+            forget();
             return;
         }
     }

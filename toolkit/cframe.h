@@ -23,6 +23,14 @@ public:
     CFrame(const CRect &size, void *systemWindow, AEffGUIEditor *editor);
     ~CFrame() override; // deletes every view, then the window
 
+    // [ui] What the editor calls instead of deleting the frame: the window goes at once, the
+    // editor is forgotten, and the frame lets go of its own reference; it is deleted now, or,
+    // while a control's mouse loop runs (a host that closes from audioMasterIdle or from a
+    // message pumped meanwhile), when the outermost loop returns. Every loop ends at its next
+    // step once the frame is closed, and nothing it uses is freed before.
+    void close();
+    bool isClosed() const { return closed; }
+
     bool addView(CView *view); // the frame owns the view from now on
     bool removeView(CView *view, bool withForget = true);
     void removeAll(bool withForget = true);
@@ -65,6 +73,7 @@ private:
     std::vector<CRect> invalidRects; // regions to repaint besides the dirty views
     CDrawContext *context = nullptr; // the back buffer
     int32_t mouseDepth = 0;          // presses being handled (nested presses are dropped)
+    bool closed = false;             // close() was called: no window, no editor, going away
 };
 
 } // namespace VSTGUI

@@ -57,6 +57,8 @@ void CAnimKnob::mouse(CDrawContext *context, CPoint &where, int32_t buttons)
         if (value != old && listener)
             listener->valueChanged(context, this);
         doIdleStuff();
+        if (isFrameClosed())
+            return;
     }
     endEdit();
 }

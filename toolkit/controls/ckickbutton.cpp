@@ -38,6 +38,8 @@ void CKickButton::mouse(CDrawContext *context, CPoint &where, int32_t buttons)
     // Held: lit while the pointer is over the key, unlit when it leaves.
     for (;;) {
         doIdleStuff();
+        if (isFrameClosed())
+            return;
         if (!(context->getMouseButtons() & kLButton))
             break;
         CPoint now = where;

@@ -28,8 +28,11 @@ void COnOffButton::mouse(CDrawContext *context, CPoint &, int32_t buttons)
 
     value = static_cast<int32_t>(value) == 0 ? 1.f : 0.f;
     // Pre-listener update: the key shows its new state before the listener hears of it.
-    if (style == kPreListenerUpdate)
+    if (style == kPreListenerUpdate) {
         doIdleStuff();
+        if (isFrameClosed())
+            return;
+    }
     if (listener) {
         beginEdit();
         listener->valueChanged(context, this);

@@ -142,6 +142,8 @@ void CSlider::mouse(CDrawContext *context, CPoint &where, int32_t buttons)
         if (value != old && listener)
             listener->valueChanged(context, this);
         doIdleStuff();
+        if (isFrameClosed())
+            return;
     }
     endEdit();
 }

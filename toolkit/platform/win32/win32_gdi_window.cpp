@@ -2,6 +2,9 @@
 // clock, painted from the frame's GDI back buffer.
 #include <windows.h>
 
+#include <atomic>
+#include <mutex>
+
 #include "toolkit/cdrawcontext.h"
 #include "toolkit/cframe.h"
 #include "toolkit/draw/gdi/gdi_drawcontext.h"
@@ -29,8 +32,11 @@ using platform::window;
 namespace {
 
 const wchar_t kClassName[] = L"ToolkitFrameWindow";
-int32_t windowCount = 0; // windows of our class alive in this module
-int32_t liveWindows = 0; // windows made and not yet destroyed (leak checks)
+// Hosts open editors of different instances on different threads: the class is registered
+// with the first window and unregistered with the last under one lock.
+std::mutex classLock;
+int32_t windowCount = 0;             // windows of our class alive in this module (under the lock)
+std::atomic<int32_t> liveWindows{0}; // windows made and not yet destroyed (leak checks)
 
 HINSTANCE moduleInstance()
 {
@@ -128,7 +134,7 @@ LRESULT CALLBACK windowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
         // The host may destroy its window, and ours with it, before the frame goes.
         SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
         w->hwnd = nullptr;
-        --liveWindows;
+        liveWindows.fetch_sub(1, std::memory_order_relaxed);
         break;
     default:
         break;
@@ -162,21 +168,27 @@ void unregisterClass()
 // [ui]
 window *createWindow(CFrame *frame, void *parent, int32_t width, int32_t height)
 {
-    if (!parent || width <= 0 || height <= 0 || !registerClass())
+    if (!parent || width <= 0 || height <= 0)
         return nullptr;
+    {
+        std::lock_guard<std::mutex> lock(classLock);
+        if (!registerClass())
+            return nullptr;
+        ++windowCount;
+    }
     window *w = new window;
     w->frame = frame;
-    ++windowCount;
     w->hwnd =
         CreateWindowExW(0, kClassName, L"", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, 0, 0, width,
                         height, static_cast<HWND>(parent), nullptr, moduleInstance(), w);
     if (!w->hwnd) {
         delete w;
+        std::lock_guard<std::mutex> lock(classLock);
         --windowCount;
         unregisterClass();
         return nullptr;
     }
-    ++liveWindows;
+    liveWindows.fetch_add(1, std::memory_order_relaxed);
     return w;
 }
 
@@ -192,6 +204,7 @@ void destroyWindow(window *w)
         w->closed = true;
     else
         delete w;
+    std::lock_guard<std::mutex> lock(classLock);
     --windowCount;
     unregisterClass();
 }
@@ -298,7 +311,7 @@ void *windowHandle(platform::window *w)
 
 int32_t liveWindowCount()
 {
-    return win32_gdi::liveWindows;
+    return win32_gdi::liveWindows.load(std::memory_order_relaxed);
 }
 
 const wchar_t *windowClassName()

@@ -3,9 +3,12 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <cairo-xlib.h>
+
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <ctime>
+#include <mutex>
 
 #include "toolkit/cdrawcontext.h"
 #include "toolkit/cframe.h"
@@ -34,24 +37,46 @@ using platform::window;
 
 namespace {
 
-int lastXError = 0;
-int recordXError(Display *, XErrorEvent *event)
+// The process has one X error handler, the host's and every plug-in's. Ours is in place only
+// while one guarded run of calls goes on, under one process-wide lock, so that no thread's
+// error answers another's and no handler of ours is ever left behind; it records the errors of
+// the guarded connection alone and hands every other connection's to the handler it replaced.
+// cairo swaps the handler too (its shared-memory checks), unlocked: every cairo call on a window
+// surface, and closing a connection, takes the same lock.
+std::recursive_mutex xErrorLock;
+using x_lock = std::lock_guard<std::recursive_mutex>;
+std::atomic<Display *> guardedDisplay{nullptr}; // the connection whose errors are recorded
+std::atomic<XErrorHandler> replacedHandler{nullptr};
+int guardedError = 0; // the guarded connection's last error (under the lock)
+
+int recordXError(Display *display, XErrorEvent *event)
 {
-    lastXError = event->error_code;
-    return 0;
+    if (display == guardedDisplay.load(std::memory_order_relaxed)) {
+        guardedError = event->error_code;
+        return 0;
+    }
+    const XErrorHandler next = replacedHandler.load(std::memory_order_relaxed);
+    return next && next != recordXError ? next(display, event) : 0;
 }
 
-// Runs calls whose errors must not end the host (the error handler is the process's); true
-// when they raised none.
+// Runs calls whose errors must not end the host; true when they raised none.
 template <typename F> bool withoutXErrors(Display *display, F calls)
 {
-    XSync(display, False);
-    lastXError = 0;
-    XErrorHandler previous = XSetErrorHandler(recordXError);
+    x_lock lock(xErrorLock);
+    XSync(display, False); // earlier errors belong to whoever made them
+    guardedError = 0;
+    guardedDisplay.store(display, std::memory_order_relaxed);
+    const XErrorHandler previous = XSetErrorHandler(recordXError);
+    if (previous != recordXError)
+        replacedHandler.store(previous, std::memory_order_relaxed);
     calls();
     XSync(display, False);
-    XSetErrorHandler(previous);
-    return lastXError == 0;
+    guardedDisplay.store(nullptr, std::memory_order_relaxed);
+    // Exactly what was there goes back; a handler someone installed meanwhile stays.
+    const XErrorHandler current = XSetErrorHandler(previous);
+    if (current != recordXError)
+        XSetErrorHandler(current);
+    return guardedError == 0;
 }
 
 int32_t buttonsFromState(unsigned int state)
@@ -78,6 +103,7 @@ void present(window *w)
     auto *back = dynamic_cast<CairoDrawContext *>(w->frame->createDrawContext());
     if (!back || !w->surface || w->gone)
         return;
+    x_lock lock(xErrorLock);
     cairo_surface_flush(back->getSurface());
     cairo_t *cr = cairo_create(w->surface);
     cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
@@ -115,6 +141,7 @@ window *createWindow(CFrame *frame, void *parent, int32_t width, int32_t height)
             XGetWindowAttributes(display, handle, &info);
     });
     if (!made || !handle || !info.visual) {
+        x_lock lock(xErrorLock);
         XCloseDisplay(display);
         return nullptr;
     }
@@ -125,6 +152,7 @@ window *createWindow(CFrame *frame, void *parent, int32_t width, int32_t height)
     w->handle = handle;
     w->width = width;
     w->height = height;
+    x_lock lock(xErrorLock);
     w->surface = cairo_xlib_surface_create(display, handle, info.visual, width, height);
     XMapWindow(display, handle);
     XFlush(display);
@@ -135,6 +163,7 @@ void destroyWindow(window *w)
 {
     if (!w)
         return;
+    x_lock lock(xErrorLock);
     if (w->surface)
         cairo_surface_destroy(w->surface);
     // The host may have destroyed its window, and ours with it, already.
@@ -187,8 +216,16 @@ void processEvents(window *w)
             int32_t buttons = buttonsFromState(event.xbutton.state);
             buttons |= button == Button1 ? kLButton : button == Button2 ? kMButton : kRButton;
             CPoint where(event.xbutton.x, event.xbutton.y);
-            // The control's mouse loop runs here, and keeps painting through doIdleStuff.
-            w->frame->mouse(w->frame->createDrawContext(), where, buttons);
+            // The control's mouse loop runs here, and keeps painting through doIdleStuff. The
+            // host may close the editor meanwhile (from audioMasterIdle): the frame, held here,
+            // then took this window with it.
+            CFrame *frame = w->frame;
+            frame->remember();
+            frame->mouse(frame->createDrawContext(), where, buttons);
+            const bool closed = frame->isClosed();
+            frame->forget();
+            if (closed)
+                return;
             w->needsPresent = true;
             break;
         }
