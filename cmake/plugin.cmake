@@ -30,7 +30,10 @@ function(add_vst2_plugin name)
         set_target_properties(${name} PROPERTIES SUFFIX ".so")
         target_link_options(${name} PRIVATE
             -Wl,--version-script=${PROJECT_SOURCE_DIR}/vst2/export/plugin.map
-            -Wl,-z,defs -Wl,--no-undefined -Wl,-O1 -Wl,--as-needed)
+            -Wl,-z,defs -Wl,--no-undefined -Wl,-O1 -Wl,--as-needed
+            # Once loaded, the module stays mapped: unloaded with it, cairo, fontconfig and
+            # freetype would leave their process-wide state behind at every reload or rescan.
+            -Wl,-z,nodelete)
         set_property(TARGET ${name} APPEND PROPERTY LINK_DEPENDS
                      ${PROJECT_SOURCE_DIR}/vst2/export/plugin.map)
     endif()
