@@ -1,0 +1,287 @@
+// The hostile host's window cases on X11: the editor closed from audioMasterIdle while a real
+// mouse drags a slider, editors opened on four threads under the host's own X error handler,
+// and a hundred load, open, close and unload cycles.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/hostile/hostile_host.h"
+
+// Last: Xlib defines macros (None, True, Status) that other headers use as names.
+#include <X11/Xlib.h>
+#include <dlfcn.h>
+
+namespace hostile {
+namespace {
+
+using std::chrono::milliseconds;
+using clock_type = std::chrono::steady_clock;
+
+constexpr int kWidth = 490, kHeight = 450;
+// The drive slider's handle at rest (drive 0): its middle.
+constexpr int kDriveGrabX = 149 + 24, kDriveGrabY = 350 + 11;
+
+// The host's own connection, open for the whole run (a virtual server resets itself whenever
+// its last client leaves).
+Display *hostDisplay()
+{
+    static Display *display = XOpenDisplay(nullptr);
+    return display;
+}
+
+Window makeParent()
+{
+    Display *d = hostDisplay();
+    const int screen = DefaultScreen(d);
+    Window w = XCreateSimpleWindow(d, RootWindow(d, screen), 0, 0, kWidth, kHeight, 0,
+                                   BlackPixel(d, screen), BlackPixel(d, screen));
+    XMapRaised(d, w);
+    XSync(d, False);
+    return w;
+}
+
+void *asParent(Window w)
+{
+    return reinterpret_cast<void *>(static_cast<uintptr_t>(w));
+}
+
+unsigned children(Window w)
+{
+    Window root = 0, parent = 0, *list = nullptr;
+    unsigned n = 0;
+    XQueryTree(hostDisplay(), w, &root, &parent, &list, &n);
+    if (list)
+        XFree(list);
+    return n;
+}
+
+int xdotool(const std::string &arguments)
+{
+    return std::system(("xdotool " + arguments + " >/dev/null 2>&1").c_str());
+}
+
+// ---- Closing the editor from audioMasterIdle while the user drags ----
+
+// What the host does from its idle call while the drag goes on.
+enum class on_idle { closeEditor, closeEditorAndEffect };
+
+void dragAndCloseFromIdle(on_idle what)
+{
+    Display *d = hostDisplay();
+    ASSERT_NE(d, nullptr) << "no X display (the test runs under xvfb-run)";
+    const Window parent = makeParent();
+    AEffect *effect = newEffect();
+    ASSERT_NE(effect, nullptr) << module().error();
+    host.reset();
+    std::atomic<bool> effectGone{false}, editorClosed{false};
+    host.onIdleDuringEdit = [&] {
+        dispatch(effect, effEditClose);
+        editorClosed = true;
+        if (what == on_idle::closeEditorAndEffect) {
+            dispatch(effect, effClose);
+            effectGone = true;
+        }
+    };
+    ASSERT_EQ(dispatch(effect, effEditOpen, 0, 0, asParent(parent)), 1);
+    ASSERT_EQ(children(parent), 1u);
+    for (int i = 0; i < 10; ++i) {
+        dispatch(effect, effEditIdle);
+        std::this_thread::sleep_for(milliseconds(10));
+    }
+
+    // The press reaches the editor inside effEditIdle; the slider's loop then keeps this
+    // thread, calling audioMasterIdle, until the button is released.
+    const std::string id = std::to_string(parent);
+    std::atomic<bool> scriptDone{false};
+    std::thread script([&] {
+        xdotool("mousemove --window " + id + " " + std::to_string(kDriveGrabX) + " " +
+                std::to_string(kDriveGrabY) + " mousedown 1");
+        const auto until = clock_type::now() + milliseconds(10000);
+        for (int step = 1; !editorClosed && clock_type::now() < until; ++step) {
+            xdotool("mousemove --window " + id + " " + std::to_string(kDriveGrabX + step % 40) +
+                    " " + std::to_string(kDriveGrabY));
+            std::this_thread::sleep_for(milliseconds(20));
+        }
+        // The user goes on dragging for a moment after the window went away.
+        for (int step = 0; step < 5; ++step) {
+            xdotool("mousemove --window " + id + " " + std::to_string(kDriveGrabX + 10 * step) +
+                    " " + std::to_string(kDriveGrabY));
+            std::this_thread::sleep_for(milliseconds(20));
+        }
+        xdotool("mouseup 1");
+        scriptDone = true;
+    });
+    const auto until = clock_type::now() + milliseconds(20000);
+    while (!scriptDone && clock_type::now() < until) {
+        if (!effectGone)
+            dispatch(effect, effEditIdle);
+        std::this_thread::sleep_for(milliseconds(10));
+    }
+    script.join();
+
+    EXPECT_TRUE(host.fired) << "the drag never reached audioMasterIdle with an edit begun ("
+                            << host.beginEdits << " edits begun, " << host.idles << " idle calls)";
+    EXPECT_EQ(children(parent), 0u) << "the editor's window stayed after effEditClose";
+    EXPECT_EQ(host.beginEdits, host.endEdits) << "every edit begun is ended";
+    if (!effectGone) {
+        // The editor opens again as if nothing had happened.
+        EXPECT_EQ(dispatch(effect, effEditOpen, 0, 0, asParent(parent)), 1);
+        EXPECT_EQ(children(parent), 1u);
+        for (int i = 0; i < 5; ++i)
+            dispatch(effect, effEditIdle);
+        dispatch(effect, effEditClose);
+        dispatch(effect, effClose);
+    }
+    XDestroyWindow(d, parent);
+    XSync(d, False);
+}
+
+TEST(HostileHostX11, ClosingTheEditorFromIdleDuringADragFreesNothingInUse)
+{
+    dragAndCloseFromIdle(on_idle::closeEditor);
+}
+
+TEST(HostileHostX11, ClosingTheEffectFromIdleDuringADragFreesNothingInUse)
+{
+    dragAndCloseFromIdle(on_idle::closeEditorAndEffect);
+}
+
+// ---- The host's own X error handler ----
+
+std::atomic<long> hostErrors{0};
+int hostErrorHandler(Display *, XErrorEvent *)
+{
+    ++hostErrors;
+    return 0;
+}
+
+TEST(HostileHostX11, EditorsOpenedOnFourThreadsLeaveTheHostsErrorHandlerInPlace)
+{
+    Display *d = hostDisplay();
+    ASSERT_NE(d, nullptr) << "no X display (the test runs under xvfb-run)";
+    constexpr int kThreads = 4, kRounds = 12;
+    std::vector<Window> parents;
+    std::vector<AEffect *> effects;
+    for (int t = 0; t < kThreads; ++t) {
+        parents.push_back(makeParent());
+        effects.push_back(newEffect());
+        ASSERT_NE(effects.back(), nullptr) << module().error();
+    }
+    const XErrorHandler before = XSetErrorHandler(hostErrorHandler);
+
+    // Each round: four threads open at once (the last one, every other round, into a window
+    // that does not exist, which raises an X error on its connection), then close at once.
+    long failedOpens = 0, wrongAnswers = 0;
+    for (int round = 0; round < kRounds; ++round) {
+        std::atomic<int> ready{0};
+        std::vector<VstIntPtr> answers(kThreads, -1);
+        const auto parentOf = [&](int t) {
+            return t == kThreads - 1 && round % 2 ? Window(0x3fffff0) : parents[size_t(t)];
+        };
+        std::vector<std::thread> threads;
+        for (int t = 0; t < kThreads; ++t)
+            threads.emplace_back([&, t] {
+                ++ready;
+                while (ready < kThreads) {
+                }
+                answers[size_t(t)] =
+                    dispatch(effects[size_t(t)], effEditOpen, 0, 0, asParent(parentOf(t)));
+            });
+        for (std::thread &th : threads)
+            th.join();
+        threads.clear();
+        for (int t = 0; t < kThreads; ++t) {
+            const bool valid = parentOf(t) == parents[size_t(t)];
+            if (valid && (answers[size_t(t)] != 1 || children(parents[size_t(t)]) != 1))
+                ++failedOpens;
+            if (!valid && answers[size_t(t)] != 0)
+                ++wrongAnswers;
+        }
+        ready = 0;
+        for (int t = 0; t < kThreads; ++t)
+            threads.emplace_back([&, t] {
+                ++ready;
+                while (ready < kThreads) {
+                }
+                dispatch(effects[size_t(t)], effEditIdle);
+                dispatch(effects[size_t(t)], effEditClose);
+            });
+        for (std::thread &th : threads)
+            th.join();
+    }
+    const XErrorHandler after = XSetErrorHandler(before);
+    Dl_info info = {};
+    dladdr(reinterpret_cast<void *>(after), &info);
+    EXPECT_EQ(after, &hostErrorHandler)
+        << "the host's X error handler was replaced by " << (info.dli_sname ? info.dli_sname : "?")
+        << " in " << (info.dli_fname ? info.dli_fname : "?");
+    EXPECT_EQ(failedOpens, 0) << "opens into a real window that made no window";
+    EXPECT_EQ(wrongAnswers, 0) << "opens into a missing window that answered success";
+
+    // The host's next X error still reaches the host's handler.
+    XSetErrorHandler(hostErrorHandler);
+    hostErrors = 0;
+    XMapWindow(d, Window(0x3fffff1));
+    XSync(d, False);
+    XSetErrorHandler(before);
+    EXPECT_EQ(hostErrors, 1) << "the host's own X error did not reach its handler";
+
+    for (int t = 0; t < kThreads; ++t) {
+        dispatch(effects[size_t(t)], effClose);
+        XDestroyWindow(d, parents[size_t(t)]);
+    }
+    XSync(d, False);
+}
+
+// ---- Unloading ----
+
+TEST(HostileHostX11, AHundredLoadOpenCloseUnloadCyclesKeepMemoryFlat)
+{
+    Display *d = hostDisplay();
+    ASSERT_NE(d, nullptr) << "no X display (the test runs under xvfb-run)";
+    const Window parent = makeParent();
+    const XErrorHandler before = XSetErrorHandler(hostErrorHandler);
+    constexpr int kCycles = 100, kWarmUp = 10;
+    long warm = 0;
+    for (int i = 0; i < kCycles; ++i) {
+        if (i == kWarmUp)
+            warm = residentBytes();
+        plugin_file file;
+        ASSERT_TRUE(file.load(pluginPath())) << file.error();
+        AEffect *effect = file.entry()(hostCallback);
+        ASSERT_NE(effect, nullptr);
+        dispatch(effect, effOpen);
+        ASSERT_EQ(dispatch(effect, effEditOpen, 0, 0, asParent(parent)), 1) << "cycle " << i;
+        for (int k = 0; k < 3; ++k)
+            dispatch(effect, effEditIdle);
+        dispatch(effect, effEditClose);
+        dispatch(effect, effClose);
+    }
+    const long after = residentBytes();
+    const long growth = after - warm;
+    std::printf("resident memory over %d load-open-close-unload cycles: %ld kB after %d, %ld kB "
+                "after %d (%+ld kB)\n",
+                kCycles - kWarmUp, warm / 1024, kWarmUp, after / 1024, kCycles, growth / 1024);
+    if (!kAddressSanitizer) {
+        EXPECT_LT(growth, 8L << 20) << "resident memory grew by " << growth / 1024 << " kB";
+    }
+
+    // Whatever stayed behind of the plug-in, the host's handler is in place and answers.
+    EXPECT_EQ(XSetErrorHandler(hostErrorHandler), &hostErrorHandler);
+    hostErrors = 0;
+    XMapWindow(d, Window(0x3fffff2));
+    XSync(d, False);
+    EXPECT_EQ(hostErrors, 1);
+    XSetErrorHandler(before);
+    XDestroyWindow(d, parent);
+    XSync(d, False);
+}
+
+} // namespace
+} // namespace hostile
