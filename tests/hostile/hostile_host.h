@@ -52,7 +52,7 @@ inline VstIntPtr dispatch(AEffect *effect, VstInt32 opcode, VstInt32 index = 0, 
     return effect->dispatcher(effect, opcode, index, value, ptr, opt);
 }
 
-// Resident memory of this process in bytes, from /proc (under Wine too: Z:\proc).
+// Resident memory of this process in bytes (from /proc, under Wine too).
 long residentBytes();
 
 // Whether this program was built with AddressSanitizer, whose quarantine keeps freed memory
