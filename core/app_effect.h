@@ -24,13 +24,14 @@ public:
     static constexpr VstInt32 kUniqueId = vstFourCC('O', 'r', 'T', 's');
     static constexpr VstInt32 kVendorVersion = 3020;
 
+    // [ui] Made by the entry function; ended by effClose.
     explicit app_effect(audioMasterCallback audioMaster);
     ~app_effect() override;
 
     // Audio path.
-    void suspend() override;                       // [main]
-    void resume() override;                        // [main]
-    void setSampleRate(float sampleRate) override; // [main]
+    void suspend() override;                       // [ui]
+    void resume() override;                        // [ui]
+    void setSampleRate(float sampleRate) override; // [ui & suspended]
     void processReplacing(float **inputs, float **outputs,
                           VstInt32 sampleFrames) override; // [audio]
 
@@ -40,8 +41,8 @@ public:
 
     // Programs.
     void setProgram(VstInt32 program) override; // [any]
-    void setProgramName(char *name) override;   // [main]
-    void getProgramName(char *name) override;   // [main]
+    void setProgramName(char *name) override;   // [ui]
+    void getProgramName(char *name) override;   // [ui]
 
     // Parameter texts.
     void getParameterLabel(VstInt32 index, char *label) override;  // [any]
@@ -50,23 +51,23 @@ public:
     bool canParameterBeAutomated(VstInt32 index) override;         // [any]
     bool string2parameter(VstInt32 index, char *text) override;    // [any]
 
-    bool getProgramNameIndexed(VstInt32 category, VstInt32 index, char *text) override; // [main]
+    bool getProgramNameIndexed(VstInt32 category, VstInt32 index, char *text) override; // [ui]
 
     // Channel configuration.
     bool setSpeakerArrangement(VstSpeakerArrangement *pluginInput,
-                               VstSpeakerArrangement *pluginOutput) override; // [main]
+                               VstSpeakerArrangement *pluginOutput) override; // [ui & suspended]
 
-    // Identity.
+    // [ui] Identity.
     bool getVendorString(char *text) override;
     VstInt32 getVendorVersion() override;
     VstInt32 getPlugCategory() override;
 
-    void inputConnected(VstInt32 index, bool state) override;  // [main]
-    void outputConnected(VstInt32 index, bool state) override; // [main]
+    void inputConnected(VstInt32 index, bool state) override;  // [ui & suspended]
+    void outputConnected(VstInt32 index, bool state) override; // [ui & suspended]
 
-    // [main] Which of the second input and output the engine uses.
+    // [ui] Which of the second input and output the engine uses.
     void setStereoIO(bool secondInput, bool secondOutput);
-    // [main] Hands the five real values to the engine.
+    // [ui] Hands the five real values to the engine.
     void applySettings();
     // [any] A gain (index 0 to 2) set from its real value in dB, as the text input sets it: the
     // value is clamped to the gain's range, kept, handed to the engine and the editor, and the

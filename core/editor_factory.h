@@ -6,7 +6,7 @@
 class AEffEditor;
 class app_effect;
 
-// [main] Makes the effect's editor; its base registers it with the effect. May make none.
+// [ui] Makes the effect's editor; its base registers it with the effect. May make none.
 AEffEditor *createEditor(app_effect *effect);
 
 // [any] Tells the editor of a parameter change (index, normalized value).

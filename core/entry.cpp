@@ -9,7 +9,7 @@
 #define VST_EXPORT __attribute__((visibility("default")))
 #endif
 
-// [main] Called once per plug-in instance.
+// [ui] Called once per plug-in instance.
 extern "C" VST_EXPORT AEffect *VSTPluginMain(audioMasterCallback host)
 {
     if (!host || host(nullptr, audioMasterVersion, 0, 0, nullptr, 0) == 0)

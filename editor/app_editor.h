@@ -25,7 +25,7 @@ public:
     // Where the editor takes the peak levels since the last read-out from (the effect's).
     using peak_source = std::function<void(double &inPeak, double &outPeak)>;
 
-    // [main] Becomes the effect's editor; closed, with nothing held.
+    // [ui] Becomes the effect's editor; closed, with nothing held.
     explicit app_editor(app_effect *effect);
     ~app_editor() override;
 
@@ -57,7 +57,9 @@ public:
     // [ui] Shows the valve strip of the current voicing and hides the other.
     void updateAnimations();
 
+    // [any] Whether the window is open.
     bool isOpened() const { return opened.load(std::memory_order_relaxed); }
+    // [ui] The held meter levels.
     double getInputHold() const { return inHold; }
     double getOutputHold() const { return outHold; }
 
@@ -73,7 +75,7 @@ public:
     static constexpr double kMeterSpanDb = 30.0;
     static constexpr int32_t kHideDistance = 10000;
 
-    // The meter value of a held level: 0 dB gives 1, -30 dB and below 0; no upper limit.
+    // [any] The meter value of a held level: 0 dB gives 1, -30 dB and below 0; no upper limit.
     static float meterValue(double level);
 
 private:

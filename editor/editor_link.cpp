@@ -3,7 +3,7 @@
 
 #include "editor/app_editor.h"
 
-// [main] The editor's base registers it with the effect (setEditor), which then declares it.
+// [ui] The editor's base registers it with the effect (setEditor), which then declares it.
 AEffEditor *createEditor(app_effect *effect)
 {
     return new app_editor(effect);

@@ -13,7 +13,7 @@ public:
     // What createControls throws for a broken table: a row that yields no view, or a full record.
     static constexpr int kBuildError = 0;
 
-    // [main] Becomes the effect's editor; the record starts empty.
+    // [ui] Becomes the effect's editor; the record starts empty.
     explicit parmDef_editor(AudioEffect *effect);
     ~parmDef_editor() override;
 
@@ -39,7 +39,7 @@ public:
     VSTGUI::CView *findViewById(uint32_t id) const;
     // [ui] The view of the first recorded entry bound to this parameter (-1: to none), or null.
     VSTGUI::CView *findViewByParam(int32_t param) const;
-    int32_t getViewCount() const { return viewCount; }
+    int32_t getViewCount() const { return viewCount; } // [ui]
 
 protected:
     // [ui] The factory's part: a view for the kinds of parmdef_type, null for any other.

@@ -18,10 +18,10 @@ public:
 
 class host_plugin {
 public:
-    // [main] Loads the file, calls its entry function with our callback, checks the record and
+    // [ui] Loads the file, calls its entry function with our callback, checks the record and
     // sends effOpen. Throws host_error when any step fails.
     explicit host_plugin(const std::string &path);
-    // [main] Suspends if needed and sends effClose, which ends the plug-in's object.
+    // [ui] Suspends if needed and sends effClose, which ends the plug-in's object.
     ~host_plugin();
     host_plugin(const host_plugin &) = delete;
     host_plugin &operator=(const host_plugin &) = delete;
@@ -32,12 +32,12 @@ public:
     static std::string fourCC(VstInt32 code);
 
     const std::string &path() const { return filePath; }
-    // [main] Set before the editor opens or processing starts, cleared after both end; the
+    // [ui] Set before the editor opens or processing starts, cleared after both end; the
     // listener must outlive its use.
     void setListener(host_listener *l) { listener.store(l); }
     AEffect &record() { return *effect; }
 
-    // [main] Configuration, in a DAW's order: rate and block size, then start with the channel
+    // [ui] Configuration, in a DAW's order: rate and block size, then start with the channel
     // count (effMainsChanged 1, then the speaker arrangement), then process, then stop.
     void setSampleRate(double rate);
     void setBlockSize(int frames);
@@ -58,13 +58,13 @@ public:
     // effString2Parameter: false when the plug-in takes no text for the parameter.
     bool setParameterText(int index, const std::string &text);
 
-    // [main] Programs.
+    // [ui] Programs.
     int numPrograms() const { return effect->numPrograms; }
     int currentProgram();
     void setProgram(int index);
     std::string programName(int index);
 
-    // [main] Identity.
+    // [ui] Identity.
     std::string vendor();
     VstIntPtr vendorVersion();
     VstIntPtr vstVersion();

@@ -12,7 +12,7 @@ std::string pluginPath(const command_line &cl)
     return cl.plugin.empty() ? host_plugin::defaultPath() : cl.plugin;
 }
 
-// [main]
+// [ui]
 int main(int argc, char **argv)
 {
     try {

@@ -12,17 +12,17 @@ class host_plugin;
 // discarded.
 class realtime_player {
 public:
-    // [main] interleaved: stereo frames, looped. The plug-in must have been started.
+    // [ui] interleaved: stereo frames, looped. The plug-in must have been started.
     realtime_player(host_plugin &plugin, const std::vector<float> &interleaved, int sampleRate,
                     int blockSize);
-    // [main] Stops the thread if it still runs.
+    // [ui] Stops the thread if it still runs.
     ~realtime_player();
     realtime_player(const realtime_player &) = delete;
     realtime_player &operator=(const realtime_player &) = delete;
 
-    // [main] Starts the thread.
+    // [ui] Starts the thread.
     void start();
-    // [main] Ends the thread after its current block and waits for it.
+    // [ui] Ends the thread after its current block and waits for it.
     void stop();
     // [any] Blocks processed so far.
     long long blocks() const { return blockCount.load(std::memory_order_relaxed); }

@@ -95,7 +95,7 @@ void connectPort(LV2_Handle handle, uint32_t port, void *data)
         self->ports[port] = static_cast<float *>(data);
 }
 
-// [audio] Before the first run after a pause: the level outputs start from silence.
+// [ui & suspended] Before the first run after a pause: the level outputs start from silence.
 void activate(LV2_Handle handle)
 {
     lv2_instance *self = static_cast<lv2_instance *>(handle);
@@ -142,14 +142,16 @@ void run(LV2_Handle handle, uint32_t frames)
         *level = self->outputLevel.highest();
 }
 
+// [ui & resumed] Processing stops; nothing to do.
 void deactivate(LV2_Handle) {}
 
-// [ui]
+// [ui & suspended] The instance ends.
 void cleanup(LV2_Handle handle)
 {
     delete static_cast<lv2_instance *>(handle);
 }
 
+// [any] No extensions.
 const void *extensionData(const char *)
 {
     return nullptr;

@@ -44,7 +44,7 @@ void writeLiteral(FILE *out, const std::vector<unsigned char> &bytes)
 
 } // namespace
 
-// [main]
+// [ui]
 int main(int argc, char **argv)
 {
     if (argc != 3) {

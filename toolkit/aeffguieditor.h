@@ -10,16 +10,20 @@ enum CKnobMode : int32_t { kCircularMode = 0, kRelativCircularMode = 1, kLinearM
 
 class AEffGUIEditor : public AEffEditor {
 public:
-    // [main] Becomes the effect's editor (setEditor).
+    // [ui] Becomes the effect's editor (setEditor).
     explicit AEffGUIEditor(AudioEffect *effect);
     ~AEffGUIEditor() override;
 
-    bool getRect(ERect **rect) override; // the editor's size
-    bool open(void *ptr) override;       // stores the parent window
-    // Closes the frame if one is left (CFrame::close: deleted at once, or when a control's mouse
-    // loop returns), ends an edit that a control left open, forgets the parent.
+    // [ui] The editor's size.
+    bool getRect(ERect **rect) override;
+    // [ui & !open] Stores the parent window.
+    bool open(void *ptr) override;
+    // [ui & open] Closes the frame if one is left (CFrame::close: deleted at once, or when a
+    // control's mouse loop returns), ends an edit that a control left open, forgets the parent.
     void close() override;
-    void idle() override; // the frame redraws what is dirty
+    // [ui & open] The frame redraws what is dirty.
+    void idle() override;
+    // [ui] How knobs follow the mouse (CKnobMode).
     bool setKnobMode(VstInt32 val) override;
 
     // [any] The effect reports a parameter change.
@@ -31,6 +35,7 @@ public:
     // control may loop on it while it holds the mouse.
     virtual void doIdleStuff();
 
+    // [ui] The frame, null while closed; the knob mode the host last set.
     CFrame *getFrame() const { return frame; }
     static VstInt32 getKnobMode() { return knobMode; }
 

@@ -1,4 +1,22 @@
 // The binary interface between a VST 2 host and a plug-in: the AEffect record, opcodes, flags.
+//
+// Threads. Every entry point of the project, on both sides of this interface, says in its
+// comment which thread calls it:
+//   [audio]  the host's audio thread: processReplacing, the engine's block, an LV2 run. It never
+//            allocates, locks, logs or calls the operating system.
+//   [ui]     the host's main thread, which is also its user-interface thread: it loads the
+//            module, sends the dispatcher's opcodes (the few that may come from elsewhere say
+//            so), opens, idles and closes the editor, and runs the toolkit's mouse handling. In
+//            a program of our own (tubehost, the tools, a test) it is the thread that runs main.
+//   [any]    either of the two, possibly while the other is inside the plug-in too; it touches
+//            only constant data and whole values held in relaxed atomics.
+// A state after "&" says what must hold for the call: [ui & open] while the editor's window
+// exists, [ui & !open] while it does not, [ui & suspended] while processing is off (before the
+// first effMainsChanged 1 or after an effMainsChanged 0), [ui & resumed] while it is on,
+// [any & loading] while the program or module is being loaded (its static objects are made).
+// A tag at the end of a line holds for that line; one above a group of declarations holds for
+// the group, up to the next tag or blank line.
+// A host that is a single program (tubehost, a test) may play several roles on one thread.
 #pragma once
 
 #include <cstddef>
@@ -28,16 +46,21 @@ constexpr VstInt32 kVstVersion = 2400;
 
 struct AEffect;
 
+// [any] The host's callback: the plug-in calls it on the thread it is on (audioMasterAutomate
+// from [any], the editor's gestures from [ui]).
 typedef VstIntPtr(VSTCALLBACK *audioMasterCallback)(AEffect *effect, VstInt32 opcode,
                                                     VstInt32 index, VstIntPtr value, void *ptr,
                                                     float opt);
+// [ui] The dispatcher: one opcode a call (vst2/audioeffect.cpp says each opcode's thread).
 typedef VstIntPtr(VSTCALLBACK *AEffectDispatcherProc)(AEffect *effect, VstInt32 opcode,
                                                       VstInt32 index, VstIntPtr value, void *ptr,
                                                       float opt);
+// [audio & resumed] One block, single and double precision.
 typedef void(VSTCALLBACK *AEffectProcessProc)(AEffect *effect, float **inputs, float **outputs,
                                               VstInt32 sampleFrames);
 typedef void(VSTCALLBACK *AEffectProcessDoubleProc)(AEffect *effect, double **inputs,
                                                     double **outputs, VstInt32 sampleFrames);
+// [any] A parameter's normalized value, set and read.
 typedef void(VSTCALLBACK *AEffectSetParameterProc)(AEffect *effect, VstInt32 index,
                                                    float parameter);
 typedef float(VSTCALLBACK *AEffectGetParameterProc)(AEffect *effect, VstInt32 index);
@@ -266,5 +289,5 @@ constexpr int kVstMaxVendorStrLen = 64;
 constexpr int kVstMaxProductStrLen = 64;
 constexpr int kVstMaxEffectNameLen = 32;
 
-// The plug-in's exported entry function.
+// [ui] The plug-in's exported entry function.
 typedef AEffect *(VSTCALLBACK *VstPluginMainProc)(audioMasterCallback host);

@@ -882,7 +882,7 @@ Image drawPreview(const Image &background, const std::map<int32_t, Image> &bmp)
 
 } // namespace
 
-// [main]
+// [ui]
 int main(int argc, char **argv)
 {
     if (argc < 2 || argc > 3) {

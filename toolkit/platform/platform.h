@@ -73,7 +73,7 @@ struct drawing_backend {
     uint32_t (*offscreenPixel)(CDrawContext *context, int32_t x, int32_t y);
 };
 
-// [any, before main] A backend's registration, made by an object of its library as the program
+// [any & loading] A backend's registration, made by an object of its library as the program
 // (or module) starts; the table must live as long as the program. A second backend of the same
 // kind is a build fault: the program stops with a message. Returns true.
 bool registerWindowBackend(const window_backend &backend);
