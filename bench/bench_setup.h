@@ -1,4 +1,5 @@
 // bench_setup: the benchmarks' engine settings, test signal and the two loops under measurement.
+// Threads: each benchmark runs on one thread, in the [audio] role.
 #pragma once
 
 #include "engine/tube_engine.h"

@@ -1,5 +1,6 @@
 // The parameter table: one descriptor per parameter, read by the effect, the editor and the
 // writers of other plug-in formats' descriptions. Plain data; no plug-in interface is needed.
+// Threads: [any] throughout: pure functions of their arguments and constant data.
 #pragma once
 
 #include <cstdint>

@@ -1,5 +1,6 @@
 // The parameter model: mapping between normalized and real values, defaults, switch values.
 // The parameters themselves are described in core/parameter_table.h.
+// Threads: [any] throughout: pure functions of their arguments and constant data.
 #pragma once
 
 #include <cstdint>

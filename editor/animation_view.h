@@ -1,4 +1,5 @@
 // Animation_View: a picture strip of equal frames whose shown frame the editor picks.
+// Threads: [ui] throughout.
 #pragma once
 
 #include <cstdint>

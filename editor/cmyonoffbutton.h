@@ -1,4 +1,5 @@
 // CMyOnOffButton: a two-frame on/off key that switches when the mouse button is released.
+// Threads: [ui] throughout.
 #pragma once
 
 #include <cstdint>

@@ -1,4 +1,5 @@
 // CRadioGroup: a row of image keys of which exactly one is lit, carrying one parameter.
+// Threads: [ui] throughout.
 #pragma once
 
 #include <cstdint>

@@ -1,4 +1,5 @@
 // OutlineView: a bare one-pixel outline, light along the right and bottom, black top and left.
+// Threads: [ui] throughout.
 #pragma once
 
 #include "toolkit/cview.h"

@@ -1,4 +1,5 @@
 // parmDef: one row of an editor layout table (rectangle, kind, identifier, parameter, bitmaps).
+// Threads: [any] throughout: pure functions of their arguments and constant data.
 #pragma once
 
 #include <cstddef>

@@ -1,4 +1,5 @@
 // SimpleLabel: a fixed line of text drawn with a display's font, colour and alignment.
+// Threads: [ui] throughout.
 #pragma once
 
 #include "toolkit/controls/cparamdisplay.h"

@@ -1,5 +1,6 @@
 // Floating-point guards shared by the engine's block loop and its sample-by-sample reference:
 // a finiteness test and the denormal flush around a block.
+// Threads: [audio] throughout (also any thread that runs the reference).
 #pragma once
 
 #include <xmmintrin.h>

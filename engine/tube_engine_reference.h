@@ -1,5 +1,6 @@
 // tube_engine_reference: the block loop written sample by sample, the fast loop's yardstick.
 // Header only, used by the tests and the benchmarks; the plug-in never includes it.
+// Threads: [any] throughout: one instance on one thread at a time.
 #pragma once
 
 #include "engine/float_guards.h"

@@ -1,4 +1,5 @@
 // arguments: the command line of tubehost, parsed into one record, and the usage text.
+// Threads: [ui] throughout, tubehost's main thread.
 #pragma once
 
 #include <string>

@@ -1,4 +1,5 @@
 // audio_file: reading any file libsndfile knows, and writing a file whole or not at all.
+// Threads: [ui] throughout, tubehost's main thread.
 #pragma once
 
 #include <cstdint>

@@ -1,4 +1,5 @@
 // chart: line and bar charts drawn with cairo into a PNG, for the figures of tubehost.
+// Threads: [ui] throughout, tubehost's main thread.
 #pragma once
 
 #include <string>

@@ -1,4 +1,5 @@
 // commands: the subcommands of tubehost; each returns the exit status or throws host_error.
+// Threads: [ui] throughout, tubehost's main thread.
 #pragma once
 
 #include <string>

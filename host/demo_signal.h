@@ -1,4 +1,5 @@
 // demo_signal: the built-in stereo test signal: a decaying plucked tone, then a chord.
+// Threads: [any] throughout: pure functions of their arguments and constant data.
 #pragma once
 
 #include <vector>

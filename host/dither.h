@@ -1,5 +1,6 @@
 // dither: TPDF dither of one LSB for 16-bit output, from a seeded generator, so that the same
 // render gives the same bytes every time.
+// Threads: [any] throughout: pure functions of their arguments and constant data.
 #pragma once
 
 #include <cstdint>

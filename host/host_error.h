@@ -1,4 +1,5 @@
 // host_error: the one error type of tubehost; main prints its text after "tubehost: ".
+// Threads: [any] throughout: pure functions of their arguments and constant data.
 #pragma once
 
 #include <stdexcept>

@@ -1,5 +1,6 @@
 // measure: sines through a loaded plug-in and what their spectra hold, for the curve, harmonics
 // and aliasing figures. Everything is measured through the plug-in's ABI, as a host hears it.
+// Threads: [ui] throughout, tubehost's main thread.
 #pragma once
 
 #include <cstdint>

@@ -1,5 +1,6 @@
 // output_format: the container that --out names by its extension and the sample format that
 // --format picks within it, as libsndfile writes them.
+// Threads: [ui] throughout, tubehost's main thread.
 #pragma once
 
 #include <string>

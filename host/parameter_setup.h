@@ -1,4 +1,5 @@
 // parameter_setup: finds parameters by index or name, applies --set and --automate, prints tables.
+// Threads: [ui] throughout, tubehost's main thread.
 #pragma once
 
 #include <cstdio>

@@ -1,4 +1,5 @@
 // decodeBmp: a dependency-free reader of uncompressed 24-bit (and 32-bit) Windows bitmaps.
+// Threads: [any] throughout: pure functions of their arguments and constant data.
 #pragma once
 
 #include <cstddef>

@@ -1,4 +1,5 @@
 // CBitmap: a picture loaded from the module's bitmap resources by number, reference counted.
+// Threads: [ui] throughout.
 #pragma once
 
 #include <cstddef>

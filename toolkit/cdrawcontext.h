@@ -1,4 +1,5 @@
 // CDrawContext: what views draw with (lines, fills, text, bitmaps) and the mouse state.
+// Threads: [ui] throughout.
 #pragma once
 
 #include <cstdint>

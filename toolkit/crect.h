@@ -1,4 +1,5 @@
 // CPoint and CRect: the toolkit's integer geometry (right and bottom edges exclusive).
+// Threads: [any] throughout: pure functions of their arguments and constant data.
 #pragma once
 
 #include <cstdint>

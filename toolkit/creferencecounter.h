@@ -1,4 +1,5 @@
 // CReferenceCounter: shared ownership by counting; the last forget deletes the object.
+// Threads: [ui] throughout.
 #pragma once
 
 #include <cstdint>

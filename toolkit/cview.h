@@ -1,4 +1,5 @@
 // CView: a rectangle of the frame that draws itself and may take the mouse.
+// Threads: [ui] throughout.
 #pragma once
 
 #include <cstdint>

@@ -15,7 +15,8 @@
 // first effMainsChanged 1 or after an effMainsChanged 0), [ui & resumed] while it is on,
 // [any & loading] while the program or module is being loaded (its static objects are made).
 // A tag at the end of a line holds for that line; one above a group of declarations holds for
-// the group, up to the next tag or blank line.
+// the group, up to the next tag or blank line; one in a file's opening comment ("Threads: [ui]
+// throughout") for every declaration of the file that has none of its own.
 // A host that is a single program (tubehost, a test) may play several roles on one thread.
 #pragma once
 

@@ -1,4 +1,5 @@
 // CAnimKnob: a knob drawn from a strip of frames, one frame per value step.
+// Threads: [ui] throughout.
 #pragma once
 
 #include "toolkit/ccontrol.h"

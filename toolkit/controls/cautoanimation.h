@@ -1,4 +1,5 @@
 // CAutoAnimation: a strip of equal frames stacked top to bottom; the value is the pixel offset.
+// Threads: [ui] throughout.
 #pragma once
 
 #include "toolkit/ccontrol.h"

@@ -1,4 +1,5 @@
 // CKickButton: a key that is 1 while held and falls back to 0 when released.
+// Threads: [ui] throughout.
 #pragma once
 
 #include "toolkit/ccontrol.h"

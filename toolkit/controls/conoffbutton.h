@@ -1,4 +1,5 @@
 // COnOffButton: a two-frame key (off over on) that switches at the press.
+// Threads: [ui] throughout.
 #pragma once
 
 #include "toolkit/ccontrol.h"

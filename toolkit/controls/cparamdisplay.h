@@ -1,4 +1,5 @@
 // CParamDisplay: a box that shows a value as text, through a string conversion routine.
+// Threads: [ui] throughout.
 #pragma once
 
 #include "toolkit/ccolor.h"

@@ -1,4 +1,5 @@
 // CSlider, CHorizontalSlider, CVerticalSlider: a handle bitmap dragged along a body bitmap.
+// Threads: [ui] throughout.
 #pragma once
 
 #include "toolkit/ccontrol.h"

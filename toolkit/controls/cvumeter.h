@@ -1,4 +1,5 @@
 // CVuMeter: a level column of LEDs, lit image over unlit image.
+// Threads: [ui] throughout.
 #pragma once
 
 #include "toolkit/ccontrol.h"

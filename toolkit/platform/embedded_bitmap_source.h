@@ -1,4 +1,5 @@
 // The table of BMP files linked into the module, where the Linux and null backends find bitmaps.
+// Threads: [any] throughout: pure functions of their arguments and constant data.
 #pragma once
 
 #include <cstddef>

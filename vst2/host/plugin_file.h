@@ -1,4 +1,5 @@
 // plugin_file: loads a VST 2 module from disk and finds its entry function, as a host does.
+// Threads: [ui] throughout.
 #pragma once
 
 #include <string>

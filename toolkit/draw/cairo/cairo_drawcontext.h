@@ -1,4 +1,5 @@
 // CairoDrawContext: CDrawContext over a cairo surface (an image off screen, or a window's).
+// Threads: [ui] throughout.
 #pragma once
 
 #include <cairo.h>

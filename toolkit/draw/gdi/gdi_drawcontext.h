@@ -1,5 +1,6 @@
 // GdiDrawContext: drawing primitives over a Windows GDI device context, and its off-screen form.
 // form.
+// Threads: [ui] throughout.
 #pragma once
 
 #include <windows.h>

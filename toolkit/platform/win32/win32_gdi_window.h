@@ -1,4 +1,5 @@
 // What the Windows window backend shows of itself beyond the platform contract (for tests).
+// Threads: [ui] throughout.
 #pragma once
 
 #include <cstdint>
