@@ -231,6 +231,26 @@ void app_effect::readPeaks(double &inPeak, double &outPeak)
     engine->readPeaks(inPeak, outPeak);
 }
 
+void app_effect::setParameterAutomated(VstInt32 index, float value)
+{
+    AEffectWrapper::setParameterAutomated(index, value);
+}
+
+bool app_effect::beginEdit(VstInt32 index)
+{
+    return AEffectWrapper::beginEdit(index);
+}
+
+bool app_effect::endEdit(VstInt32 index)
+{
+    return AEffectWrapper::endEdit(index);
+}
+
+void app_effect::setClipIndicator(bool on)
+{
+    clipIndicator.store(on, relaxed);
+}
+
 bool app_effect::getVendorString(char *text)
 {
     copyText(text, "Orvelle", kVstMaxVendorStrLen + 1);
@@ -311,24 +331,9 @@ void app_effect::getParameterLabel(VstInt32 index, char *label)
 
 void app_effect::getParameterDisplay(VstInt32 index, char *text)
 {
-    // The longest text, a float's largest value with "%3.1f", takes 42 bytes.
     char buf[64];
-    if (!validParameter(index)) {
-        std::strcpy(buf, "0");
-    } else {
-        const param_descriptor &d = parameterDescriptor(index);
-        switch (d.kind) {
-        case param_kind::gain_db:
-            std::snprintf(buf, sizeof buf, d.format, gainField(*this, d.field).load(relaxed));
-            break;
-        case param_kind::switch_:
-            std::strcpy(buf, switchField(*this, d.field).load(relaxed) != 0 ? d.onText : d.offText);
-            break;
-        case param_kind::indicator:
-            std::snprintf(buf, sizeof buf, d.format, clipIndicator.load(relaxed) ? 1 : 0);
-            break;
-        }
-    }
+    displayText(index, validParameter(index) ? realValue(*this, parameterDescriptor(index)) : 0.f,
+                buf);
     copyText(text, buf, kHostDisplayRoom);
 }
 

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstdint>
 
+#include "core/editor_effect.h"
 #include "core/parameters.h"
 #include "engine/tube_engine.h"
 #include "vst2/audioeffectx.h"
@@ -19,7 +20,7 @@ public:
     using AudioEffectX::AudioEffectX;
 };
 
-class app_effect : public AEffectWrapper {
+class app_effect : public AEffectWrapper, public editor_effect {
 public:
     static constexpr VstInt32 kUniqueId = vstFourCC('O', 'r', 'T', 's');
     static constexpr VstInt32 kVendorVersion = 3020;
@@ -75,7 +76,13 @@ public:
     // ignored.
     void setGainDb(VstInt32 index, float db);
     // [ui] The engine's peaks since the last read-out.
-    void readPeaks(double &inPeak, double &outPeak);
+    void readPeaks(double &inPeak, double &outPeak) override;
+
+    // What the editor uses besides the above (editor_effect), as the VST 2 base does it.
+    void setParameterAutomated(VstInt32 index, float value) override; // [ui]
+    bool beginEdit(VstInt32 index) override;                          // [ui]
+    bool endEdit(VstInt32 index) override;                            // [ui]
+    void setClipIndicator(bool on) override;                          // [ui]
 
     // State, in real units. Written and read as whole values from any thread.
     prog_entry *programBank;

@@ -17,7 +17,7 @@ public:
     // [ui] The user's gesture on a parameter begins and ends.
     virtual bool beginEdit(int32_t index) = 0;
     virtual bool endEdit(int32_t index) = 0;
-    // [ui] The display text of a parameter's current value (at most 63 characters).
+    // [ui] The display text of a parameter's current value; text takes 64 bytes.
     virtual void getParameterDisplay(int32_t index, char *text) = 0;
     // [ui] The highest input and output peaks since the last read-out (linear).
     virtual void readPeaks(double &inPeak, double &outPeak) = 0;

@@ -2,6 +2,9 @@
 // kind of parameter, driven by the parameter table.
 #include "core/parameters.h"
 
+#include <cstdio>
+#include <cstring>
+
 namespace {
 
 // Adding an end of 0 is skipped so that a -0 stays -0, as the plain formula gives.
@@ -94,4 +97,27 @@ float defaultNormalized(int32_t index)
     return validParameter(index)
                ? realToNormalized(index, static_cast<float>(parameterDescriptor(index).realDefault))
                : 0.0f;
+}
+
+void displayText(int32_t index, float real, char *text)
+{
+    // The longest text, a float's largest value with "%3.1f", takes 42 bytes.
+    char buf[64];
+    if (!validParameter(index)) {
+        std::strcpy(buf, "0");
+    } else {
+        const param_descriptor &d = parameterDescriptor(index);
+        switch (d.kind) {
+        case param_kind::gain_db:
+            std::snprintf(buf, sizeof buf, d.format, static_cast<double>(real));
+            break;
+        case param_kind::switch_:
+            std::strcpy(buf, real != 0.f ? d.onText : d.offText);
+            break;
+        case param_kind::indicator:
+            std::snprintf(buf, sizeof buf, d.format, real != 0.f ? 1 : 0);
+            break;
+        }
+    }
+    std::strcpy(text, buf);
 }

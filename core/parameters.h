@@ -23,6 +23,9 @@ int32_t switchValue(float real);
 // the upper position, so that a typed value a little short of 1 still switches on. The sum is
 // a float sum, as typed numbers are read as floats.
 int32_t typedSwitchValue(float clamped);
+// The display text of a parameter at a real value: a gain in its table format, a switch as its
+// position's text, the indicator as 0 or 1; "0" for an unknown index. text takes 64 bytes.
+void displayText(int32_t index, float real, char *text);
 // The real range, as floats: what normalized 0 and 1 give.
 float realLowerBound(int32_t index);
 float realUpperBound(int32_t index);

@@ -41,7 +41,12 @@ uint32_t readoutOf(int32_t index)
 
 } // namespace
 
-app_editor::app_editor(app_effect *effect) : parmDef_editor(effect), appEffect(effect)
+app_editor::app_editor(app_effect *effect) : app_editor(effect, effect) {}
+
+app_editor::app_editor(editor_effect *link) : app_editor(link, nullptr) {}
+
+app_editor::app_editor(editor_effect *link, AudioEffect *owner)
+    : parmDef_editor(link, owner), appEffect(link)
 {
     rect.top = 0;
     rect.left = 0;
@@ -114,7 +119,7 @@ bool app_editor::open(void *ptr)
     outMeter = dynamic_cast<CControl *>(findViewById(kIdOutputMeter));
     inHold = 0;
     outHold = 0;
-    setStripFrames(realToNormalized(kDrive, appEffect->driveDb.load(relaxed)));
+    setStripFrames(appEffect->getParameter(kDrive));
     opened.store(true, relaxed);
     updateAnimations();
     hideView(kIdClipLamp);
@@ -140,7 +145,7 @@ void app_editor::idle()
     // Tick counts wrap at 2^32: only differences are compared, in unsigned 32-bit arithmetic.
     if (isViewShown(kIdClipLamp) && static_cast<uint32_t>(t - clipTime) > kClipHoldMs &&
         isOpened()) {
-        appEffect->clipIndicator.store(false, relaxed);
+        appEffect->setClipIndicator(false);
         hideView(kIdClipLamp);
         frame->setDirty(true);
     }
@@ -163,7 +168,7 @@ void app_editor::idle()
     outMeter->setValue(meterValue(outHold));
 
     if (outHold >= kClipLevel && isOpened()) {
-        appEffect->clipIndicator.store(true, relaxed);
+        appEffect->setClipIndicator(true);
         showView(kIdClipLamp);
         clipTime = t;
     }

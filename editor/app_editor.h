@@ -10,6 +10,7 @@
 #include "editor/parmdef_editor.h"
 
 class app_effect;
+class AudioEffect;
 
 namespace VSTGUI {
 class CControl;
@@ -25,8 +26,11 @@ public:
     // Where the editor takes the peak levels since the last read-out from (the effect's).
     using peak_source = std::function<void(double &inPeak, double &outPeak)>;
 
-    // [ui] Becomes the effect's editor; closed, with nothing held.
+    // [ui] Becomes the VST 2 effect's editor; closed, with nothing held.
     explicit app_editor(app_effect *effect);
+    // [ui] An editor of an effect reached only through `link` (no VST 2 effect object behind
+    // it, as in an LV2 UI); closed, with nothing held.
+    explicit app_editor(editor_effect *link);
     ~app_editor() override;
 
     // [ui] Builds the window into the host's parent window; false, with nothing left behind,
@@ -79,6 +83,7 @@ public:
     static float meterValue(double level);
 
 private:
+    app_editor(editor_effect *link, AudioEffect *owner);
     // [ui] What setParameter does to the views.
     void applyParameter(VstInt32 index, float value);
     // [ui] Applies the changes that other threads left for the editor's thread.
@@ -89,7 +94,7 @@ private:
     void setStripFrames(float drive);
     uint32_t now() const;
 
-    app_effect *appEffect;
+    editor_effect *appEffect;
     std::atomic<bool> opened{false};
     uint32_t lastMeterTime = 0;
     uint32_t clipTime = 0;

@@ -37,8 +37,9 @@ void release(CBitmap *bitmap)
 
 } // namespace
 
-parmDef_editor::parmDef_editor(AudioEffect *effect)
-    : AEffGUIEditor(effect), viewIds(), viewParams(), views(), viewCount(0), readoutContexts()
+parmDef_editor::parmDef_editor(editor_effect *link, AudioEffect *owner)
+    : AEffGUIEditor(owner), viewIds(), viewParams(), views(), viewCount(0), link(link),
+      readoutContexts()
 {
 }
 
@@ -48,6 +49,16 @@ void parmDef_editor::close()
 {
     AEffGUIEditor::close();
     viewCount = 0;
+}
+
+void parmDef_editor::sendBeginEdit(VstInt32 index)
+{
+    link->beginEdit(index);
+}
+
+void parmDef_editor::sendEndEdit(VstInt32 index)
+{
+    link->endEdit(index);
 }
 
 int32_t parmDef_editor::controlModifierClicked(CDrawContext *, CControl *, int32_t)
@@ -109,7 +120,7 @@ CView *parmDef_editor::createStockView(const parmDef &row)
         display->setFontColor(kWhiteCColor);
         display->setBackColor(kBlackCColor);
         readout_context &context = readoutContexts[viewCount];
-        context = {getEffect(), row.extra};
+        context = {link, row.extra};
         display->setStringConvert(&parmDef_editor::readoutText, &context);
         if (row.type == kTypeReadoutNormal)
             display->setFont(kNormalFont);
@@ -187,7 +198,7 @@ void parmDef_editor::createControls(const parmDef *table, int32_t backgroundBitm
 
         if (row->param >= 0) {
             if (CControl *control = dynamic_cast<CControl *>(view)) {
-                control->setValue(getEffect()->getParameter(row->param));
+                control->setValue(link->getParameter(row->param));
                 control->setDefaultValue(getParameterDefault(row->param));
             }
         }

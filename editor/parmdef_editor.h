@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "core/editor_effect.h"
 #include "editor/parmdef.h"
 #include "toolkit/aeffguieditor.h"
 #include "toolkit/ccontrol.h"
@@ -13,8 +14,9 @@ public:
     // What createControls throws for a broken table: a row that yields no view, or a full record.
     static constexpr int kBuildError = 0;
 
-    // [ui] Becomes the effect's editor; the record starts empty.
-    explicit parmDef_editor(AudioEffect *effect);
+    // [ui] An editor of the effect `link`; with a VST 2 effect object (`owner`) it becomes that
+    // effect's editor. The record starts empty.
+    parmDef_editor(editor_effect *link, AudioEffect *owner);
     ~parmDef_editor() override;
 
     // [ui] Forgets the parent window and empties the record; the frame is the derived
@@ -42,6 +44,9 @@ public:
     int32_t getViewCount() const { return viewCount; } // [ui]
 
 protected:
+    // [ui] The begin and end of the user's edit go to the effect through the link.
+    void sendBeginEdit(VstInt32 index) override;
+    void sendEndEdit(VstInt32 index) override;
     // [ui] The factory's part: a view for the kinds of parmdef_type, null for any other.
     VSTGUI::CView *createStockView(const parmDef &row);
 
@@ -53,12 +58,13 @@ protected:
 private:
     // What a readout's conversion routine needs: whose text, for which parameter.
     struct readout_context {
-        AudioEffect *effect;
+        editor_effect *effect;
         int32_t param;
     };
     // [ui] A readout's text: the effect's display text for the context's parameter.
     static void readoutText(float value, char *text, void *context);
 
+    editor_effect *link;
     // One context per record entry, so each lives as long as the editor (and its readout).
     readout_context readoutContexts[kMaxViews];
 };

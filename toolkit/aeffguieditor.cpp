@@ -54,8 +54,7 @@ void AEffGUIEditor::close()
     if (openEdit >= 0) {
         const VstInt32 index = openEdit;
         openEdit = -1;
-        if (effect)
-            effect->endEdit(index);
+        sendEndEdit(index);
     }
     AEffEditor::close();
 }
@@ -89,14 +88,24 @@ void AEffGUIEditor::setParameter(VstInt32, float) {}
 void AEffGUIEditor::beginEdit(VstInt32 index)
 {
     openEdit = index;
-    if (effect)
-        effect->beginEdit(index);
+    sendBeginEdit(index);
 }
 
 void AEffGUIEditor::endEdit(VstInt32 index)
 {
     if (openEdit == index)
         openEdit = -1;
+    sendEndEdit(index);
+}
+
+void AEffGUIEditor::sendBeginEdit(VstInt32 index)
+{
+    if (effect)
+        effect->beginEdit(index);
+}
+
+void AEffGUIEditor::sendEndEdit(VstInt32 index)
+{
     if (effect)
         effect->endEdit(index);
 }

@@ -42,6 +42,10 @@ public:
 protected:
     // [ui] Closes and forgets the frame (CFrame::close).
     void closeFrame();
+    // [ui] Where the begin and end of an edit go: the effect's beginEdit and endEdit. An editor
+    // that reaches its effect otherwise (no VST 2 effect object behind it) sends them its way.
+    virtual void sendBeginEdit(VstInt32 index);
+    virtual void sendEndEdit(VstInt32 index);
     // [ui] The frame's idle; false when the frame was closed meanwhile (a host that closed, or
     // even deleted, the editor from a control's mouse loop): the caller then touches nothing
     // of this editor any more.
