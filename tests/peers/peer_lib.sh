@@ -6,8 +6,10 @@
 #                              every process started with peer_spawn and the Wine server of the
 #                              private prefix go away when the script exits (PEER_KEEP=1 keeps
 #                              the folder)
-#   peer_spawn LOG CMD...      starts CMD in the background, output to LOG; its pid is in $spawned
-#                              and it is stopped (by that pid) at exit
+#   peer_spawn LOG CMD...      starts CMD in the background in $work, output to LOG; its pid is in
+#                              $spawned and it is stopped (by that pid) at exit. Hosts look for
+#                              plug-ins in their working folder too: Audacity 3.2.4 crashes at start
+#                              when it holds an lv2 folder of source files, as the project's does
 #   peer_stop PID              stops one process started with peer_spawn: TERM, then KILL after 5 s
 #   peer_xvfb                  starts Xvfb on a free display (the server picks it) and exports
 #                              DISPLAY once the server accepts connections
@@ -52,7 +54,7 @@ peer_begin() {
 peer_spawn() {
     local log=$1
     shift
-    "$@" >"$log" 2>&1 &
+    (cd "$work" && exec "$@") >"$log" 2>&1 &
     spawned=$!
     peer_pids+=("$spawned")
 }
