@@ -1,8 +1,8 @@
-cmake_minimum_required(VERSION 3.21)
 # Fails unless a Windows plug-in DLL is of the expected kind (PE32 for 32-bit, PE32+ for 64-bit),
 # exports exactly its two entry names and imports nothing but DLLs that every Windows has: a DLL
 # that needs the compiler's runtime DLLs does not load on a user's machine.
 # Run as: cmake -DOBJDUMP=<objdump> -DMODULE=<dll> -DBITS=32|64 -P check_module.cmake
+cmake_minimum_required(VERSION 3.21)
 set(system_dlls advapi32 comctl32 comdlg32 gdi32 kernel32 msimg32 msvcrt ntdll ole32 oleaut32
                 shell32 user32 uxtheme version winmm)
 

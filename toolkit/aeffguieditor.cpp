@@ -4,6 +4,8 @@
 #include "toolkit/platform/platform.h"
 #include "vst2/audioeffect.h"
 
+using namespace VSTGUI;
+
 namespace {
 
 // doIdleStuff runs the editor's idle and the host's idle at most this often.

@@ -4,8 +4,6 @@
 #include "toolkit/cframe.h"
 #include "vst2/aeffeditor.h"
 
-using namespace VSTGUI;
-
 enum CKnobMode : int32_t { kCircularMode = 0, kRelativCircularMode = 1, kLinearMode = 2 };
 
 class AEffGUIEditor : public AEffEditor {
@@ -36,7 +34,7 @@ public:
     virtual void doIdleStuff();
 
     // [ui] The frame, null while closed; the knob mode the host last set.
-    CFrame *getFrame() const { return frame; }
+    VSTGUI::CFrame *getFrame() const { return frame; }
     static VstInt32 getKnobMode() { return knobMode; }
 
 protected:
@@ -52,7 +50,7 @@ protected:
     bool idleFrame();
 
     ERect rect = {0, 0, 0, 0};
-    CFrame *frame = nullptr;
+    VSTGUI::CFrame *frame = nullptr;
     static VstInt32 knobMode;
     uint32_t lastIdleTicks = 0; // when doIdleStuff last ran idle
     bool idleStarted = false;

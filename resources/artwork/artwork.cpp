@@ -10,27 +10,54 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "editor/layouttable.h"
 #include "resources/bitmap_ids.h"
 
 namespace {
 
-// Window positions of the controls that the background shows at rest (the layout table's rects).
-constexpr int kInputDisplayX = 44, kInputDisplayY = 135;
-constexpr int kOutputDisplayX = 397, kOutputDisplayY = 135;
-constexpr int kDriveDisplayX = 306, kDriveDisplayY = 350;
-constexpr int kInputMeterX = 47, kInputMeterY = 161;
-constexpr int kOutputMeterX = 425, kOutputMeterY = 161;
-constexpr int kInputTrackX = 69, kInputTrackY = 166;
-constexpr int kOutputTrackX = 398, kOutputTrackY = 166;
-constexpr int kDriveTrackX = 149, kDriveTrackY = 350;
-constexpr int kVelvetKeyX = 184, kCrunchKeyX = 260, kVoicingKeyY = 303;
-constexpr int kLevellingKeyX = 47, kLevellingKeyY = 373;
-constexpr int kLampX = 410, kLampY = 105;
-constexpr int kTubeX = 165, kTubeY = 90;
+// The row of the editor's layout table that shows a bitmap. The background draws each control's
+// socket and scale where that table puts the control, so the table is read, not copied.
+const parmDef &layoutRow(int32_t bitmap)
+{
+    for (const parmDef *row = layoutTable; row->label; ++row)
+        if (row->bitmap == bitmap)
+            return *row;
+    std::fprintf(stderr, "tube_artwork: no row of the layout table shows bitmap %d\n", bitmap);
+    std::exit(1);
+}
+
+// Window positions of the controls that the background shows at rest. (layoutTable is constant
+// data, initialised before any of these.)
+const parmDef &kVoicingRow = layoutRow(kBmpVelvetOff);
+const int kInputDisplayX = layoutRow(kBmpInputDisplay).left;
+const int kInputDisplayY = layoutRow(kBmpInputDisplay).top;
+const int kOutputDisplayX = layoutRow(kBmpOutputDisplay).left;
+const int kOutputDisplayY = layoutRow(kBmpOutputDisplay).top;
+const int kDriveDisplayX = layoutRow(kBmpDriveDisplay).left;
+const int kDriveDisplayY = layoutRow(kBmpDriveDisplay).top;
+const int kInputMeterX = layoutRow(kBmpInputMeterUnlit).left;
+const int kInputMeterY = layoutRow(kBmpInputMeterUnlit).top;
+const int kOutputMeterX = layoutRow(kBmpOutputMeterUnlit).left;
+const int kOutputMeterY = layoutRow(kBmpOutputMeterUnlit).top;
+const int kInputTrackX = layoutRow(kBmpInputTrack).left;
+const int kInputTrackY = layoutRow(kBmpInputTrack).top;
+const int kOutputTrackX = layoutRow(kBmpOutputTrack).left;
+const int kOutputTrackY = layoutRow(kBmpOutputTrack).top;
+const int kDriveTrackX = layoutRow(kBmpDriveTrack).left;
+const int kDriveTrackY = layoutRow(kBmpDriveTrack).top;
+// The voicing group's two keys share its width: the second starts halfway.
+const int kVelvetKeyX = kVoicingRow.left;
+const int kCrunchKeyX = kVoicingRow.left + (kVoicingRow.right - kVoicingRow.left) / 2;
+const int kVoicingKeyY = kVoicingRow.top;
+const int kLevellingKeyX = layoutRow(kBmpLevellingKey).left;
+const int kLevellingKeyY = layoutRow(kBmpLevellingKey).top;
+const int kLampX = layoutRow(kBmpClipLamp).left, kLampY = layoutRow(kBmpClipLamp).top;
+const int kTubeX = layoutRow(kBmpTubeBlue).left, kTubeY = layoutRow(kBmpTubeBlue).top;
 
 constexpr int kPanelW = 490, kPanelH = 450;
 constexpr int kDisplayW = 50, kDriveDisplayW = 44, kDisplayH = 15;
@@ -880,6 +907,40 @@ Image drawPreview(const Image &background, const std::map<int32_t, Image> &bmp)
     return p;
 }
 
+// True when every control's rectangle in the layout table has the size its bitmap is drawn in
+// here; otherwise says which does not.
+bool layoutMatchesSizes()
+{
+    struct expected {
+        int32_t bitmap, width, height;
+    };
+    const expected sizes[] = {
+        {kBmpInputDisplay, kDisplayW, kDisplayH},
+        {kBmpOutputDisplay, kDisplayW, kDisplayH},
+        {kBmpDriveDisplay, kDriveDisplayW, kDisplayH},
+        {kBmpInputMeterUnlit, kMeterW, kMeterH},
+        {kBmpOutputMeterUnlit, kMeterW, kMeterH},
+        {kBmpInputTrack, kVTrackW, kVTrackH},
+        {kBmpOutputTrack, kVTrackW, kVTrackH},
+        {kBmpDriveTrack, kHTrackW, kHTrackH},
+        {kBmpVelvetOff, 2 * (kCrunchKeyX - kVelvetKeyX), kKeyH},
+        {kBmpLevellingKey, kKeyW, kKeyH},
+        {kBmpClipLamp, kLampSize, kLampSize},
+        {kBmpTubeBlue, kTubeW, kTubeH},
+    };
+    bool ok = true;
+    for (const expected &e : sizes) {
+        const parmDef &row = layoutRow(e.bitmap);
+        if (row.right - row.left != e.width || row.bottom - row.top != e.height) {
+            std::fprintf(stderr,
+                         "tube_artwork: the layout row of bitmap %d is %d x %d, not %d x %d\n",
+                         e.bitmap, row.right - row.left, row.bottom - row.top, e.width, e.height);
+            ok = false;
+        }
+    }
+    return ok;
+}
+
 } // namespace
 
 // [ui]
@@ -890,6 +951,8 @@ int main(int argc, char **argv)
         return 2;
     }
     const std::string outDir = argv[1];
+    if (!layoutMatchesSizes())
+        return 1;
 
     const Image base = drawBasePanel();
     std::map<int32_t, Image> bmp;

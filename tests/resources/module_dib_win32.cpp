@@ -2,7 +2,7 @@
 #include <windows.h>
 
 #include "tests/resources/bitmap_table.h"
-#include "tests/resources/module_handle.h"
+#include "tests/resources/resource_dll.h"
 
 HMODULE resourceModule()
 {

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "tests/resources/bitmap_table.h"
-#include "tests/resources/module_handle.h"
+#include "tests/resources/resource_dll.h"
 
 namespace {
 

@@ -16,6 +16,7 @@
 
 namespace toolkit_test {
 
+using VSTGUI::CFrame;
 using VSTGUI::CPoint;
 using VSTGUI::CRect;
 using Mouse = VSTGUI::null_platform::MouseState;

@@ -1,6 +1,0 @@
-// module_handle.h: the test DLL that carries the plug-in's resources, loaded once.
-#pragma once
-
-#include <windows.h>
-
-HMODULE resourceModule();
