@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tests/hostile/hostile_host.h"
+#include "tests/support/win32_desktop.h"
 
 namespace hostile {
 namespace {
@@ -20,7 +21,6 @@ constexpr int kWidth = 490, kHeight = 450;
 constexpr DWORD kTimeoutMs = 10000;
 // The drive slider's handle at rest (drive 0): its middle.
 constexpr int kDriveGrabX = 149 + 24, kDriveGrabY = 350 + 11;
-const wchar_t kXdotool[] = L"Z:\\usr\\bin\\xdotool";
 
 // What the host's window does with WM_CLOSE: close the editor of this effect, and, when asked,
 // the effect too (an undo that removes the plug-in).
@@ -76,76 +76,22 @@ HWND hostWindow()
     return window;
 }
 
-void pumpMessages()
-{
-    MSG msg;
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        TranslateMessage(&msg);
-        DispatchMessageW(&msg);
-    }
-}
-
-BOOL CALLBACK countChild(HWND, LPARAM counter)
-{
-    ++*reinterpret_cast<int *>(counter);
-    return TRUE;
-}
-
-int childWindows(HWND window)
-{
-    int n = 0;
-    EnumChildWindows(window, countChild, reinterpret_cast<LPARAM>(&n));
-    return n;
-}
-
-// Starts the Unix xdotool; Wine gives no waitable handle for it, so callers wait for what the
-// command causes instead.
-bool xdotool(const std::string &arguments)
-{
-    std::wstring line = L"xdotool " + std::wstring(arguments.begin(), arguments.end());
-    STARTUPINFOW startup = {};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION process = {};
-    if (!CreateProcessW(kXdotool, &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                        &process))
-        return false;
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
-    return true;
-}
-
-template <typename F> bool waitUntil(F condition, DWORD timeoutMs)
-{
-    const DWORD start = GetTickCount();
-    while (!condition()) {
-        if (GetTickCount() - start > timeoutMs)
-            return false;
-        Sleep(5);
-    }
-    return true;
-}
+using test_support::childWindowCount;
+using test_support::leftButtonDown;
+using test_support::pumpMessages;
+using test_support::waitUntil;
+using test_support::xdotool;
 
 bool moveTo(POINT p)
 {
-    return xdotool("mousemove " + std::to_string(p.x) + " " + std::to_string(p.y)) &&
-           waitUntil(
-               [&] {
-                   POINT now;
-                   return GetCursorPos(&now) && now.x == p.x && now.y == p.y;
-               },
-               kTimeoutMs);
-}
-
-bool leftButtonDown()
-{
-    return GetAsyncKeyState(VK_LBUTTON) < 0;
+    return test_support::moveTo(p, kTimeoutMs);
 }
 
 // ---- A WM_CLOSE while the user drags ----
 
 void dragAndCloseByMessage(bool effectToo)
 {
-    if (GetFileAttributesW(kXdotool) == INVALID_FILE_ATTRIBUTES)
+    if (!test_support::xdotoolPresent())
         GTEST_SKIP() << "no xdotool (scripts/setup installs it)";
     const HWND window = hostWindow();
     ASSERT_NE(window, nullptr);
@@ -159,7 +105,7 @@ void dragAndCloseByMessage(bool effectToo)
     // the thread's messages while the slider holds the mouse.
     host.onIdleDuringEdit = [window] { PostMessageW(window, WM_CLOSE, 0, 0); };
     ASSERT_EQ(dispatch(effect, effEditOpen, 0, 0, window), 1);
-    ASSERT_EQ(childWindows(window), 1);
+    ASSERT_EQ(childWindowCount(window), 1);
     for (int i = 0; i < 10; ++i) {
         pumpMessages();
         dispatch(effect, effEditIdle);
@@ -200,11 +146,11 @@ void dragAndCloseByMessage(bool effectToo)
     EXPECT_TRUE(host.fired) << "the drag never reached audioMasterIdle with an edit begun ("
                             << host.beginEdits << " edits begun, " << host.idles << " idle calls)";
     EXPECT_TRUE(closedByMessage) << "the WM_CLOSE posted during the drag was not delivered";
-    EXPECT_EQ(childWindows(window), 0) << "the editor's window stayed after effEditClose";
+    EXPECT_EQ(childWindowCount(window), 0) << "the editor's window stayed after effEditClose";
     EXPECT_EQ(host.beginEdits, host.endEdits) << "every edit begun is ended";
     if (!effectToo) {
         EXPECT_EQ(dispatch(effect, effEditOpen, 0, 0, window), 1);
-        EXPECT_EQ(childWindows(window), 1);
+        EXPECT_EQ(childWindowCount(window), 1);
         for (int i = 0; i < 5; ++i) {
             pumpMessages();
             dispatch(effect, effEditIdle);
@@ -248,7 +194,7 @@ TEST(HostileHostWin32, EditorsOpenedOnFourThreadsAtOnceAllGetTheirWindow)
                 while (ready < kThreads * (round + 1))
                     Sleep(0);
                 if (!parent || dispatch(effect, effEditOpen, 0, 0, parent) != 1 ||
-                    childWindows(parent) != 1)
+                    childWindowCount(parent) != 1)
                     ++failedOpens;
                 pumpMessages();
                 dispatch(effect, effEditIdle);

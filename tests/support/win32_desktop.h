@@ -56,4 +56,34 @@ inline bool xdotool(const std::string &arguments)
     return true;
 }
 
+// Polls the condition until it holds; false when the timeout passes first.
+template <typename F> bool waitUntil(F condition, DWORD timeoutMs)
+{
+    const DWORD start = GetTickCount();
+    while (!condition()) {
+        if (GetTickCount() - start > timeoutMs)
+            return false;
+        Sleep(5);
+    }
+    return true;
+}
+
+inline bool cursorAt(POINT target)
+{
+    POINT p;
+    return GetCursorPos(&p) && p.x == target.x && p.y == target.y;
+}
+
+// Moves the pointer to the screen point with xdotool and waits until the system has it there.
+inline bool moveTo(POINT p, DWORD timeoutMs)
+{
+    return xdotool("mousemove " + std::to_string(p.x) + " " + std::to_string(p.y)) &&
+           waitUntil([&] { return cursorAt(p); }, timeoutMs);
+}
+
+inline bool leftButtonDown()
+{
+    return GetAsyncKeyState(VK_LBUTTON) < 0;
+}
+
 } // namespace test_support

@@ -104,34 +104,14 @@ using test_support::pumpMessages;
 using test_support::xdotool;
 using test_support::xdotoolPresent;
 
-// Polls the condition until it holds; false when the timeout passes first.
-bool waitUntil(const std::function<bool()> &condition, DWORD timeoutMs)
-{
-    const DWORD start = GetTickCount();
-    while (!condition()) {
-        if (GetTickCount() - start > timeoutMs)
-            return false;
-        Sleep(5);
-    }
-    return true;
-}
-
-bool cursorAt(POINT target)
-{
-    POINT p;
-    return GetCursorPos(&p) && p.x == target.x && p.y == target.y;
-}
+using test_support::cursorAt;
+using test_support::leftButtonDown;
+using test_support::waitUntil;
 
 // Moves the pointer to the screen point and waits until the system has it there.
 bool moveTo(POINT p)
 {
-    return xdotool("mousemove " + std::to_string(p.x) + " " + std::to_string(p.y)) &&
-           waitUntil([&] { return cursorAt(p); }, kMouseTimeoutMs);
-}
-
-bool leftButtonDown()
-{
-    return GetAsyncKeyState(VK_LBUTTON) < 0;
+    return test_support::moveTo(p, kMouseTimeoutMs);
 }
 
 SIZE_T workingSetBytes()
