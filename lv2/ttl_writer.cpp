@@ -169,13 +169,24 @@ int main(int argc, char **argv)
     writePlugin(f, true, withUi, minor, micro);
     writePlugin(f, false, withUi, minor, micro);
     // The editor window, inside the host's window, idled by the host.
-    if (withUi)
+    if (withUi) {
         std::fprintf(
             f,
             "<%s>\n    a ui:X11UI ;\n    lv2:requiredFeature ui:parent , ui:idleInterface ;\n"
             "    lv2:optionalFeature ui:resize , ui:touch ;\n"
-            "    lv2:extensionData ui:idleInterface .\n",
+            "    lv2:extensionData ui:idleInterface ;\n    ui:portNotification\n",
             kUiUri);
+        // The meters follow the level outputs of either plug-in.
+        const char *const uris[] = {kStereoUri, kMonoUri};
+        for (const char *uri : uris)
+            for (const char *symbol : kLevelSymbols) {
+                const bool last = uri == uris[1] && symbol == kLevelSymbols[1];
+                std::fprintf(f,
+                             "        [ ui:plugin <%s> ; lv2:symbol \"%s\" ;"
+                             " ui:protocol ui:floatProtocol ]%s\n",
+                             uri, symbol, last ? " ." : " ,");
+            }
+    }
     std::fclose(f);
     return 0;
 }

@@ -14,6 +14,7 @@
 #include "toolkit/cframe.h"
 #include "toolkit/draw/cairo/cairo_drawcontext.h"
 #include "toolkit/platform/platform.h"
+#include "toolkit/platform/x11/x11_cairo_window.h"
 
 namespace VSTGUI {
 namespace platform {
@@ -279,4 +280,13 @@ const platform::window_backend kBackend = {createWindow,  destroyWindow, invalid
 [[maybe_unused]] const bool registered = platform::registerWindowBackend(kBackend);
 
 } // namespace x11_cairo
+
+namespace x11 {
+
+uintptr_t windowId(platform::window *w)
+{
+    return w ? static_cast<uintptr_t>(w->handle) : 0;
+}
+
+} // namespace x11
 } // namespace VSTGUI

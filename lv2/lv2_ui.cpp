@@ -1,0 +1,224 @@
+// The LV2 plug-in's UI: the editor window inside the host's, talking to the DSP over its ports.
+// Threads: [ui] throughout (the host's UI thread), but lv2ui_descriptor: [any].
+#include <lv2/core/lv2.h>
+#include <lv2/ui/ui.h>
+
+#include <cstring>
+#include <new>
+
+#include "core/editor_effect.h"
+#include "core/parameters.h"
+#include "editor/app_editor.h"
+#include "lv2/lv2_ports.h"
+#include "toolkit/cframe.h"
+#include "toolkit/platform/x11/x11_cairo_window.h"
+
+namespace {
+
+using namespace lv2port;
+
+float clampTo(float v, float lo, float hi)
+{
+    return v < lo ? lo : v > hi ? hi : v;
+}
+
+// The effect as the editor sees it, kept from the ports: the host's port events bring the
+// control values and the levels, the editor's changes go out through the write function, its
+// gestures through the touch feature when the host offers it. Values are read as the DSP reads
+// them and shown with the parameter model's own texts.
+class port_link : public editor_effect {
+public:
+    port_link(LV2UI_Write_Function write, LV2UI_Controller controller, const LV2UI_Touch *touch)
+        : write(write), controller(controller), touch(touch)
+    {
+        // Until the host says otherwise, every control stands at its described default.
+        for (uint32_t p = 0; p < kNumControlInputs; ++p)
+            ports[p] = normalizedToReal(kControlParams[p], defaultNormalized(kControlParams[p]));
+    }
+
+    void attach(app_editor *e) { editor = e; }
+
+    // [ui] A port's value from the host.
+    void portEvent(uint32_t port, float value)
+    {
+        if (port == kInputLevelPort || port == kOutputLevelPort) {
+            levels[port - kInputLevelPort] = value;
+            return;
+        }
+        if (port >= kNumControlInputs || value != value)
+            return;
+        ports[port] = value;
+        if (editor)
+            editor->setParameter(kControlParams[port], getParameter(kControlParams[port]));
+    }
+
+    float getParameter(int32_t index) override
+    {
+        if (index == kClipIndicator)
+            return clip ? 1.f : 0.f;
+        const int32_t port = portOf(index);
+        return port < 0 ? 0.f : realToNormalized(index, realOf(index, ports[port]));
+    }
+
+    void setParameterAutomated(int32_t index, float value) override
+    {
+        if (index == kClipIndicator) {
+            clip = false; // any write clears the indicator
+        } else if (const int32_t port = portOf(index); port >= 0) {
+            // The port value that the VST 2 effect would hold after this normalized value.
+            const float real = normalizedToReal(index, value);
+            ports[port] = parameterDescriptor(index).kind == param_kind::gain_db
+                              ? real
+                              : (switchValue(real) != 0 ? 1.f : 0.f);
+            write(controller, static_cast<uint32_t>(port), sizeof(float), 0, &ports[port]);
+        } else {
+            return;
+        }
+        if (editor)
+            editor->setParameter(index, getParameter(index));
+    }
+
+    bool beginEdit(int32_t index) override { return grab(index, true); }
+    bool endEdit(int32_t index) override { return grab(index, false); }
+
+    void getParameterDisplay(int32_t index, char *text) override
+    {
+        const int32_t port = portOf(index);
+        const float real = index == kClipIndicator ? (clip ? 1.f : 0.f)
+                           : port >= 0             ? realOf(index, ports[port])
+                                                   : 0.f;
+        displayText(index, real, text);
+    }
+
+    // The DSP's level outputs hold the highest peak of the last 60 ms, the meters' period.
+    void readPeaks(double &inPeak, double &outPeak) override
+    {
+        inPeak = levels[0];
+        outPeak = levels[1];
+    }
+
+    void setClipIndicator(bool on) override { clip = on; }
+
+private:
+    static int32_t portOf(int32_t index)
+    {
+        for (uint32_t p = 0; p < kNumControlInputs; ++p)
+            if (kControlParams[p] == index)
+                return static_cast<int32_t>(p);
+        return -1;
+    }
+
+    // The real value the DSP takes from a port value: gains clamped to their range, the
+    // voicing's nearer position, levelling on above 0.
+    static float realOf(int32_t index, float port)
+    {
+        if (parameterDescriptor(index).kind == param_kind::gain_db)
+            return clampTo(port, realLowerBound(index), realUpperBound(index));
+        if (index == kVoicing)
+            return port >= 0.5f ? 1.f : 0.f;
+        return port > 0.f ? 1.f : 0.f;
+    }
+
+    bool grab(int32_t index, bool grabbed)
+    {
+        const int32_t port = portOf(index);
+        if (!touch || port < 0)
+            return false;
+        touch->touch(touch->handle, static_cast<uint32_t>(port), grabbed);
+        return true;
+    }
+
+    LV2UI_Write_Function write;
+    LV2UI_Controller controller;
+    const LV2UI_Touch *touch;
+    app_editor *editor = nullptr;
+    float ports[kNumControlInputs];
+    float levels[2] = {0, 0};
+    bool clip = false;
+};
+
+struct lv2_ui {
+    lv2_ui(LV2UI_Write_Function write, LV2UI_Controller controller, const LV2UI_Touch *touch)
+        : link(write, controller, touch), editor(&link)
+    {
+        link.attach(&editor);
+    }
+    port_link link;
+    app_editor editor;
+};
+
+const void *feature(const LV2_Feature *const *features, const char *uri)
+{
+    for (const LV2_Feature *const *f = features; f && *f; ++f)
+        if (std::strcmp((*f)->URI, uri) == 0)
+            return (*f)->data;
+    return nullptr;
+}
+
+// [ui] The editor's window, made inside the host's parent window; null without one.
+LV2UI_Handle instantiate(const LV2UI_Descriptor *, const char *, const char *,
+                         LV2UI_Write_Function write, LV2UI_Controller controller,
+                         LV2UI_Widget *widget, const LV2_Feature *const *features)
+{
+    void *parent = const_cast<void *>(feature(features, LV2_UI__parent));
+    if (!parent || !write)
+        return nullptr;
+    const auto *touch = static_cast<const LV2UI_Touch *>(feature(features, LV2_UI__touch));
+    const auto *resize = static_cast<const LV2UI_Resize *>(feature(features, LV2_UI__resize));
+    lv2_ui *ui = new (std::nothrow) lv2_ui(write, controller, touch);
+    if (!ui)
+        return nullptr;
+    if (!ui->editor.open(parent)) {
+        delete ui;
+        return nullptr;
+    }
+    *widget = reinterpret_cast<LV2UI_Widget>(
+        VSTGUI::x11::windowId(ui->editor.getFrame()->getPlatformWindow()));
+    if (resize)
+        resize->ui_resize(resize->handle, app_editor::kWidth, app_editor::kHeight);
+    return ui;
+}
+
+// [ui] Closes the window and frees the UI.
+void cleanup(LV2UI_Handle handle)
+{
+    lv2_ui *ui = static_cast<lv2_ui *>(handle);
+    ui->editor.close();
+    delete ui;
+}
+
+// [ui] A control or level port changed (float protocol only).
+void portEvent(LV2UI_Handle handle, uint32_t port, uint32_t size, uint32_t format,
+               const void *buffer)
+{
+    if (format != 0 || size != sizeof(float) || !buffer)
+        return;
+    float value;
+    std::memcpy(&value, buffer, sizeof value);
+    static_cast<lv2_ui *>(handle)->link.portEvent(port, value);
+}
+
+// [ui] Called by the host regularly: the window's events, drawing, meters and lamp.
+int idle(LV2UI_Handle handle)
+{
+    static_cast<lv2_ui *>(handle)->editor.idle();
+    return 0;
+}
+
+const LV2UI_Idle_Interface kIdle = {idle};
+
+// [ui] The idle interface, the one extension the UI has.
+const void *extensionData(const char *uri)
+{
+    return std::strcmp(uri, LV2_UI__idleInterface) == 0 ? &kIdle : nullptr;
+}
+
+const LV2UI_Descriptor kDescriptor = {kUiUri, instantiate, cleanup, portEvent, extensionData};
+
+} // namespace
+
+// [any] The host enumerates the bundle's UIs: one, for both plug-ins.
+extern "C" LV2_SYMBOL_EXPORT const LV2UI_Descriptor *lv2ui_descriptor(uint32_t index)
+{
+    return index == 0 ? &kDescriptor : nullptr;
+}
