@@ -599,11 +599,12 @@ TEST_F(EffectTest, NamesLabelsAndDefaultDisplays)
 {
     const struct {
         const char *name, *label, *display;
-    } expected[kNumParams] = {
+    } expected[] = {
         {"Input gain", "dB", "0.0"},         {"Drive gain", "dB", "0.0"},
         {"Output Attenuation", "dB", "0.0"}, {"Dadezo Zurere btn", " ", "V"},
         {"Reru Dize button", " ", "Off"},    {"Clip 2", " ", "  0"},
     };
+    static_assert(sizeof expected / sizeof expected[0] == kNumParams, "one row per parameter");
     for (VstInt32 i = 0; i < kNumParams; ++i) {
         char label[32];
         fx->getParameterLabel(i, label);

@@ -101,7 +101,7 @@ TEST_F(layout_build, LayoutTableBuildsThirteenViewsAsTheRowsSay)
         int32_t tag; // the row's param; readouts and meters take none (the kit's 0)
         int32_t background;
     };
-    const row_expect rows[kLayoutRows] = {
+    const row_expect rows[] = {
         {"CVerticalSlider", {69, 166, 96, 334}, 0, kBmpInputTrack},
         {"CParamDisplay", {44, 135, 94, 150}, 0, kBmpInputDisplay},
         {"CVuMeter", {47, 161, 69, 335}, 0, 0},
@@ -116,6 +116,8 @@ TEST_F(layout_build, LayoutTableBuildsThirteenViewsAsTheRowsSay)
         {"CVuMeter", {425, 161, 447, 335}, 0, 0},
         {"CMyOnOffButton", {410, 10105, 434, 10129}, 5, kBmpClipLamp}, // the lamp starts hidden
     };
+    static_assert(sizeof rows / sizeof rows[0] == kLayoutRows,
+                  "one expected view for each row of the layout table");
     for (int i = 0; i < kLayoutRows; ++i) {
         SCOPED_TRACE(testing::Message() << "row " << i + 1);
         CView *view = editor.getFrame()->getView(i);
