@@ -1,23 +1,40 @@
-// CBitmap: pictures from pixels, drawn through the context.
+// CBitmap: pictures from pixels, drawn through the context; the pixels they share.
 #include "toolkit/cbitmap.h"
 
 #include <utility>
 
 #include "toolkit/cdrawcontext.h"
+#include "toolkit/platform/platform.h"
 
 namespace VSTGUI {
+
+bitmap_pixels::bitmap_pixels(int32_t width, int32_t height, std::vector<uint32_t> decoded)
+    : w(width), h(height)
+{
+    store = platform::createPictureStore(width, height, decoded.data(), &pixels);
+    if (store)
+        return; // decoded goes with this constructor: the store holds the one copy
+    owned = std::move(decoded);
+    pixels = owned.data();
+}
+
+bitmap_pixels::~bitmap_pixels()
+{
+    platform::destroyPictureStore(store);
+}
 
 CBitmap::CBitmap(int32_t w, int32_t h, std::vector<uint32_t> px)
 {
     if (w > 0 && h > 0 && px.size() == size_t(w) * size_t(h)) {
         width = w;
         height = h;
-        pixels = std::move(px);
+        shared = std::make_shared<const bitmap_pixels>(w, h, std::move(px));
     }
 }
 
 CBitmap::~CBitmap()
 {
+    // This bitmap's backend object goes first: it may point into the shared pixels.
     if (nativeHandle && releaseNative)
         releaseNative(nativeHandle);
 }

@@ -1,9 +1,17 @@
 // CBitmap: a picture loaded from the module's bitmap resources by number, reference counted.
-// Threads: [ui] throughout.
+// Threads: [ui] throughout. A host may run the editors of different instances on different
+// threads: the pixels their CBitmaps share are read on all of them at once.
+//
+// The pixels of a resource number are decoded once per process and shared by every CBitmap of
+// that number (each editor makes its own, on its own thread); they go when the last of those
+// CBitmaps does. There is one copy of them: in the drawing backend's own store where it keeps
+// pictures in one (a GDI DIB section), in plain memory that the backend draws from otherwise
+// (cairo).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "toolkit/crect.h"
@@ -13,11 +21,52 @@ namespace VSTGUI {
 
 class CDrawContext;
 
+// The pixels of one picture, 0x00RRGGBB, top row first, rows without padding. Made once and
+// never changed after, so that every editor's thread may read them while the others do.
+class bitmap_pixels {
+public:
+    // Keeps width x height pixels (decoded holds exactly that many): in the drawing
+    // backend's store when it has one (decoded is then let go), in decoded itself otherwise.
+    bitmap_pixels(int32_t width, int32_t height, std::vector<uint32_t> decoded);
+    ~bitmap_pixels();
+    bitmap_pixels(const bitmap_pixels &) = delete;
+    bitmap_pixels &operator=(const bitmap_pixels &) = delete;
+
+    int32_t width() const { return w; }
+    int32_t height() const { return h; }
+    const uint32_t *data() const { return pixels; }
+    // The drawing backend's object that holds the pixels (a DIB section), or null.
+    void *backendStore() const { return store; }
+
+private:
+    int32_t w = 0;
+    int32_t h = 0;
+    std::vector<uint32_t> owned; // the pixels when the backend has no store
+    const uint32_t *pixels = nullptr;
+    void *store = nullptr;
+};
+
+// A read-only view of a picture's pixels.
+struct pixel_span {
+    const uint32_t *first = nullptr;
+    size_t count = 0;
+
+    const uint32_t *begin() const { return first; }
+    const uint32_t *end() const { return first + count; }
+    const uint32_t *data() const { return first; }
+    size_t size() const { return count; }
+    bool empty() const { return count == 0; }
+    uint32_t operator[](size_t i) const { return first[i]; }
+};
+
 class CBitmap : public CReferenceCounter {
 public:
-    // [ui] Loads resource number; a number that does not load gives an empty (0 x 0) bitmap.
+    // Loads resource number, decoding it only if no other CBitmap of that number is left
+    // (editors on several threads may load at once); a number that does not load gives an
+    // empty (0 x 0) bitmap.
     explicit CBitmap(int32_t resourceNumber);
-    // [ui] A bitmap made from pixels (0x00RRGGBB, top row first), for tests and tools.
+    // A bitmap made from pixels (0x00RRGGBB, top row first), for tests and tools; its
+    // pixels are its own.
     CBitmap(int32_t width, int32_t height, std::vector<uint32_t> pixels);
     ~CBitmap() override;
 
@@ -33,13 +82,19 @@ public:
                          const CPoint &offset = CPoint(0, 0));
 
     // Pixels as 0x00RRGGBB, top row first; empty for an empty bitmap.
-    const std::vector<uint32_t> &getPixels() const { return pixels; }
+    pixel_span getPixels() const
+    {
+        return shared ? pixel_span{shared->data(), size_t(width) * size_t(height)} : pixel_span{};
+    }
     uint32_t getPixel(int32_t x, int32_t y) const
     {
-        return pixels[std::size_t(y) * std::size_t(width) + std::size_t(x)];
+        return shared->data()[size_t(y) * size_t(width) + size_t(x)];
     }
+    // The pixels this bitmap shares with the others of its number; null for an empty bitmap.
+    const bitmap_pixels *sharedPixels() const { return shared.get(); }
 
-    // A backend's own copy of the picture (a cairo surface, a GDI bitmap), made on first draw.
+    // This bitmap's own backend object for drawing the shared pixels (a cairo surface over
+    // them, the backend's store itself), made on first draw.
     void *nativeHandle = nullptr;
     void (*releaseNative)(void *) = nullptr;
 
@@ -47,7 +102,7 @@ private:
     int32_t resourceNumber = 0;
     int32_t width = 0;
     int32_t height = 0;
-    std::vector<uint32_t> pixels;
+    std::shared_ptr<const bitmap_pixels> shared;
 };
 
 } // namespace VSTGUI

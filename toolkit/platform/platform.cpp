@@ -96,5 +96,19 @@ uint32_t offscreenPixel(CDrawContext *context, int32_t x, int32_t y)
     return drawing ? drawing->offscreenPixel(context, x, y) : 0;
 }
 
+void *createPictureStore(int32_t width, int32_t height, const uint32_t *pixels,
+                         const uint32_t **stored)
+{
+    return drawing && drawing->createPictureStore
+               ? drawing->createPictureStore(width, height, pixels, stored)
+               : nullptr;
+}
+
+void destroyPictureStore(void *store)
+{
+    if (store && drawing && drawing->destroyPictureStore)
+        drawing->destroyPictureStore(store);
+}
+
 } // namespace platform
 } // namespace VSTGUI

@@ -66,11 +66,22 @@ struct window_backend {
 CDrawContext *createOffscreenContext(CFrame *frame, int32_t width, int32_t height);
 // [ui] The pixel (0x00RRGGBB) at x, y of an off-screen context made above.
 uint32_t offscreenPixel(CDrawContext *context, int32_t x, int32_t y);
+// [ui] A picture store of the backend's own (a DIB section) holding a copy of width x height
+// pixels (0x00RRGGBB, top row first), which every editor's thread may draw from; *stored
+// receives where the copy's pixels are, width x height of them without padding. Null when the
+// backend keeps no stores (it draws from plain memory) or the store could not be made.
+void *createPictureStore(int32_t width, int32_t height, const uint32_t *pixels,
+                         const uint32_t **stored);
+// [ui] Frees a store made above, once nothing draws from it (on whichever editor's thread).
+void destroyPictureStore(void *store);
 
-// What a drawing backend registers.
+// What a drawing backend registers; the two picture-store functions may be null.
 struct drawing_backend {
     CDrawContext *(*createOffscreenContext)(CFrame *frame, int32_t width, int32_t height);
     uint32_t (*offscreenPixel)(CDrawContext *context, int32_t x, int32_t y);
+    void *(*createPictureStore)(int32_t width, int32_t height, const uint32_t *pixels,
+                                const uint32_t **stored);
+    void (*destroyPictureStore)(void *store);
 };
 
 // [any & loading] A backend's registration, made by an object of its library as the program
@@ -83,6 +94,7 @@ bool registerDrawingBackend(const drawing_backend &backend);
 // into the module elsewhere; the same for every window backend).
 
 // [ui] Decoded pixels (0x00RRGGBB, top row first) of bitmap resource number; false if unknown.
+// Several UI threads may call it at once.
 bool loadBitmapResource(int32_t number, int32_t &width, int32_t &height,
                         std::vector<uint32_t> &pixels);
 

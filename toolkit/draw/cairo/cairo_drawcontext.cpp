@@ -20,27 +20,35 @@ void setColor(cairo_t *cr, const CColor &c)
     cairo_set_source_rgba(cr, c.red / 255.0, c.green / 255.0, c.blue / 255.0, c.alpha / 255.0);
 }
 
-// The two cairo copies of one bitmap: opaque, and with white keyed out.
+// A CBitmap's two cairo surfaces: opaque, straight over the shared pixels (cairo's RGB24 is
+// 0x00RRGGBB in a 32-bit word, the top byte unused), and, for bitmaps drawn with white keyed
+// out (slider handles, all small), a copy of its own with alpha. Each CBitmap has its own, so
+// that editors on different threads never share a cairo object.
 struct BitmapSurfaces {
     cairo_surface_t *opaque = nullptr;
     cairo_surface_t *keyed = nullptr;
 };
 
+void releaseSurface(cairo_surface_t *s)
+{
+    if (!s)
+        return;
+    cairo_surface_finish(s); // nothing reads the pixels under it after this
+    cairo_surface_destroy(s);
+}
+
 void releaseSurfaces(void *handle)
 {
     auto *s = static_cast<BitmapSurfaces *>(handle);
-    if (s->opaque)
-        cairo_surface_destroy(s->opaque);
-    if (s->keyed)
-        cairo_surface_destroy(s->keyed);
+    releaseSurface(s->opaque);
+    releaseSurface(s->keyed);
     delete s;
 }
 
-cairo_surface_t *makeSurface(const CBitmap &bitmap, bool keyed)
+cairo_surface_t *makeKeyedSurface(const CBitmap &bitmap)
 {
     const int32_t w = bitmap.getWidth(), h = bitmap.getHeight();
-    cairo_surface_t *s =
-        cairo_image_surface_create(keyed ? CAIRO_FORMAT_ARGB32 : CAIRO_FORMAT_RGB24, w, h);
+    cairo_surface_t *s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
     unsigned char *data = cairo_image_surface_get_data(s);
     const int stride = cairo_image_surface_get_stride(s);
     const uint32_t *src = bitmap.getPixels().data();
@@ -48,11 +56,23 @@ cairo_surface_t *makeSurface(const CBitmap &bitmap, bool keyed)
         auto *row = reinterpret_cast<uint32_t *>(data + size_t(y) * size_t(stride));
         for (int32_t x = 0; x < w; ++x) {
             const uint32_t rgb = src[size_t(y) * size_t(w) + x] & 0xFFFFFFu;
-            row[x] = keyed && rgb == 0xFFFFFFu ? 0u : (0xFF000000u | rgb);
+            row[x] = rgb == 0xFFFFFFu ? 0u : (0xFF000000u | rgb);
         }
     }
     cairo_surface_mark_dirty(s);
     return s;
+}
+
+cairo_surface_t *makeOpaqueSurface(const CBitmap &bitmap)
+{
+    const int32_t w = bitmap.getWidth(), h = bitmap.getHeight();
+    // Cairo never writes to a surface that is only a source.
+    auto *data =
+        reinterpret_cast<unsigned char *>(const_cast<uint32_t *>(bitmap.getPixels().data()));
+    const int stride = int(sizeof(uint32_t)) * w;
+    if (cairo_format_stride_for_width(CAIRO_FORMAT_RGB24, w) != stride)
+        return nullptr;
+    return cairo_image_surface_create_for_data(data, CAIRO_FORMAT_RGB24, w, h, stride);
 }
 
 cairo_surface_t *surfaceOf(CBitmap &bitmap, bool keyed)
@@ -64,7 +84,7 @@ cairo_surface_t *surfaceOf(CBitmap &bitmap, bool keyed)
     auto *s = static_cast<BitmapSurfaces *>(bitmap.nativeHandle);
     cairo_surface_t *&slot = keyed ? s->keyed : s->opaque;
     if (!slot)
-        slot = makeSurface(bitmap, keyed);
+        slot = keyed ? makeKeyedSurface(bitmap) : makeOpaqueSurface(bitmap);
     return slot;
 }
 
@@ -201,6 +221,8 @@ void CairoDrawContext::drawBitmap(CBitmap &bitmap, const CRect &rect, const CPoi
     if (!bitmap.isLoaded() || rect.isEmpty())
         return;
     cairo_surface_t *s = surfaceOf(bitmap, transparentWhite);
+    if (!s)
+        return;
     cairo_save(cr);
     cairo_rectangle(cr, rect.left, rect.top, rect.width(), rect.height());
     cairo_clip(cr);
@@ -230,7 +252,9 @@ uint32_t offscreenPixel(CDrawContext *context, int32_t x, int32_t y)
 }
 
 // Registered as the program starts.
-const platform::drawing_backend kBackend = {createOffscreenContext, offscreenPixel};
+// Bitmaps are drawn from their shared pixels as they are: no picture store.
+const platform::drawing_backend kBackend = {createOffscreenContext, offscreenPixel, nullptr,
+                                            nullptr};
 [[maybe_unused]] const bool registered = platform::registerDrawingBackend(kBackend);
 
 } // namespace

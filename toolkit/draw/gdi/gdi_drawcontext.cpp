@@ -2,7 +2,9 @@
 #include "toolkit/draw/gdi/gdi_drawcontext.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <mutex>
 
 #include "toolkit/cbitmap.h"
 #include "toolkit/cframe.h"
@@ -11,8 +13,13 @@
 namespace VSTGUI {
 namespace {
 
-// GDI objects made by this backend and not yet deleted (one thread: the UI thread).
-int32_t liveCount = 0;
+// GDI objects made by this backend and not yet deleted, on every editor's thread (a host may
+// run the editors of different instances on different threads).
+std::atomic<int32_t> liveCount{0};
+
+// A bitmap can be selected into one DC at a time: the copies from the shared DIB sections,
+// whichever thread draws, hold this.
+std::mutex selectionLock;
 
 HDC createMemoryDC()
 {
@@ -61,6 +68,28 @@ void releaseBitmapHandle(void *handle)
     deleteObject(static_cast<HGDIOBJ>(handle));
 }
 
+// [ui] The backend's picture store: a DIB section holding the pixels, shared by every CBitmap
+// of the picture, on every editor's thread.
+void *createPictureStore(int32_t width, int32_t height, const uint32_t *pixels,
+                         const uint32_t **stored)
+{
+    uint32_t *bits = nullptr;
+    HBITMAP dib = createDib(width, height, bits);
+    if (!dib)
+        return nullptr;
+    // 0x00RRGGBB in a little-endian uint32 is exactly the DIB's blue, green, red, 0 order.
+    std::memcpy(bits, pixels, size_t(width) * size_t(height) * sizeof(uint32_t));
+    GdiFlush();
+    *stored = bits;
+    return dib;
+}
+
+// [ui]
+void destroyPictureStore(void *store)
+{
+    deleteObject(static_cast<HGDIOBJ>(store));
+}
+
 COLORREF colorRef(const CColor &color)
 {
     return RGB(color.red, color.green, color.blue);
@@ -79,17 +108,20 @@ HBITMAP bitmapHandle(CBitmap &bitmap)
 {
     if (bitmap.nativeHandle || !bitmap.isLoaded())
         return static_cast<HBITMAP>(bitmap.nativeHandle);
-    uint32_t *bits = nullptr;
-    HBITMAP dib = createDib(bitmap.getWidth(), bitmap.getHeight(), bits);
-    if (!dib)
+    // The shared store; a copy of this bitmap's own only for pixels that have none (made before
+    // this backend registered itself, or when the store could not be made).
+    if (void *store = bitmap.sharedPixels()->backendStore()) {
+        bitmap.nativeHandle = store;
+        return static_cast<HBITMAP>(store);
+    }
+    const pixel_span pixels = bitmap.getPixels();
+    const uint32_t *stored = nullptr;
+    void *own = createPictureStore(bitmap.getWidth(), bitmap.getHeight(), pixels.data(), &stored);
+    if (!own)
         return nullptr;
-    // 0x00RRGGBB in a little-endian uint32 is exactly the DIB's blue, green, red, 0 order.
-    const std::vector<uint32_t> &pixels = bitmap.getPixels();
-    std::memcpy(bits, pixels.data(), pixels.size() * sizeof(uint32_t));
-    GdiFlush();
-    bitmap.nativeHandle = dib;
+    bitmap.nativeHandle = own;
     bitmap.releaseNative = releaseBitmapHandle;
-    return dib;
+    return static_cast<HBITMAP>(own);
 }
 
 } // namespace gdi
@@ -209,6 +241,7 @@ void GdiDrawContext::drawBitmap(CBitmap &bitmap, const CRect &rect, const CPoint
     HDC source = sourceDC();
     if (!handle || !source)
         return;
+    std::lock_guard<std::mutex> hold(selectionLock);
     HGDIOBJ old = SelectObject(source, handle);
     if (transparentWhite)
         TransparentBlt(dc, dstX, dstY, w, h, source, srcX, srcY, w, h, RGB(255, 255, 255));
@@ -274,7 +307,8 @@ uint32_t offscreenPixel(CDrawContext *context, int32_t x, int32_t y)
 }
 
 // Registered as the program starts.
-const platform::drawing_backend kBackend = {createOffscreenContext, offscreenPixel};
+const platform::drawing_backend kBackend = {createOffscreenContext, offscreenPixel,
+                                            createPictureStore, destroyPictureStore};
 [[maybe_unused]] const bool registered = platform::registerDrawingBackend(kBackend);
 
 } // namespace

@@ -83,7 +83,8 @@ namespace gdi {
 
 // The GDI objects (DCs, bitmaps, fonts) the drawing backend holds now, for leak checks.
 int32_t liveObjects();
-// The backend's DIB section of bitmap, made on first use and kept in its native handle.
+// [ui] The DIB section that bitmap is drawn from (the one its pixels are stored in, shared with
+// every CBitmap of the picture), kept in its native handle at first use.
 HBITMAP bitmapHandle(CBitmap &bitmap);
 
 } // namespace gdi
