@@ -24,7 +24,7 @@ namespace {
 
 VstIntPtr VSTCALLBACK hostCallback(AEffect *, VstInt32 opcode, VstInt32, VstIntPtr, void *, float)
 {
-    return opcode == audioMasterVersion ? 2400 : 0;
+    return opcode == audioMasterVersion ? kVstVersion : 0;
 }
 
 struct memory {

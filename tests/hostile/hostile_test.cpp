@@ -28,7 +28,7 @@ VstIntPtr VSTCALLBACK hostCallback(AEffect *, VstInt32 opcode, VstInt32, VstIntP
 {
     switch (opcode) {
     case audioMasterVersion:
-        return 2400;
+        return kVstVersion;
     case audioMasterIdle:
         ++host.idles;
         if (host.beginEdits > 0 && host.onIdleDuringEdit && !host.fired.exchange(true))
