@@ -1,0 +1,923 @@
+// lv2_ui_test: the LV2 UI binary of the built bundle, found through lilv and opened with dlopen
+// as a host opens it, instantiated into a real X window with the features a host offers, and
+// driven by port events and by real mouse events (xdotool). Checks the window's pixels (against
+// the VST 2 build's editor at the same settings) and what the UI writes and tells the host.
+#include <dirent.h>
+#include <dlfcn.h>
+
+#include <gtest/gtest.h>
+#include <lilv/lilv.h>
+#include <lv2/atom/atom.h>
+#include <lv2/ui/ui.h>
+#include <lv2/urid/urid.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <future>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "lv2/lv2_ports.h"
+#include "tests/support/recording_host.h"
+#include "tests/window/editor_pictures.h"
+#include "vst2/host/plugin_file.h"
+
+// Last: Xlib defines macros (None, True, Status) that other headers use as names.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+std::string editor_pictures::artworkPath(int number)
+{
+    return std::string(TUBE_BITMAP_DIR) + "/" + std::to_string(number) + ".bmp";
+}
+
+namespace {
+
+using namespace editor_pictures;
+using namespace lv2port;
+
+using clock_type = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+constexpr int kWidth = 490, kHeight = 450; // the panel
+constexpr auto kIdleInterval = milliseconds(15);
+constexpr auto kShowTimeout = milliseconds(5000);   // a paint after a change
+constexpr auto kMouseTimeout = milliseconds(10000); // the UI answering a real mouse event
+constexpr auto kLampTimeout = milliseconds(6000);   // the lamp going out after the level drops
+constexpr auto kQuietSpan = milliseconds(250);      // several meter periods of nothing happening
+constexpr float kDriveTop = 12.f;                   // dB
+constexpr int kDriveHandleWidth = 48;
+constexpr int kDriveTravel = 149 - kDriveHandleWidth; // pixels from drive 0 to drive 12 dB
+
+// Runs an xdotool command line; its exit status.
+int xdotool(const std::string &arguments)
+{
+    return std::system(("xdotool " + arguments + " >/dev/null 2>&1").c_str());
+}
+
+// The test's one connection to the X server, open for the whole run, as a host keeps its own: a
+// virtual server resets itself whenever its last client leaves.
+Display *hostDisplay()
+{
+    static Display *display = XOpenDisplay(nullptr);
+    return display;
+}
+
+long openFiles()
+{
+    long n = 0;
+    if (DIR *dir = opendir("/proc/self/fd")) {
+        while (readdir(dir))
+            ++n;
+        closedir(dir);
+    }
+    return n;
+}
+
+Window topWindow(int x)
+{
+    Display *d = hostDisplay();
+    const int screen = DefaultScreen(d);
+    const Window w = XCreateSimpleWindow(d, RootWindow(d, screen), x, 0, kWidth, kHeight, 0,
+                                         BlackPixel(d, screen), BlackPixel(d, screen));
+    XMapRaised(d, w);
+    XSync(d, False);
+    return w;
+}
+
+std::vector<Window> children(Window w)
+{
+    Window root = 0, parent = 0, *list = nullptr;
+    unsigned n = 0;
+    std::vector<Window> result;
+    if (XQueryTree(hostDisplay(), w, &root, &parent, &list, &n) && list)
+        result.assign(list, list + n);
+    if (list)
+        XFree(list);
+    return result;
+}
+
+picture shot(Window w)
+{
+    Display *d = hostDisplay();
+    XSync(d, False);
+    picture p;
+    XImage *image = XGetImage(d, w, 0, 0, kWidth, kHeight, AllPlanes, ZPixmap);
+    if (!image)
+        return p;
+    p.width = kWidth;
+    p.height = kHeight;
+    p.pixels.resize(size_t(kWidth) * kHeight);
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x)
+            p.pixels[size_t(y) * kWidth + x] =
+                static_cast<uint32_t>(XGetPixel(image, x, y)) & 0xffffff;
+    XDestroyImage(image);
+    return p;
+}
+
+// Two pictures of the whole panel are the same, or where they first differ.
+testing::AssertionResult samePanel(const picture &seen, const picture &want)
+{
+    if (seen.pixels.empty() || want.pixels.empty())
+        return testing::AssertionFailure() << "no picture of a window";
+    long differing = 0;
+    std::string first;
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x)
+            if (seen.at(x, y) != want.at(x, y) && differing++ == 0)
+                first = "(" + std::to_string(x) + ", " + std::to_string(y) + ") " +
+                        hex(seen.at(x, y)) + " instead of " + hex(want.at(x, y));
+    if (differing == 0)
+        return testing::AssertionSuccess();
+    return testing::AssertionFailure() << differing << " pixels differ, first at " << first;
+}
+
+// ---- The UI binary, found as a host finds it ----
+
+struct ui_binary {
+    std::string error; // empty when found
+    std::string bundlePath;
+    bool isX11Ui = false;
+    bool monoHasIt = false;
+    const LV2UI_Descriptor *descriptor = nullptr;
+};
+
+// The plug-in's UI through lilv's discovery, its binary opened with dlopen and its descriptor
+// taken from lv2ui_descriptor. The binary stays loaded for the rest of the run.
+ui_binary findUi()
+{
+    ui_binary found;
+    LilvWorld *world = lilv_world_new();
+    lilv_world_load_all(world);
+    LilvNode *bundle = lilv_new_file_uri(world, nullptr, TUBE_LV2_BUNDLE);
+    lilv_world_load_bundle(world, bundle);
+    lilv_node_free(bundle);
+    LilvNode *uiUri = lilv_new_uri(world, kUiUri);
+    LilvNode *x11Class = lilv_new_uri(world, LV2_UI__X11UI);
+    const LilvPlugins *plugins = lilv_world_get_all_plugins(world);
+
+    const auto uiOf = [&](const char *pluginUri, const LilvUI **ui) -> LilvUIs * {
+        LilvNode *uri = lilv_new_uri(world, pluginUri);
+        const LilvPlugin *plugin = lilv_plugins_get_by_uri(plugins, uri);
+        lilv_node_free(uri);
+        LilvUIs *uis = plugin ? lilv_plugin_get_uis(plugin) : nullptr;
+        *ui = uis ? lilv_uis_get_by_uri(uis, uiUri) : nullptr;
+        return uis;
+    };
+    const LilvUI *ui = nullptr, *monoUi = nullptr;
+    LilvUIs *uis = uiOf(kStereoUri, &ui);
+    LilvUIs *monoUis = uiOf(kMonoUri, &monoUi);
+    found.monoHasIt = monoUi != nullptr;
+    if (!ui) {
+        found.error = std::string("the plug-in ") + kStereoUri + " lists no UI " + kUiUri;
+    } else {
+        found.isX11Ui = lilv_ui_is_a(ui, x11Class);
+        char *binary = lilv_file_uri_parse(lilv_node_as_uri(lilv_ui_get_binary_uri(ui)), nullptr);
+        char *dir = lilv_file_uri_parse(lilv_node_as_uri(lilv_ui_get_bundle_uri(ui)), nullptr);
+        found.bundlePath = dir ? dir : "";
+        void *library = binary ? dlopen(binary, RTLD_NOW | RTLD_LOCAL) : nullptr;
+        const auto entry =
+            library ? reinterpret_cast<LV2UI_DescriptorFunction>(dlsym(library, "lv2ui_descriptor"))
+                    : nullptr;
+        for (uint32_t i = 0; entry && entry(i); ++i)
+            if (std::strcmp(entry(i)->URI, kUiUri) == 0)
+                found.descriptor = entry(i);
+        if (!library)
+            found.error = std::string("dlopen: ") + dlerror();
+        else if (!entry)
+            found.error = std::string(binary) + " has no lv2ui_descriptor";
+        else if (!found.descriptor)
+            found.error = std::string(binary) + " describes no UI " + kUiUri;
+        lilv_free(binary);
+        lilv_free(dir);
+    }
+    if (uis)
+        lilv_uis_free(uis);
+    if (monoUis)
+        lilv_uis_free(monoUis);
+    lilv_node_free(uiUri);
+    lilv_node_free(x11Class);
+    lilv_world_free(world);
+    return found;
+}
+
+const ui_binary &uiBinary()
+{
+    static const ui_binary found = findUi();
+    return found;
+}
+
+// ---- The host side: what the UI tells the host, from the UI's thread ----
+
+// The features a host may offer besides ui:parent (which a test may also leave out).
+enum feature_set : unsigned {
+    kParent = 1,
+    kMap = 2,
+    kResize = 4,
+    kTouch = 8,
+    kEveryFeature = kParent | kMap | kResize | kTouch,
+};
+
+// What the UI called, in order, as text: "write 1 5.94", "touch 1 on", "resize 490 450".
+class host_record {
+public:
+    struct write {
+        uint32_t port, size, protocol;
+        float value;
+    };
+
+    static void writeFunction(LV2UI_Controller controller, uint32_t port, uint32_t size,
+                              uint32_t protocol, const void *buffer)
+    {
+        auto *r = static_cast<host_record *>(controller);
+        float value = NAN;
+        if (size == sizeof(float) && buffer)
+            std::memcpy(&value, buffer, sizeof value);
+        char text[64];
+        std::snprintf(text, sizeof text, "write %u %g", unsigned(port), double(value));
+        r->add(text, write{port, size, protocol, value});
+    }
+    static void touchFunction(LV2UI_Feature_Handle handle, uint32_t port, bool grabbed)
+    {
+        static_cast<host_record *>(handle)->add("touch " + std::to_string(port) +
+                                                (grabbed ? " on" : " off"));
+    }
+    static int resizeFunction(LV2UI_Feature_Handle handle, int width, int height)
+    {
+        static_cast<host_record *>(handle)->add("resize " + std::to_string(width) + " " +
+                                                std::to_string(height));
+        return 0;
+    }
+
+    std::vector<std::string> lines() const
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return log;
+    }
+    std::string text() const
+    {
+        std::string t;
+        for (const std::string &line : lines())
+            t += (t.empty() ? "" : ", ") + line;
+        return t;
+    }
+    std::vector<write> writes() const
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return written;
+    }
+    void clear()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        log.clear();
+        written.clear();
+    }
+    // Waits until the record satisfies the test; false after the timeout.
+    bool waitFor(const std::function<bool(const std::vector<write> &, const std::string &)> &test,
+                 milliseconds timeout)
+    {
+        const auto until = clock_type::now() + timeout;
+        while (true) {
+            if (test(writes(), text()))
+                return true;
+            std::unique_lock<std::mutex> lock(mutex);
+            if (changed.wait_until(lock, until) == std::cv_status::timeout)
+                break;
+        }
+        return test(writes(), text());
+    }
+
+private:
+    void add(const std::string &line, const write *w = nullptr)
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            log.push_back(line);
+            if (w)
+                written.push_back(*w);
+        }
+        changed.notify_all();
+    }
+    void add(const std::string &line, const write &w) { add(line, &w); }
+
+    mutable std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<std::string> log;
+    std::vector<write> written;
+};
+
+// urid:map as a host offers it: every URI its own number from 1 on.
+struct urid_map {
+    static LV2_URID map(LV2_URID_Map_Handle handle, const char *uri)
+    {
+        auto *self = static_cast<urid_map *>(handle);
+        for (size_t i = 0; i < self->uris.size(); ++i)
+            if (self->uris[i] == uri)
+                return LV2_URID(i + 1);
+        self->uris.push_back(uri);
+        return LV2_URID(self->uris.size());
+    }
+    std::vector<std::string> uris;
+    LV2_URID_Map feature{this, map};
+};
+
+// ---- The UI in a host's window ----
+
+class hosted_ui {
+public:
+    hosted_ui() : parent(topWindow(0)) {}
+    ~hosted_ui()
+    {
+        close();
+        XDestroyWindow(hostDisplay(), parent);
+        XSync(hostDisplay(), False);
+    }
+    hosted_ui(const hosted_ui &) = delete;
+    hosted_ui &operator=(const hosted_ui &) = delete;
+
+    // Instantiates the UI with the features of the set (the parent given, or this host's
+    // window); the handle, null when the UI refused.
+    LV2UI_Handle open(unsigned offered, Window parentWindow = 0,
+                      LV2UI_Write_Function write = host_record::writeFunction)
+    {
+        const LV2UI_Descriptor *d = uiBinary().descriptor;
+        std::vector<const LV2_Feature *> features;
+        parentFeature = {LV2_UI__parent, reinterpret_cast<void *>(static_cast<uintptr_t>(
+                                             parentWindow ? parentWindow : parent))};
+        mapFeature = {LV2_URID__map, &map.feature};
+        resize = {&record, host_record::resizeFunction};
+        resizeFeature = {LV2_UI__resize, &resize};
+        touch = {&record, host_record::touchFunction};
+        touchFeature = {LV2_UI__touch, &touch};
+        if (offered & kMap)
+            features.push_back(&mapFeature);
+        if (offered & kParent)
+            features.push_back(&parentFeature);
+        if (offered & kResize)
+            features.push_back(&resizeFeature);
+        if (offered & kTouch)
+            features.push_back(&touchFeature);
+        features.push_back(nullptr);
+        widget = nullptr;
+        handle = d->instantiate(d, kStereoUri, uiBinary().bundlePath.c_str(), write, &record,
+                                &widget, features.data());
+        const auto *idleInterface = handle && d->extension_data
+                                        ? static_cast<const LV2UI_Idle_Interface *>(
+                                              d->extension_data(LV2_UI__idleInterface))
+                                        : nullptr;
+        idleFunction = idleInterface ? idleInterface->idle : nullptr;
+        return handle;
+    }
+    // Opens with every feature and waits for the panel's first paint.
+    testing::AssertionResult openAndShow(unsigned offered = kEveryFeature)
+    {
+        if (!open(offered))
+            return testing::AssertionFailure() << "instantiate gave no UI";
+        if (!idleFunction)
+            return testing::AssertionFailure() << "the UI has no idle interface";
+        if (!pollUntil([&] { return showsBackground(shot(parent), kValve); }, kShowTimeout))
+            return testing::AssertionFailure()
+                   << "the UI did not paint: " << showsBackground(shot(parent), kValve).message();
+        return testing::AssertionSuccess();
+    }
+    void close()
+    {
+        if (handle)
+            uiBinary().descriptor->cleanup(handle);
+        handle = nullptr;
+        XSync(hostDisplay(), False);
+    }
+
+    // A port event as the host sends one: a float value, or any size and format.
+    void portEvent(uint32_t port, float value, uint32_t size = sizeof(float), uint32_t format = 0)
+    {
+        float buffer[4] = {value, value, value, value};
+        uiBinary().descriptor->port_event(handle, port, size, format, buffer);
+    }
+
+    // One round of the host's loop: its own events, then the UI's idle.
+    void idle()
+    {
+        Display *d = hostDisplay();
+        while (XPending(d) > 0) {
+            XEvent event;
+            XNextEvent(d, &event);
+        }
+        if (handle && idleFunction) {
+            idleSince.store(clock_type::now().time_since_epoch().count());
+            insideIdle = true;
+            idleFunction(handle);
+            insideIdle = false;
+        }
+        std::this_thread::sleep_for(kIdleInterval);
+    }
+    // Idles until the condition holds; false when the timeout passes first.
+    bool pollUntil(const std::function<bool()> &condition, milliseconds timeout)
+    {
+        const auto until = clock_type::now() + timeout;
+        do {
+            idle();
+            if (condition())
+                return true;
+        } while (clock_type::now() < until);
+        return false;
+    }
+    void idleFor(milliseconds span)
+    {
+        pollUntil([] { return false; }, span);
+    }
+    // [any] The UI's idle has been running for a while: a control's mouse loop holds it while
+    // the button is down.
+    bool heldInIdle(milliseconds atLeast) const
+    {
+        const clock_type::time_point since{clock_type::duration(idleSince.load())};
+        return insideIdle && clock_type::now() - since >= atLeast;
+    }
+
+    Window parent;
+    host_record record;
+    LV2UI_Handle handle = nullptr;
+    LV2UI_Widget widget = nullptr;
+
+private:
+    int (*idleFunction)(LV2UI_Handle) = nullptr;
+    urid_map map;
+    LV2UI_Resize resize{};
+    LV2UI_Touch touch{};
+    LV2_Feature parentFeature{}, mapFeature{}, resizeFeature{}, touchFeature{};
+    std::atomic<bool> insideIdle{false};
+    std::atomic<clock_type::rep> idleSince{0};
+};
+
+// ---- The VST 2 build's editor, the picture the UI must show at the same settings ----
+
+class vst2_editor {
+public:
+    vst2_editor() : parent(topWindow(kWidth + 10))
+    {
+        if (!file.load(plugin_file::executableDir() + plugin_file::moduleFileName("OrvelleTube")))
+            return;
+        effect = file.entry()(test_support::recording_host::callback);
+        if (!effect)
+            return;
+        dispatch(effOpen);
+        dispatch(effSetSampleRate, 0, nullptr, 44100.f);
+        dispatch(effEditOpen, 0, reinterpret_cast<void *>(static_cast<uintptr_t>(parent)));
+    }
+    ~vst2_editor()
+    {
+        if (effect) {
+            dispatch(effEditClose);
+            dispatch(effClose);
+        }
+        XDestroyWindow(hostDisplay(), parent);
+        XSync(hostDisplay(), False);
+    }
+    bool loaded() const { return effect != nullptr; }
+    std::string error() const { return file.error(); }
+    // The five controls as normalized parameters, as the DSP hands them to the effect.
+    void set(const float (&normalized)[kNumControlInputs])
+    {
+        for (uint32_t p = 0; p < kNumControlInputs; ++p)
+            effect->setParameter(effect, kControlParams[p], normalized[p]);
+    }
+    void idle() { dispatch(effEditIdle); }
+
+    Window parent;
+
+private:
+    VstIntPtr dispatch(VstInt32 opcode, VstIntPtr value = 0, void *ptr = nullptr, float opt = 0.f)
+    {
+        return effect->dispatcher(effect, opcode, 0, value, ptr, opt);
+    }
+    test_support::recording_host host;
+    plugin_file file;
+    AEffect *effect = nullptr;
+};
+
+class Lv2Ui : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_NE(hostDisplay(), nullptr) << "no X display (the test runs under xvfb-run)";
+        ASSERT_EQ(uiBinary().error, "");
+    }
+};
+
+// ---- Found and opened as a host does ----
+
+TEST_F(Lv2Ui, BothPluginsListTheX11UiOfTheBundle)
+{
+    EXPECT_TRUE(uiBinary().isX11Ui) << kUiUri << " is not a ui:X11UI";
+    EXPECT_TRUE(uiBinary().monoHasIt) << "the mono plug-in does not list " << kUiUri;
+    EXPECT_NE(uiBinary().descriptor->extension_data, nullptr);
+}
+
+// The UI opens inside the host's window at the panel's size with whatever set of the optional
+// features the host offers, tells ui:resize its size when offered, and leaves no window (and
+// no X connection) behind when cleaned up.
+TEST_F(Lv2Ui, OpensInTheParentAndCleansUpWithEachSetOfFeatures)
+{
+    const struct {
+        const char *name;
+        unsigned offered;
+    } cases[] = {
+        {"every feature", kEveryFeature},
+        {"no ui:resize", kParent | kMap | kTouch},
+        {"no ui:touch", kParent | kMap | kResize},
+        {"ui:parent alone", kParent},
+    };
+    hosted_ui host;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const long filesBefore = openFiles();
+        for (int cycle = 0; cycle < 3; ++cycle) {
+            host.record.clear();
+            ASSERT_TRUE(host.openAndShow(c.offered));
+            const std::vector<Window> inside = children(host.parent);
+            ASSERT_EQ(inside.size(), 1u) << "the UI should make one child window in the host's";
+            EXPECT_EQ(inside[0], static_cast<Window>(reinterpret_cast<uintptr_t>(host.widget)))
+                << "the widget is not the UI's window";
+            XWindowAttributes a{};
+            XGetWindowAttributes(hostDisplay(), inside[0], &a);
+            EXPECT_EQ(a.width, kWidth);
+            EXPECT_EQ(a.height, kHeight);
+            EXPECT_EQ(a.map_state, IsViewable);
+            EXPECT_EQ(host.record.text(), c.offered & kResize ? "resize 490 450" : "");
+            host.close();
+            EXPECT_EQ(children(host.parent).size(), 0u) << "cleanup left a window behind";
+        }
+        EXPECT_EQ(openFiles(), filesBefore) << "open files (X connections) left after cleanup";
+    }
+}
+
+// A host that cannot give what the UI needs gets no UI, and nothing is left of the attempt.
+TEST_F(Lv2Ui, InstantiateWithoutWhatItNeedsFailsCleanly)
+{
+    Display *d = hostDisplay();
+    const Window gone = topWindow(0);
+    XDestroyWindow(d, gone);
+    XSync(d, False);
+    const struct {
+        const char *name;
+        unsigned offered;
+        Window parent; // 0: the host's window
+        LV2UI_Write_Function write;
+    } cases[] = {
+        {"no features at all", 0, 0, host_record::writeFunction},
+        {"every feature but ui:parent", kEveryFeature & ~kParent, 0, host_record::writeFunction},
+        {"a parent that is no window", kEveryFeature, gone, host_record::writeFunction},
+        {"no write function", kEveryFeature, 0, nullptr},
+    };
+    hosted_ui host;
+    const size_t rootWindows = children(DefaultRootWindow(d)).size();
+    const long filesBefore = openFiles();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            EXPECT_EQ(host.open(c.offered, c.parent, c.write), nullptr);
+            host.idleFor(milliseconds(0));
+        }
+        EXPECT_EQ(host.record.text(), "") << "a UI that failed told the host something";
+        EXPECT_EQ(children(host.parent).size(), 0u);
+        EXPECT_EQ(children(DefaultRootWindow(d)).size(), rootWindows);
+        EXPECT_EQ(openFiles(), filesBefore) << "open files (X connections) left after failing";
+    }
+    // The same host still gets a UI once it offers a parent.
+    EXPECT_TRUE(host.openAndShow());
+}
+
+// ---- Port events move the views ----
+
+struct port_event {
+    uint32_t port;
+    float value;
+    uint32_t size = sizeof(float);
+    uint32_t format = 0;
+};
+
+// The UI shows the panel that the VST 2 editor shows for the values the DSP takes from the
+// ports: gains clamped to their ranges, voicing C from 0.5 up, levelling on above 0.
+TEST_F(Lv2Ui, PortEventsShowThePanelTheVst2EditorShowsForTheSameValues)
+{
+    const float unit = 1.f / 3.f; // input gain 0 dB
+    const struct {
+        const char *name;
+        std::vector<port_event> events;
+        float normalized[kNumControlInputs]; // input gain, drive, output, voicing, levelling
+        int strip, frame;                    // the valve: V 4030, C 4020
+    } cases[] = {
+        {"before any event: the defaults", {}, {unit, 0, 1, 0, 0}, 4030, 0},
+        {"drive 9 dB", {{kDrivePort, 9}}, {unit, 0.75f, 1, 0, 0}, 4030, 24},
+        {"drive above its range", {{kDrivePort, 20}}, {unit, 1, 1, 0, 0}, 4030, 31},
+        {"drive below its range", {{kDrivePort, 9}, {kDrivePort, -3}}, {unit, 0, 1, 0, 0}, 4030, 0},
+        {"input and output at their ends",
+         {{kInputGainPort, 12}, {kOutputPort, -12}},
+         {1, 0, 0, 0, 0},
+         4030,
+         0},
+        {"input -6 dB, output -6 dB",
+         {{kInputGainPort, -6}, {kOutputPort, -6}},
+         {0, 0, 0.5f, 0, 0},
+         4030,
+         0},
+        {"voicing C, drive 6 dB",
+         {{kVoicingPort, 1}, {kDrivePort, 6}},
+         {unit, 0.5f, 1, 0.5f, 0},
+         4020,
+         16},
+        {"voicing 0.7 as C", {{kVoicingPort, 0.7f}}, {unit, 0, 1, 0.5f, 0}, 4020, 0},
+        {"voicing C and back to V",
+         {{kVoicingPort, 1}, {kVoicingPort, 0}},
+         {unit, 0, 1, 0, 0},
+         4030,
+         0},
+        {"levelling on", {{kLevellingPort, 1}}, {unit, 0, 1, 0, 1}, 4030, 0},
+        {"events the UI does not take",
+         {{kDrivePort, 9},
+          {kDrivePort, NAN},
+          {kDrivePort, 3, 2 * sizeof(float)},
+          {kDrivePort, 3, sizeof(float), 1}, // a protocol other than float
+          {kFirstAudioPort, 3},
+          {100, 3}},
+         {unit, 0.75f, 1, 0, 0},
+         4030,
+         24},
+    };
+    vst2_editor reference;
+    ASSERT_TRUE(reference.loaded()) << reference.error();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        hosted_ui host;
+        ASSERT_TRUE(host.openAndShow());
+        for (const port_event &e : c.events)
+            host.portEvent(e.port, e.value, e.size, e.format);
+        reference.set(c.normalized);
+        picture want;
+        const bool same = host.pollUntil(
+            [&] {
+                reference.idle();
+                want = shot(reference.parent);
+                return samePanel(shot(host.parent), want) &&
+                       stripFrameShown(want, c.strip) == c.frame;
+            },
+            kShowTimeout);
+        const picture seen = shot(host.parent);
+        EXPECT_TRUE(same) << samePanel(seen, want) << "; the valve shows frame "
+                          << stripFrameShown(seen, c.strip) << " of strip " << c.strip
+                          << " (expected " << c.frame << ")";
+        // A port event is the host's news, not a change of the user's: nothing goes back.
+        EXPECT_EQ(host.record.text(), "resize 490 450");
+    }
+}
+
+// ---- A user's changes reach the host ----
+
+// A real drag on the drive handle writes drive in dB, within its range, to the drive port;
+// a gesture is framed by ui:touch when the host offers it.
+TEST_F(Lv2Ui, DraggingTheDriveHandleWritesDriveInDecibels)
+{
+    const float step = kDriveTop / kDriveTravel; // dB per pixel
+    const struct {
+        const char *name;
+        float startDb;   // sent as a port event before the drag
+        int toX;         // where the pointer goes, relative to the grab point (or absolute)
+        bool absolute;   // toX is a window coordinate
+        bool touch;      // ui:touch offered
+        float low, high; // the last value written, dB
+    } cases[] = {
+        {"50 pixels right from 0 dB", 0, 50, false, true, 49 * step, 51 * step},
+        {"50 pixels right from 0 dB, without ui:touch", 0, 50, false, false, 49 * step, 51 * step},
+        {"past the right end from 9 dB", 9, 480, true, true, kDriveTop, kDriveTop},
+        {"past the left end from 9 dB", 9, 5, true, true, 0, 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        hosted_ui host;
+        ASSERT_TRUE(host.openAndShow(c.touch ? kEveryFeature : kEveryFeature & ~kTouch));
+        host.portEvent(kDrivePort, c.startDb);
+        host.idleFor(milliseconds(100));
+        host.record.clear();
+
+        const int y = (kDriveSlider.top + kDriveSlider.bottom) / 2;
+        const int grab = kDriveSlider.left + kDriveHandleWidth / 2 +
+                         static_cast<int>(std::lround(c.startDb / step));
+        const int to = c.absolute ? c.toX : grab + c.toX;
+        const std::string id = std::to_string(host.parent);
+        const float low = c.low, high = c.high;
+        auto script = std::async(std::launch::async, [&, id, y, grab, to, low, high] {
+            if (xdotool("mousemove --window " + id + " " + std::to_string(grab) + " " +
+                        std::to_string(y) + " mousedown 1") != 0)
+                return std::string("xdotool failed (is it installed?)");
+            std::string complaint;
+            // The press is taken once the slider's mouse loop holds the UI's idle.
+            const auto until = clock_type::now() + kMouseTimeout;
+            while (!host.heldInIdle(milliseconds(100)) && clock_type::now() < until)
+                std::this_thread::sleep_for(milliseconds(10));
+            if (!host.heldInIdle(milliseconds(100)))
+                complaint = "the press on the handle started no mouse loop";
+            for (int i = 1; i <= 5 && complaint.empty(); ++i) {
+                xdotool("mousemove --window " + id + " " +
+                        std::to_string(grab + (to - grab) * i / 5) + " " + std::to_string(y));
+                std::this_thread::sleep_for(milliseconds(50));
+            }
+            // Released only once the slider has followed the pointer to the end of the drag.
+            if (complaint.empty() &&
+                !host.record.waitFor(
+                    [&](const std::vector<host_record::write> &w, const std::string &) {
+                        return !w.empty() && w.back().value >= low && w.back().value <= high;
+                    },
+                    kMouseTimeout))
+                complaint = "the drag wrote no drive between " + std::to_string(low) + " and " +
+                            std::to_string(high) + " dB";
+            xdotool("mouseup 1");
+            return complaint;
+        });
+        const bool done = host.pollUntil(
+            [&] { return script.wait_for(milliseconds(0)) == std::future_status::ready; },
+            kMouseTimeout * 3);
+        if (!done)
+            xdotool("mouseup 1");
+        ASSERT_TRUE(done) << "the mouse script did not finish";
+        ASSERT_EQ(script.get(), "") << "the host saw: " << host.record.text();
+        host.idleFor(kQuietSpan); // the release, and anything after it
+
+        const std::vector<std::string> lines = host.record.lines();
+        const std::vector<host_record::write> writes = host.record.writes();
+        ASSERT_FALSE(writes.empty());
+        if (c.touch) {
+            ASSERT_GE(lines.size(), 3u) << host.record.text();
+            EXPECT_EQ(lines.front(), "touch 1 on") << host.record.text();
+            EXPECT_EQ(lines.back(), "touch 1 off") << host.record.text();
+            EXPECT_EQ(lines.size(), writes.size() + 2) << "one gesture: " << host.record.text();
+        } else {
+            EXPECT_EQ(lines.size(), writes.size()) << host.record.text();
+        }
+        float previous = c.startDb;
+        for (const host_record::write &w : writes) {
+            EXPECT_EQ(w.port, kDrivePort) << host.record.text();
+            EXPECT_EQ(w.size, sizeof(float));
+            EXPECT_EQ(w.protocol, 0u);
+            EXPECT_TRUE(w.value >= 0.f && w.value <= kDriveTop) << w.value;
+            // The handle follows the pointer one way only.
+            EXPECT_TRUE(to > grab ? w.value >= previous : w.value <= previous)
+                << host.record.text();
+            previous = w.value;
+        }
+        const float last = writes.back().value;
+        EXPECT_GE(last, c.low) << host.record.text();
+        EXPECT_LE(last, c.high) << host.record.text();
+        // The UI shows what it wrote.
+        const int frame = expectedFrame(last / kDriveTop);
+        EXPECT_TRUE(host.pollUntil(
+            [&] { return stripFrameShown(shot(host.parent), 4030) == frame; }, kShowTimeout))
+            << "drive " << last << " dB: the valve shows V frame "
+            << stripFrameShown(shot(host.parent), 4030) << " instead of " << frame;
+        std::printf("%s: %zu writes, the last %.4f dB\n", c.name, writes.size(), double(last));
+    }
+}
+
+// A click on a key writes its switch's real value (voicing 0 or 1, levelling 0 or 1) to its port.
+TEST_F(Lv2Ui, ClickingAKeyWritesItsSwitchToItsPort)
+{
+    const struct {
+        const char *name;
+        std::vector<port_event> before;
+        box key;
+        bool touch;
+        const char *record;
+    } cases[] = {
+        {"the C key", {}, kCKey, true, "touch 3 on, write 3 1, touch 3 off"},
+        {"the C key without ui:touch", {}, kCKey, false, "write 3 1"},
+        {"the V key at voicing C",
+         {{kVoicingPort, 1}},
+         kVKey,
+         true,
+         "touch 3 on, write 3 0, touch 3 off"},
+        {"the levelling key", {}, kLevellingKey, true, "touch 4 on, write 4 1, touch 4 off"},
+        {"the levelling key when on",
+         {{kLevellingPort, 1}},
+         kLevellingKey,
+         true,
+         "touch 4 on, write 4 0, touch 4 off"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        hosted_ui host;
+        ASSERT_TRUE(host.openAndShow(c.touch ? kEveryFeature : kEveryFeature & ~kTouch));
+        for (const port_event &e : c.before)
+            host.portEvent(e.port, e.value);
+        host.idleFor(milliseconds(100));
+        host.record.clear();
+
+        const std::string id = std::to_string(host.parent);
+        const std::string expected = c.record;
+        const int x = (c.key.left + c.key.right) / 2, y = (c.key.top + c.key.bottom) / 2;
+        auto script = std::async(std::launch::async, [&, id, x, y, expected] {
+            if (xdotool("mousemove --window " + id + " " + std::to_string(x) + " " +
+                        std::to_string(y) + " click 1") != 0)
+                return std::string("xdotool failed (is it installed?)");
+            return host.record.waitFor(
+                       [&](const auto &, const std::string &text) { return text == expected; },
+                       kMouseTimeout)
+                       ? std::string()
+                       : std::string("the click did not reach the host as expected");
+        });
+        const bool done = host.pollUntil(
+            [&] { return script.wait_for(milliseconds(0)) == std::future_status::ready; },
+            kMouseTimeout * 3);
+        ASSERT_TRUE(done) << "the mouse script did not finish";
+        EXPECT_EQ(script.get(), "");
+        host.idleFor(kQuietSpan);
+        EXPECT_EQ(host.record.text(), c.record);
+    }
+}
+
+// ---- The clip lamp from the output level port ----
+
+// An output level at or above the clip level (0.9, linear) lights the lamp; the meters show
+// the levels; the input level lights no lamp.
+TEST_F(Lv2Ui, TheOutputLevelLightsTheClipLampFromTheClipLevelOn)
+{
+    const struct {
+        const char *name;
+        uint32_t port;
+        float level;
+        bool lamp;
+    } cases[] = {
+        {"output at half scale", kOutputLevelPort, 0.5f, false},
+        {"output just below the clip level", kOutputLevelPort, 0.89f, false},
+        // 0.9f lies just below 0.9: the first float at or above it, as the DSP's peak would be.
+        {"output at the clip level", kOutputLevelPort, std::nextafter(0.9f, 1.f), true},
+        {"output at full scale", kOutputLevelPort, 1.f, true},
+        {"output at the level port's top", kOutputLevelPort, kLevelMaximum, true},
+        {"input at full scale", kInputLevelPort, 1.f, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        hosted_ui host;
+        ASSERT_TRUE(host.openAndShow());
+        const box &meter = c.port == kInputLevelPort ? kInputMeter : kOutputMeter;
+        host.portEvent(c.port, c.level);
+        EXPECT_TRUE(host.pollUntil([&] { return !showsBackground(shot(host.parent), meter); },
+                                   kShowTimeout))
+            << meter.name << " shows nothing of level " << c.level;
+        if (c.lamp) {
+            EXPECT_TRUE(host.pollUntil(
+                [&] { return shows(shot(host.parent), kClipLamp, artwork(4040), 0, 0, ""); },
+                kShowTimeout))
+                << shows(shot(host.parent), kClipLamp, artwork(4040), 0, 0, "the lit lamp")
+                       .message();
+        } else {
+            host.idleFor(kQuietSpan);
+            EXPECT_TRUE(showsBackground(shot(host.parent), kClipLamp));
+        }
+    }
+}
+
+// The lamp stays lit while clipping levels keep coming, and goes out about 2 s after the last.
+TEST_F(Lv2Ui, TheClipLampGoesOutTwoSecondsAfterTheLastClippingLevel)
+{
+    hosted_ui host;
+    ASSERT_TRUE(host.openAndShow());
+    const auto lit = [&] { return shows(shot(host.parent), kClipLamp, artwork(4040), 0, 0, ""); };
+    // Clipping for 0.8 s, a level every 100 ms as a host's UI updates bring them, then silence.
+    const clock_type::time_point first = clock_type::now();
+    clock_type::time_point last = first;
+    bool litThroughout = true;
+    for (int i = 0; i < 8; ++i) {
+        host.portEvent(kOutputLevelPort, 1.f);
+        last = clock_type::now();
+        host.idleFor(milliseconds(100));
+        if (i >= 3) // from the first meter update on
+            litThroughout = litThroughout && lit();
+    }
+    host.portEvent(kOutputLevelPort, 0.f);
+    EXPECT_TRUE(litThroughout) << "the lamp went out while the levels were clipping";
+    ASSERT_TRUE(
+        host.pollUntil([&] { return showsBackground(shot(host.parent), kClipLamp); }, kLampTimeout))
+        << "the lamp did not go out: " << showsBackground(shot(host.parent), kClipLamp).message();
+    const auto out = clock_type::now();
+    const auto afterLast = std::chrono::duration_cast<milliseconds>(out - last).count();
+    const auto afterFirst = std::chrono::duration_cast<milliseconds>(out - first).count();
+    std::printf("the lamp went out %lld ms after the last clipping level (%lld ms after the "
+                "first)\n",
+                static_cast<long long>(afterLast), static_cast<long long>(afterFirst));
+    // Not before 2 s after the last clipping level (tick counts are whole milliseconds).
+    EXPECT_GE(afterLast, 1999);
+    // And the lamp is out for good.
+    host.idleFor(kQuietSpan);
+    EXPECT_TRUE(showsBackground(shot(host.parent), kClipLamp));
+    EXPECT_EQ(host.record.text(), "resize 490 450") << "the lamp wrote to a port";
+}
+
+} // namespace
