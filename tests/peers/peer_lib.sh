@@ -6,10 +6,11 @@
 #                              every process started with peer_spawn and the Wine server of the
 #                              private prefix go away when the script exits (PEER_KEEP=1 keeps
 #                              the folder)
-#   peer_spawn LOG CMD...      starts CMD in the background in $work, output to LOG; its pid is in
-#                              $spawned and it is stopped (by that pid) at exit. Hosts look for
-#                              plug-ins in their working folder too: Audacity 3.2.4 crashes at start
-#                              when it holds an lv2 folder of source files, as the project's does
+#   peer_spawn LOG CMD...      starts CMD in the background, output to LOG; its pid is in $spawned
+#                              and it is stopped (by that pid) at exit. CMD runs in an empty folder
+#                              of its own: hosts look for plug-ins in their working folder too
+#                              (Audacity 3.2.4 crashes at start on any entry of a folder "lv2"
+#                              there, such as the project's source folder)
 #   peer_stop PID              stops one process started with peer_spawn: TERM, then KILL after 5 s
 #   peer_xvfb                  starts Xvfb on a free display (the server picks it) and exports
 #                              DISPLAY once the server accepts connections
@@ -44,7 +45,7 @@ peer_begin() {
     [ -n "${PEER_KEEP:-}" ] && echo "   (keeping $work)"
     trap peer_cleanup EXIT
     trap 'exit 130' INT TERM
-    mkdir -p "$work/home" "$work/tmp" "$work/run" "$work/config" "$work/cache" "$work/data"
+    mkdir -p "$work/empty" "$work/home" "$work/tmp" "$work/run" "$work/config" "$work/cache" "$work/data"
     chmod 700 "$work/run"
     export HOME=$work/home TMPDIR=$work/tmp XDG_RUNTIME_DIR=$work/run
     export XDG_CONFIG_HOME=$work/config XDG_CACHE_HOME=$work/cache XDG_DATA_HOME=$work/data
@@ -54,7 +55,7 @@ peer_begin() {
 peer_spawn() {
     local log=$1
     shift
-    (cd "$work" && exec "$@") >"$log" 2>&1 &
+    (cd "$work/empty" && exec "$@") >"$log" 2>&1 &
     spawned=$!
     peer_pids+=("$spawned")
 }
