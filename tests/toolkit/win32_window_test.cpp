@@ -125,22 +125,12 @@ int32_t mismatches(const std::vector<uint32_t> &shown, const CRect &rect, const 
 using test_support::xdotool;
 using test_support::xdotoolPresent;
 
+using test_support::cursorAt;
+
 // Polls condition until it holds or the failure bound passes.
 bool waitFor(const std::function<bool()> &condition)
 {
-    const DWORD start = GetTickCount();
-    while (!condition()) {
-        if (GetTickCount() - start > kInputTimeoutMs)
-            return false;
-        Sleep(5);
-    }
-    return true;
-}
-
-bool cursorAt(POINT target)
-{
-    POINT p;
-    return GetCursorPos(&p) && p.x == target.x && p.y == target.y;
+    return test_support::waitUntil(condition, kInputTimeoutMs);
 }
 
 class Win32Window : public ::testing::Test {
