@@ -1,6 +1,7 @@
 // The hostile host's window cases on X11: the editor closed from audioMasterIdle while a real
 // mouse drags a slider, editors opened on four threads under the host's own X error handler,
-// and a hundred load, open, close and unload cycles.
+// and a hundred load, open, close and unload cycles, in this program and in a host without
+// drawing libraries of its own.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "tests/hostile/hostile_host.h"
+#include "tests/support/process.h"
 
 // Last: Xlib defines macros (None, True, Status) that other headers use as names.
 #include <X11/Xlib.h>
@@ -281,6 +283,30 @@ TEST(HostileHostX11, AHundredLoadOpenCloseUnloadCyclesKeepMemoryFlat)
     XSetErrorHandler(before);
     XDestroyWindow(d, parent);
     XSync(d, False);
+}
+
+// In a whole run of this program the cases above keep the module loaded (module()), so the
+// cycles above never really unload it nor the drawing libraries it brought in. A host of its
+// own, with no window or drawing library loaded before the plug-in (as most hosts' scanners),
+// sees what every reload leaves behind.
+TEST(HostileHostX11, AHundredReloadsInAHostWithoutDrawingLibrariesKeepMemoryFlat)
+{
+    Display *d = hostDisplay();
+    ASSERT_NE(d, nullptr) << "no X display (the test runs under xvfb-run)";
+    const Window parent = makeParent();
+    const test_support::run_result run =
+        test_support::runProgram(plugin_file::executableDir() + "hostile_reload_host",
+                                 {pluginPath(), std::to_string(parent), "100", "10"});
+    XDestroyWindow(d, parent);
+    XSync(d, False);
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::printf("%s", run.out.c_str());
+    const std::string::size_type at = run.out.find("growth_kb=");
+    ASSERT_NE(at, std::string::npos) << run.out;
+    const long growthKb = std::atol(run.out.c_str() + at + 10);
+    if (!kAddressSanitizer) {
+        EXPECT_LT(growthKb, 8L << 10) << "resident memory grew by " << growthKb << " kB";
+    }
 }
 
 } // namespace
