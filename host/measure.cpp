@@ -160,12 +160,14 @@ harmonics analyseHarmonics(const spectrum &s, double freq)
             mark[k] = 1;
     };
     markLobe(0);
+    // The bins outside DC and the fundamental are summed, never the whole minus the fundamental:
+    // at a THD near the double's resolution that difference is rounding, even negative.
+    markLobe(s.binOf(freq));
     double allButFundamental = 0, other = 0;
     for (int64_t k = 0; k < s.bins(); ++k)
         if (!mark[k])
             allButFundamental += s.at(k);
-    allButFundamental -= fundamental;
-    for (int k = 1; k * freq < s.rate() / 2.0; ++k)
+    for (int k = 2; k * freq < s.rate() / 2.0; ++k)
         markLobe(s.binOf(k * freq));
     for (int64_t k = 0; k < s.bins(); ++k)
         if (!mark[k])

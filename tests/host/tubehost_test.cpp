@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <limits>
 #include <map>
 #include <regex>
 #include <sstream>
@@ -508,13 +509,18 @@ float defaultInputGainDb()
     return static_cast<float>(18.0 * static_cast<double>(1.f / 3.f) - 6.0);
 }
 
-// "key: -12.34 dB" from tubehost's printout; NaN when the line is missing.
+// "key: -12.34 dB" from tubehost's printout; minus infinity for "below -300 dB", NaN when the
+// line is missing.
 double printedDb(const std::string &text, const std::string &key)
 {
     const size_t at = text.find(key + ": ");
     if (at == std::string::npos)
         return std::nan("");
-    return std::strtod(text.c_str() + at + key.size() + 2, nullptr);
+    const char *value = text.c_str() + at + key.size() + 2;
+    // "below -300 dB": the level is under anything the host prints.
+    if (std::strncmp(value, "below ", 6) == 0)
+        return -std::numeric_limits<double>::infinity();
+    return std::strtod(value, nullptr);
 }
 
 // The shaper as the engine's documentation states it, for one input sample (clip, two passes
