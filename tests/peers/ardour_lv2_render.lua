@@ -60,6 +60,10 @@ local function render (name)
 	if not e:check_outputs () then fail ("the master bus has no outputs to export") end
 	if not e:run_export () then fail ("render " .. name .. " failed") end
 	say ("render", name, work .. "/renders/" .. name .. ".wav")
+	-- The exporter goes now, while nothing exports: Ardour 7.3 corrupts its heap now and then
+	-- when the Lua state collects a script's exporter at a later, arbitrary moment.
+	e = nil
+	collectgarbage ()
 end
 
 -- What the plug-in receives: the tone with the plug-in out of the chain.
@@ -75,4 +79,8 @@ say ("set", "drive", (ARDOUR.LuaAPI.get_processor_param (proc, 1, true)),
 render ("driven")
 
 s:save_state ("", false, false, false, false, false)
+-- The session's objects go before the session: left to the Lua state's last collection, they
+-- would be destroyed after it.
+plug, proc, tone, track, tracks = nil, nil, nil, nil, nil
+collectgarbage ()
 close_session ()

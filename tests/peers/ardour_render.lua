@@ -72,6 +72,10 @@ local function render (name)
 	if not e:check_outputs () then fail ("the master bus has no outputs to export") end
 	if not e:run_export () then fail ("render " .. name .. " failed") end
 	say ("render", name, work .. "/renders/" .. name .. ".wav")
+	-- The exporter goes now, while nothing exports: Ardour 7.3 corrupts its heap now and then
+	-- when the Lua state collects a script's exporter at a later, arbitrary moment.
+	e = nil
+	collectgarbage ()
 end
 
 -- Defaults first, so the plug-in's filter starts from rest as in a fresh insert.
@@ -89,4 +93,8 @@ say ("active", proc:active () and "yes" or "no")
 render ("bypassed")
 
 s:save_state ("", false, false, false, false, false)
+-- The session's objects go before the session: left to the Lua state's last collection, they
+-- would be destroyed after it.
+plug, proc, tone, track, tracks = nil, nil, nil, nil, nil
+collectgarbage ()
 close_session ()
