@@ -1,4 +1,4 @@
-// parameter_setup: parameter look-up by index or name, settings, automation specs, the table.
+// parameter_setup: parameter look-up by index or name, settings, automation arguments, the table.
 #include "host/parameter_setup.h"
 
 #include <cctype>
