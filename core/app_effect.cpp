@@ -1,10 +1,9 @@
-// app_effect: construction, audio path, channel configuration, parameters and programs.
+// app_effect: the VST 2 calls mapped onto the model: construction, audio path, channel
+// configuration, parameters and programs.
 #include "core/app_effect.h"
 
-#include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <memory>
 
 #include "core/editor_factory.h"
 #include "vst2/aeffeditor.h"
@@ -29,95 +28,10 @@ void copyText(char *dest, const char *src, size_t room)
     dest[n] = 0;
 }
 
-// Reads a decimal number as "%f" does; false when the text holds no finite number at its start.
-bool readNumber(const char *text, float &out)
-{
-    float v = 0;
-    if (std::sscanf(text, "%f", &v) != 1 || !(v - v == 0.0f))
-        return false;
-    out = v;
-    return true;
-}
-
-float clampTo(float v, float lo, float hi)
-{
-    if (v < lo)
-        return lo;
-    if (v > hi)
-        return hi;
-    return v;
-}
-
-// The fields the table names, by type; the table's static check keeps each row's field of the
-// row's kind, so the last line of each is never reached by a table row.
-std::atomic<float> &gainField(app_effect &fx, effect_field field)
-{
-    switch (field) {
-    case effect_field::inputGainDb:
-        return fx.inputGainDb;
-    case effect_field::driveDb:
-        return fx.driveDb;
-    case effect_field::outputDb:
-    case effect_field::voicing:
-    case effect_field::leveller:
-    case effect_field::clipIndicator:
-        break;
-    }
-    return fx.outputDb;
-}
-
-std::atomic<int32_t> &switchField(app_effect &fx, effect_field field)
-{
-    switch (field) {
-    case effect_field::voicing:
-        return fx.voicing;
-    case effect_field::inputGainDb:
-    case effect_field::driveDb:
-    case effect_field::outputDb:
-    case effect_field::leveller:
-    case effect_field::clipIndicator:
-        break;
-    }
-    return fx.leveller;
-}
-
-// The current real value of a parameter as a float (switch values and the indicator converted).
-float realValue(app_effect &fx, const param_descriptor &d)
-{
-    switch (d.kind) {
-    case param_kind::gain_db:
-        return gainField(fx, d.field).load(relaxed);
-    case param_kind::switch_:
-        return static_cast<float>(switchField(fx, d.field).load(relaxed));
-    case param_kind::indicator:
-        break;
-    }
-    return fx.clipIndicator.load(relaxed) ? 1.f : 0.f;
-}
-
-// Sets a parameter's real value from a normalized value, as the host's writes do.
-void setFromNormalized(app_effect &fx, const param_descriptor &d, float n)
-{
-    switch (d.kind) {
-    case param_kind::gain_db:
-        gainField(fx, d.field) = normalizedToReal(d.index, n);
-        break;
-    case param_kind::switch_:
-        switchField(fx, d.field) = switchValue(normalizedToReal(d.index, n));
-        break;
-    case param_kind::indicator:
-        fx.clipIndicator = false; // any write clears the indicator
-        break;
-    }
-}
-
 } // namespace
 
 app_effect::app_effect(audioMasterCallback audioMaster)
-    : AEffectWrapper(audioMaster, kNumPrograms, kNumParams), programBank(nullptr), inputGainDb(0),
-      driveDb(0), outputDb(0), voicing(0), leveller(0), clipIndicator(false),
-      secondInputConnected(false), secondOutputConnected(false), ioConfigured(false),
-      engine(nullptr)
+    : AEffectWrapper(audioMaster, kNumPrograms, kNumParams), ioConfigured(false)
 {
     setNumInputs(2);
     setNumOutputs(2);
@@ -125,31 +39,14 @@ app_effect::app_effect(audioMasterCallback audioMaster)
     canMono(true);
     canProcessReplacing(true);
     setUniqueID(kUniqueId);
-
-    // The real forms of the normalized defaults; 18 * float(1/3) - 6 is 1.79e-7 dB.
-    for (VstInt32 i = 0; i < kNumParams; ++i)
-        setFromNormalized(*this, parameterDescriptor(i), defaultNormalized(i));
-
-    std::unique_ptr<prog_entry[]> bank(new prog_entry[kNumPrograms]);
-    for (VstInt32 p = 0; p < kNumPrograms; ++p) {
-        for (VstInt32 i = 0; i < kNumParams; ++i)
-            bank[p].values[i].store(defaultNormalized(i), relaxed);
-        std::snprintf(bank[p].name, sizeof(bank[p].name), "Prog %d", p + 1);
-    }
-    std::unique_ptr<tube_engine> newEngine(new tube_engine());
+    // The model holds the defaults, the bank and the engine with its settings.
     createEditor(this); // the editor's base registers it through setEditor
-
-    programBank = bank.release();
-    engine = newEngine.release();
     setSampleRate(kDefaultSampleRate);
-    applySettings();
 }
 
 app_effect::~app_effect()
 {
-    delete[] programBank;
-    delete engine;
-    // The base deletes the editor.
+    // The model deletes the bank, then the engine; the base deletes the editor.
 }
 
 void app_effect::suspend() {}
@@ -167,15 +64,12 @@ void app_effect::resume()
 void app_effect::setSampleRate(float rate)
 {
     AEffectWrapper::setSampleRate(rate);
-    // Only a finite rate above 0 reaches the engine (not 0, NaN, a negative or an infinite
-    // one): otherwise the envelope keeps its coefficients.
-    if (std::isfinite(rate) && rate > 0.f)
-        engine->setSampleRate(rate);
+    tube_model::setSampleRate(rate);
 }
 
 void app_effect::processReplacing(float **inputs, float **outputs, VstInt32 sampleFrames)
 {
-    engine->processBlock(inputs, outputs, sampleFrames);
+    processBlock(inputs, outputs, sampleFrames);
 }
 
 bool app_effect::setSpeakerArrangement(VstSpeakerArrangement *pluginInput,
@@ -210,25 +104,9 @@ void app_effect::outputConnected(VstInt32 index, bool state)
     ioConfigured = true;
 }
 
-void app_effect::setStereoIO(bool secondInput, bool secondOutput)
-{
-    secondInputConnected = secondInput;
-    secondOutputConnected = secondOutput;
-    engine->setStereoInput(secondInputConnected.load(relaxed));
-    engine->setStereoOutput(secondOutputConnected.load(relaxed));
-}
-
-void app_effect::applySettings()
-{
-    // Each setter stores its own value; the drive gains read drive and voicing together once
-    // both are set, so the order of the table is as good as any.
-    for (VstInt32 i = 0; i < kNumParams; ++i)
-        sendToEngine(i);
-}
-
 void app_effect::readPeaks(double &inPeak, double &outPeak)
 {
-    engine->readPeaks(inPeak, outPeak);
+    tube_model::readPeaks(inPeak, outPeak);
 }
 
 void app_effect::setParameterAutomated(VstInt32 index, float value)
@@ -253,7 +131,7 @@ void app_effect::setClipIndicator(bool on)
 
 bool app_effect::getVendorString(char *text)
 {
-    copyText(text, "Orvelle", kVstMaxVendorStrLen + 1);
+    copyText(text, plugin_info::kVendor, kVstMaxVendorStrLen + 1);
     return true;
 }
 
@@ -269,53 +147,20 @@ VstInt32 app_effect::getPlugCategory()
 
 // ---- Parameters ----
 
-void app_effect::storeProgramValue(VstInt32 index, float value)
+void app_effect::parameterChanged(int32_t index, float value)
 {
-    const VstInt32 p = getProgram();
-    if (p >= 0 && p < kNumPrograms)
-        programBank[p].values[index].store(value, relaxed);
-}
-
-void app_effect::sendToEngine(VstInt32 index)
-{
-    const param_descriptor &d = parameterDescriptor(index);
-    switch (d.setter) {
-    case engine_setter::input_gain:
-        engine->setInputGain(gainField(*this, d.field).load(relaxed));
-        break;
-    case engine_setter::drive:
-        engine->setDrive(gainField(*this, d.field).load(relaxed));
-        break;
-    case engine_setter::output_gain:
-        engine->setOutputGain(gainField(*this, d.field).load(relaxed));
-        break;
-    case engine_setter::voicing:
-        engine->setVoicing(switchField(*this, d.field).load(relaxed));
-        break;
-    case engine_setter::leveller:
-        engine->setLeveller(switchField(*this, d.field).load(relaxed));
-        break;
-    case engine_setter::none:
-        break;
-    }
-}
-
-void app_effect::setParameter(VstInt32 index, float value)
-{
-    if (!validParameter(index))
-        return;
-    storeProgramValue(index, value);
-    setFromNormalized(*this, parameterDescriptor(index), value);
-    sendToEngine(index);
     if (editor)
         editorParameterChanged(editor, index, value);
 }
 
+void app_effect::setParameter(VstInt32 index, float value)
+{
+    setNormalized(index, value);
+}
+
 float app_effect::getParameter(VstInt32 index)
 {
-    if (!validParameter(index))
-        return 0.f;
-    return realToNormalized(index, realValue(*this, parameterDescriptor(index)));
+    return normalized(index);
 }
 
 void app_effect::getParameterName(VstInt32 index, char *text)
@@ -332,8 +177,7 @@ void app_effect::getParameterLabel(VstInt32 index, char *label)
 void app_effect::getParameterDisplay(VstInt32 index, char *text)
 {
     char buf[64];
-    displayText(index, validParameter(index) ? realValue(*this, parameterDescriptor(index)) : 0.f,
-                buf);
+    display(index, buf);
     copyText(text, buf, kHostDisplayRoom);
 }
 
@@ -344,68 +188,7 @@ bool app_effect::canParameterBeAutomated(VstInt32 index)
 
 bool app_effect::string2parameter(VstInt32 index, char *text)
 {
-    if (!validParameter(index))
-        return false;
-    const param_descriptor &d = parameterDescriptor(index);
-    const bool takesText = d.typed;
-    bool engineChange = false;
-    if (takesText && text) {
-        // Typed numbers are read and clamped as floats.
-        const float lo = realLowerBound(index);
-        const float hi = realUpperBound(index);
-        switch (d.kind) {
-        case param_kind::gain_db: {
-            // A text without a finite number at its start stands for the previous value, which
-            // is then brought into the range like any typed number (a gain that a host set out
-            // of range comes back to its end).
-            std::atomic<float> &real = gainField(*this, d.field);
-            float v = real.load(relaxed);
-            readNumber(text, v);
-            real = clampTo(v, lo, hi);
-            engineChange = true;
-            break;
-        }
-        case param_kind::switch_: {
-            // Switches and the indicator keep their value when the text holds no finite number.
-            float v;
-            if (readNumber(text, v)) {
-                switchField(*this, d.field) = typedSwitchValue(clampTo(v, lo, hi));
-                engineChange = true;
-            }
-            break;
-        }
-        case param_kind::indicator: {
-            float v;
-            if (readNumber(text, v))
-                clipIndicator = typedSwitchValue(clampTo(v, lo, hi)) != 0;
-            break;
-        }
-        }
-    }
-    const float stored = getParameter(index);
-    storeProgramValue(index, stored);
-    if (engineChange) {
-        sendToEngine(index);
-        if (editor)
-            editorParameterChanged(editor, index, stored);
-    }
-    return takesText;
-}
-
-void app_effect::setGainDb(VstInt32 index, float db)
-{
-    if (!validParameter(index) || parameterDescriptor(index).kind != param_kind::gain_db)
-        return;
-    if (!(db - db == 0.0f))
-        return;
-    // As a typed number: clamped as a float to the range that normalized 0 and 1 give.
-    gainField(*this, parameterDescriptor(index).field) =
-        clampTo(db, realLowerBound(index), realUpperBound(index));
-    const float stored = getParameter(index);
-    storeProgramValue(index, stored);
-    sendToEngine(index);
-    if (editor)
-        editorParameterChanged(editor, index, stored);
+    return setFromText(index, text);
 }
 
 // ---- Programs ----
@@ -415,28 +198,24 @@ void app_effect::setProgram(VstInt32 program)
     if (program < 0 || program >= kNumPrograms)
         return;
     AEffectWrapper::setProgram(program);
-    for (VstInt32 i = 0; i < kNumParams; ++i)
-        setParameter(i, programBank[program].values[i].load(relaxed));
+    selectProgram(program);
 }
 
 void app_effect::setProgramName(char *name)
 {
-    const VstInt32 p = getProgram();
-    if (p >= 0 && p < kNumPrograms)
-        copyText(programBank[p].name, name, kProgramNameField);
+    tube_model::setProgramName(name);
 }
 
 void app_effect::getProgramName(char *name)
 {
-    const VstInt32 p = getProgram();
-    copyText(name, p >= 0 && p < kNumPrograms ? programBank[p].name : "", kHostProgramNameRoom);
+    copyText(name, programName(getProgram()), kHostProgramNameRoom);
 }
 
 bool app_effect::getProgramNameIndexed(VstInt32, VstInt32 index, char *text)
 {
     if (index < 0 || index >= kNumPrograms)
         return false;
-    const char *name = programBank[index].name;
+    const char *name = programName(index);
     if (std::strcmp(name, "Init") == 0) {
         char buf[kProgramNameField + 16];
         std::snprintf(buf, sizeof buf, "%s %d", name, index + 1);

@@ -1,29 +1,26 @@
-// app_effect: the plug-in object the host talks to; identity, audio path, parameters, programs.
+// app_effect: the VST 2 adapter: the plug-in object the host talks to, over the format-neutral
+// model: identity, audio path, channel configuration, parameters, programs.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
 
 #include "core/editor_effect.h"
-#include "core/parameters.h"
-#include "engine/tube_engine.h"
+#include "core/plugin_info.h"
+#include "core/tube_model.h"
 #include "vst2/audioeffectx.h"
-
-// One program: six normalized values, as last written, and a name.
-struct prog_entry {
-    std::atomic<float> values[kNumParams];
-    char name[52];
-};
 
 class AEffectWrapper : public AudioEffectX {
 public:
     using AudioEffectX::AudioEffectX;
 };
 
-class app_effect : public AEffectWrapper, public editor_effect {
+// The state fields (programBank, inputGainDb, driveDb, outputDb, voicing, leveller,
+// clipIndicator, secondInputConnected, secondOutputConnected, engine) come from the model.
+class app_effect : public AEffectWrapper, public editor_effect, public tube_model {
 public:
-    static constexpr VstInt32 kUniqueId = vstFourCC('O', 'r', 'T', 's');
-    static constexpr VstInt32 kVendorVersion = 3020;
+    static constexpr VstInt32 kUniqueId = plugin_info::kUniqueId;
+    static constexpr VstInt32 kVendorVersion = plugin_info::kVendorVersion;
 
     // [ui] Made by the entry function; ended by effClose.
     explicit app_effect(audioMasterCallback audioMaster);
@@ -66,15 +63,6 @@ public:
     void inputConnected(VstInt32 index, bool state) override;  // [ui & suspended]
     void outputConnected(VstInt32 index, bool state) override; // [ui & suspended]
 
-    // [ui] Which of the second input and output the engine uses.
-    void setStereoIO(bool secondInput, bool secondOutput);
-    // [ui] Hands the five real values to the engine.
-    void applySettings();
-    // [any] A gain (index 0 to 2) set from its real value in dB, as the text input sets it: the
-    // value is clamped to the gain's range, kept, handed to the engine and the editor, and the
-    // current program stores its normalized form. Other indices and non-finite values are
-    // ignored.
-    void setGainDb(VstInt32 index, float db);
     // [ui] The engine's peaks since the last read-out.
     void readPeaks(double &inPeak, double &outPeak) override;
 
@@ -84,20 +72,11 @@ public:
     bool endEdit(VstInt32 index) override;                            // [ui]
     void setClipIndicator(bool on) override;                          // [ui]
 
-    // State, in real units. Written and read as whole values from any thread.
-    prog_entry *programBank;
-    std::atomic<float> inputGainDb;
-    std::atomic<float> driveDb;
-    std::atomic<float> outputDb;
-    std::atomic<int32_t> voicing;
-    std::atomic<int32_t> leveller;
-    std::atomic<bool> clipIndicator;
-    std::atomic<bool> secondInputConnected;
-    std::atomic<bool> secondOutputConnected;
+    // The host has reported the channel configuration at least once. Written and read as a
+    // whole value from any thread.
     std::atomic<bool> ioConfigured;
-    tube_engine *engine;
 
-private:
-    void storeProgramValue(VstInt32 index, float value);
-    void sendToEngine(VstInt32 index);
+protected:
+    // [any] The model's change reaches the editor.
+    void parameterChanged(int32_t index, float value) override;
 };

@@ -1,18 +1,47 @@
-// The parameter table: one descriptor per parameter, read by the effect, the editor and the
-// writers of other plug-in formats' descriptions. Plain data; no plug-in interface is needed.
-// Threads: [any] throughout: pure functions of their arguments and constant data.
+// The parameter table: one row per parameter, read by the model, every plug-in format's adapter,
+// the editor and the writers of the formats' descriptions. Each row names the state field that
+// holds the parameter's real value and the engine setter it goes to, typed by its kind, so a row
+// cannot point at another kind's field and no code lists the parameters a second time.
+// Threads: [any] throughout: constant data and pure functions of their arguments.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+
+#include "engine/tube_engine.h"
 
 enum param_index : int32_t {
     kInputGain = 0,
     kDrive = 1,
-    kOutputLevel = 2,
+    kOutputAttenuation = 2,
     kVoicing = 3,
     kLeveller = 4,
     kClipIndicator = 5,
     kNumParams = 6,
+};
+
+constexpr int32_t kNumPrograms = 10;
+
+// One program: six normalized values, as last written, and a name.
+struct prog_entry {
+    std::atomic<float> values[kNumParams];
+    char name[52];
+};
+
+// The effect's state, in real units, written and read as whole values from any thread: the
+// program bank, the five settings, the clip indicator, which of the second input and output the
+// engine uses, and the engine.
+struct tube_state {
+    prog_entry *programBank = nullptr;
+    std::atomic<float> inputGainDb{0};
+    std::atomic<float> driveDb{0};
+    std::atomic<float> outputDb{0};
+    std::atomic<int32_t> voicing{0};
+    std::atomic<int32_t> leveller{0};
+    std::atomic<bool> clipIndicator{false};
+    std::atomic<bool> secondInputConnected{false};
+    std::atomic<bool> secondOutputConnected{false};
+    tube_engine *engine = nullptr;
 };
 
 // What a parameter is, and so which conversions apply to it.
@@ -28,60 +57,155 @@ enum class gain_anchor : uint8_t {
     top,    // real = span * (n - 1) + max
 };
 
-// The engine setter a change goes to.
-enum class engine_setter : uint8_t { input_gain, drive, output_gain, voicing, leveller, none };
-
-// The field of app_effect that holds the current real value.
-enum class effect_field : uint8_t {
-    inputGainDb,  // std::atomic<float>
-    driveDb,      // std::atomic<float>
-    outputDb,     // std::atomic<float>
-    voicing,      // std::atomic<int32_t>
-    leveller,     // std::atomic<int32_t>
-    clipIndicator // std::atomic<bool>
+// How a parameter appears in the LV2 description.
+enum class lv2_role : uint8_t {
+    control_input, // an input control port, by the row's lv2Port and lv2Symbol
+    none,          // not published (the host has no use for it)
 };
+
+// Where a row's real value lives and where a change of it goes; exactly the members of the
+// row's kind are set (the table's static check below).
+using gain_field = std::atomic<float> tube_state::*;
+using switch_field = std::atomic<int32_t> tube_state::*;
+using flag_field = std::atomic<bool> tube_state::*;
+using gain_setter = void (tube_engine::*)(float);
+using switch_setter = void (tube_engine::*)(int32_t);
 
 struct param_descriptor {
     param_index index;
-    const char *name;   // the name the host shows
-    const char *symbol; // a lower-case identifier for descriptions that need one
-    const char *label;  // the unit label the host shows beside the display
-    const char *unit;   // the unit for other descriptions: "dB", or "" for none
+    const char *name;  // the name the host shows
+    const char *label; // the unit label the host shows beside the display
+    const char *unit;  // the unit for other descriptions: "dB", or "" for none
     param_kind kind;
     double realMin;      // the real value normalized 0 gives
     double realMax;      // the real value normalized 1 gives
     double realDefault;  // the default real value; the normalized default is its normalized form
     gain_anchor anchor;  // gains: the end the formula counts from
-    bool doubled;        // switches: the real value is twice the normalized one (two positions
-                         // on the lower half of the normalized range)
+    bool lowerHalf;      // switches: the positions lie on the lower half of the normalized range
+                         // (the real value is twice the normalized one)
     const char *format;  // printf format of the display (gains: a float; the indicator: an int)
     const char *offText; // switches: the display for position 0
     const char *onText;  // switches: the display for any other position
-    engine_setter setter;
     bool automatable;
-    bool typed; // the host may set it from a typed text
-    effect_field field;
+    bool acceptsText; // the host may set it from a typed text
+    lv2_role role;
+    uint32_t lv2Port;      // control inputs: the published port index
+    const char *lv2Symbol; // control inputs: the published port symbol
+    gain_field gain;
+    switch_field position;
+    flag_field flag;
+    gain_setter setGain;
+    switch_setter setPosition;
 };
 
+// Rows by kind: each takes only the field and setter of its kind.
+struct gain_row {
+    param_index index;
+    const char *name;
+    double realMin, realMax, realDefault;
+    gain_anchor anchor;
+    gain_field field;
+    gain_setter setter;
+    uint32_t lv2Port;
+    const char *lv2Symbol;
+};
+
+constexpr param_descriptor gainParameter(const gain_row &r)
+{
+    param_descriptor d{};
+    d.index = r.index;
+    d.name = r.name;
+    d.label = "dB";
+    d.unit = "dB";
+    d.kind = param_kind::gain_db;
+    d.realMin = r.realMin;
+    d.realMax = r.realMax;
+    d.realDefault = r.realDefault;
+    d.anchor = r.anchor;
+    d.format = "%3.1f";
+    d.automatable = true;
+    d.acceptsText = true;
+    d.role = lv2_role::control_input;
+    d.lv2Port = r.lv2Port;
+    d.lv2Symbol = r.lv2Symbol;
+    d.gain = r.field;
+    d.setGain = r.setter;
+    return d;
+}
+
+struct switch_row {
+    param_index index;
+    const char *name;
+    bool lowerHalf;
+    const char *offText, *onText;
+    bool acceptsText;
+    switch_field field;
+    switch_setter setter;
+    uint32_t lv2Port;
+    const char *lv2Symbol;
+};
+
+constexpr param_descriptor switchParameter(const switch_row &r)
+{
+    param_descriptor d{};
+    d.index = r.index;
+    d.name = r.name;
+    d.label = " ";
+    d.unit = "";
+    d.kind = param_kind::switch_;
+    d.realMin = 0.0;
+    d.realMax = 1.0;
+    d.anchor = gain_anchor::bottom;
+    d.lowerHalf = r.lowerHalf;
+    d.offText = r.offText;
+    d.onText = r.onText;
+    d.automatable = true;
+    d.acceptsText = r.acceptsText;
+    d.role = lv2_role::control_input;
+    d.lv2Port = r.lv2Port;
+    d.lv2Symbol = r.lv2Symbol;
+    d.position = r.field;
+    d.setPosition = r.setter;
+    return d;
+}
+
+struct indicator_row {
+    param_index index;
+    const char *name;
+    flag_field field;
+};
+
+constexpr param_descriptor indicatorParameter(const indicator_row &r)
+{
+    param_descriptor d{};
+    d.index = r.index;
+    d.name = r.name;
+    d.label = " ";
+    d.unit = "";
+    d.kind = param_kind::indicator;
+    d.realMin = 0.0;
+    d.realMax = 1.0;
+    d.anchor = gain_anchor::bottom;
+    d.format = "%3d";
+    d.automatable = false;
+    d.acceptsText = true;
+    d.role = lv2_role::none;
+    d.flag = r.field;
+    return d;
+}
+
 constexpr param_descriptor kParameterTable[kNumParams] = {
-    {kInputGain, "Input gain", "input_gain", "dB", "dB", param_kind::gain_db, -6.0, 12.0, 0.0,
-     gain_anchor::bottom, false, "%3.1f", nullptr, nullptr, engine_setter::input_gain, true, true,
-     effect_field::inputGainDb},
-    {kDrive, "Drive gain", "drive", "dB", "dB", param_kind::gain_db, 0.0, 12.0, 0.0,
-     gain_anchor::bottom, false, "%3.1f", nullptr, nullptr, engine_setter::drive, true, true,
-     effect_field::driveDb},
-    {kOutputLevel, "Output Attenuation", "output_level", "dB", "dB", param_kind::gain_db, -12.0,
-     0.0, 0.0, gain_anchor::top, false, "%3.1f", nullptr, nullptr, engine_setter::output_gain, true,
-     true, effect_field::outputDb},
-    {kVoicing, "Dadezo Zurere btn", "voicing", " ", "", param_kind::switch_, 0.0, 1.0, 0.0,
-     gain_anchor::bottom, true, nullptr, "V", "C", engine_setter::voicing, true, false,
-     effect_field::voicing},
-    {kLeveller, "Reru Dize button", "leveller", " ", "", param_kind::switch_, 0.0, 1.0, 0.0,
-     gain_anchor::bottom, false, nullptr, "Off", "On", engine_setter::leveller, true, true,
-     effect_field::leveller},
-    {kClipIndicator, "Clip 2", "clip_indicator", " ", "", param_kind::indicator, 0.0, 1.0, 0.0,
-     gain_anchor::bottom, false, "%3d", nullptr, nullptr, engine_setter::none, false, true,
-     effect_field::clipIndicator},
+    gainParameter({kInputGain, "Input gain", -6.0, 12.0, 0.0, gain_anchor::bottom,
+                   &tube_state::inputGainDb, &tube_engine::setInputGain, 0, "input_gain"}),
+    gainParameter({kDrive, "Drive gain", 0.0, 12.0, 0.0, gain_anchor::bottom, &tube_state::driveDb,
+                   &tube_engine::setDrive, 1, "drive"}),
+    gainParameter({kOutputAttenuation, "Output Attenuation", -12.0, 0.0, 0.0, gain_anchor::top,
+                   &tube_state::outputDb, &tube_engine::setOutputGain, 2, "output"}),
+    switchParameter({kVoicing, "Dadezo Zurere btn", true, "V", "C", false, &tube_state::voicing,
+                     &tube_engine::setVoicing, 3, "voicing"}),
+    switchParameter({kLeveller, "Reru Dize button", false, "Off", "On", true, &tube_state::leveller,
+                     &tube_engine::setLeveller, 4, "levelling"}),
+    indicatorParameter({kClipIndicator, "Clip 2", &tube_state::clipIndicator}),
 };
 
 constexpr bool validParameter(int32_t index)
@@ -95,33 +219,71 @@ constexpr const param_descriptor &parameterDescriptor(int32_t index)
     return kParameterTable[index];
 }
 
-// The kind of value each field of app_effect holds: a float in dB, an int32 switch value or a
-// bool.
-constexpr param_kind fieldKind(effect_field field)
+// The LV2 control inputs: the published ports, numbered from 0 in their own order.
+constexpr uint32_t lv2ControlInputCount()
 {
-    switch (field) {
-    case effect_field::inputGainDb:
-    case effect_field::driveDb:
-    case effect_field::outputDb:
-        return param_kind::gain_db;
-    case effect_field::voicing:
-    case effect_field::leveller:
-        return param_kind::switch_;
-    case effect_field::clipIndicator:
-        break;
-    }
-    return param_kind::indicator;
+    uint32_t n = 0;
+    for (const param_descriptor &d : kParameterTable)
+        n += d.role == lv2_role::control_input ? 1 : 0;
+    return n;
 }
 
-// Every row sits at its own index and names a field of its own kind.
+// The parameter behind a control input port; -1 for any other port.
+constexpr int32_t lv2PortParameter(uint32_t port)
+{
+    for (const param_descriptor &d : kParameterTable)
+        if (d.role == lv2_role::control_input && d.lv2Port == port)
+            return d.index;
+    return -1;
+}
+
+// The control input port of a parameter; -1 when it has none.
+constexpr int32_t lv2ParameterPort(int32_t index)
+{
+    return validParameter(index) && parameterDescriptor(index).role == lv2_role::control_input
+               ? static_cast<int32_t>(parameterDescriptor(index).lv2Port)
+               : -1;
+}
+
+// Every row sits at its own index; each names the field and setter of its own kind and nothing
+// of another kind; the control inputs take the ports 0, 1, ... once each.
 constexpr bool tableIsConsistent()
 {
     for (int32_t i = 0; i < kNumParams; ++i) {
         const param_descriptor &d = kParameterTable[i];
-        if (d.index != i || fieldKind(d.field) != d.kind)
+        if (d.index != i)
+            return false;
+        const bool gain = d.gain != nullptr && d.setGain != nullptr;
+        const bool position = d.position != nullptr && d.setPosition != nullptr;
+        const bool flag = d.flag != nullptr;
+        const int fields = (d.gain != nullptr) + (d.position != nullptr) + (d.flag != nullptr);
+        const int setters = (d.setGain != nullptr) + (d.setPosition != nullptr);
+        switch (d.kind) {
+        case param_kind::gain_db:
+            if (!gain || fields != 1 || setters != 1)
+                return false;
+            break;
+        case param_kind::switch_:
+            if (!position || fields != 1 || setters != 1)
+                return false;
+            break;
+        case param_kind::indicator:
+            if (!flag || fields != 1 || setters != 0)
+                return false;
+            break;
+        }
+        if (d.role == lv2_role::control_input && d.lv2Symbol == nullptr)
+            return false;
+    }
+    for (uint32_t port = 0; port < lv2ControlInputCount(); ++port) {
+        int found = 0;
+        for (const param_descriptor &d : kParameterTable)
+            found += d.role == lv2_role::control_input && d.lv2Port == port;
+        if (found != 1)
             return false;
     }
     return true;
 }
 static_assert(tableIsConsistent(),
-              "kParameterTable rows must be in index order, each naming a field of its kind");
+              "kParameterTable rows must be in index order, each with the field and engine setter "
+              "of its kind, and the LV2 control ports numbered 0, 1, ... once each");

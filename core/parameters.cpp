@@ -31,12 +31,12 @@ float gainToNormalized(const param_descriptor &d, double r)
     return static_cast<float>(addEnd(addEnd(r, -d.realMax) / span, 1.0));
 }
 
-// Switches: a doubled switch (the voicing) puts its two positions on the lower half of the
+// Switches: a lower-half switch (the voicing) puts its two positions on the lower half of the
 // normalized range; the doubled value is rounded to float first, and 2 and above read as the
 // upper position. Other switches and the indicator take the normalized value as it is.
 float switchToReal(const param_descriptor &d, float n)
 {
-    if (!d.doubled)
+    if (!d.lowerHalf)
         return n;
     const float doubled = static_cast<float>(2.0 * static_cast<double>(n));
     return doubled >= 2.0f ? static_cast<float>(d.realMax) : doubled;
@@ -44,7 +44,7 @@ float switchToReal(const param_descriptor &d, float n)
 
 float switchToNormalized(const param_descriptor &d, float r)
 {
-    return d.doubled ? static_cast<float>(static_cast<double>(r) * 0.5) : r;
+    return d.lowerHalf ? static_cast<float>(static_cast<double>(r) * 0.5) : r;
 }
 
 } // namespace

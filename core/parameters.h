@@ -7,8 +7,6 @@
 
 #include "core/parameter_table.h"
 
-constexpr int32_t kNumPrograms = 10;
-
 // Real value (dB or switch value) from a normalized value, computed in double precision.
 float normalizedToReal(int32_t index, float n);
 // Normalized value from a real value, computed in double precision.

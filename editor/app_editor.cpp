@@ -25,11 +25,6 @@ constexpr int32_t kVoicingItems = 2;
 constexpr int32_t kVoicingStepH = 76;
 constexpr int32_t kVoicingStepV = 0;
 
-bool validParam(VstInt32 index)
-{
-    return validParameter(index);
-}
-
 // The readout view that shows a gain: the layout row of that kind naming the parameter.
 uint32_t readoutOf(int32_t index)
 {
@@ -186,7 +181,7 @@ void app_editor::setParameter(VstInt32 index, float value)
         return;
     if (std::this_thread::get_id() == uiThread.load(relaxed)) {
         // What another thread left for this parameter is older than this change.
-        if (validParam(index))
+        if (validParameter(index))
             handedPending[index].store(false, relaxed);
         applyParameter(index, value);
         return;
@@ -194,7 +189,7 @@ void app_editor::setParameter(VstInt32 index, float value)
     // Another thread (the host's audio or automation thread) must not touch views while the
     // window may be drawing: leave the value for the next idle. The release store of the flag
     // makes the value written before it visible to the idle that takes the flag.
-    if (!validParam(index))
+    if (!validParameter(index))
         return;
     handedValue[index].store(value, relaxed);
     handedPending[index].store(true, std::memory_order_release);
@@ -216,7 +211,7 @@ void app_editor::applyParameter(VstInt32 index, float value)
     // The control shows the value as the parameter model holds it (voicing C reads 0.5).
     if (CControl *control = dynamic_cast<CControl *>(findViewByParam(index)))
         control->setValue(appEffect->getParameter(index));
-    if (!validParam(index))
+    if (!validParameter(index))
         return;
 
     const param_descriptor &d = parameterDescriptor(index);

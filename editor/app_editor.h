@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "core/parameters.h"
+#include "core/plugin_info.h"
 #include "editor/parmdef_editor.h"
 
 class app_effect;
@@ -18,8 +19,8 @@ class CControl;
 
 class app_editor : public parmDef_editor {
 public:
-    static constexpr int32_t kWidth = 490;
-    static constexpr int32_t kHeight = 450;
+    static constexpr int32_t kWidth = plugin_info::kEditorWidth;
+    static constexpr int32_t kHeight = plugin_info::kEditorHeight;
 
     // Where the editor takes its millisecond ticks from (the system's counter by default).
     using tick_source = std::function<uint32_t()>;

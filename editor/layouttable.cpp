@@ -34,11 +34,11 @@ const parmDef layoutTable[kLayoutRows + 1] = {
     // valve strip shown with voicing C, in the same place
     {165, 90, 325, 290, kTypeAnimation, kIdStripC, kNoParam, kBmpTubeRed, 0, kBlank},
     // output attenuation slider
-    {398, 166, 425, 334, kTypeVerticalSlider, kNoViewId, kOutputLevel, kBmpOutputTrack,
+    {398, 166, 425, 334, kTypeVerticalSlider, kNoViewId, kOutputAttenuation, kBmpOutputTrack,
      kBmpOutputHandle, kBlank},
     // output readout, shows parameter 2
-    {397, 135, 447, 150, kTypeReadout, kIdOutputReadout, kNoParam, kBmpOutputDisplay, kOutputLevel,
-     kBlank},
+    {397, 135, 447, 150, kTypeReadout, kIdOutputReadout, kNoParam, kBmpOutputDisplay,
+     kOutputAttenuation, kBlank},
     // output level meter: unlit image, lit image
     {425, 161, 447, 335, kTypeVuMeter, kIdOutputMeter, kNoParam, kBmpOutputMeterUnlit,
      kBmpOutputMeterLit, kBlank},

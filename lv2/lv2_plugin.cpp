@@ -1,4 +1,4 @@
-// The LV2 plug-in's DSP side: one app_effect per instance, its controls read from ports per run.
+// The LV2 plug-in's DSP side: one model per instance, its controls read from ports per run.
 #include <lv2/core/lv2.h>
 
 #include <cmath>
@@ -6,8 +6,8 @@
 #include <limits>
 #include <new>
 
-#include "core/app_effect.h"
 #include "core/parameters.h"
+#include "core/tube_model.h"
 #include "lv2/lv2_ports.h"
 #include "lv2/peak_window.h"
 
@@ -15,15 +15,8 @@ namespace {
 
 using namespace lv2port;
 
-// [ui] The effect's host callback: it answers the version query and ignores the rest, so the
-// effect runs as in a VST 2 host that offers nothing.
-VstIntPtr VSTCALLBACK effectHost(AEffect *, VstInt32 opcode, VstInt32, VstIntPtr, void *, float)
-{
-    return opcode == audioMasterVersion ? kVstVersion : 0;
-}
-
 struct lv2_instance {
-    explicit lv2_instance(bool stereo) : effect(effectHost), stereo(stereo)
+    explicit lv2_instance(bool stereo) : stereo(stereo)
     {
         for (float &v : seen)
             v = std::numeric_limits<float>::quiet_NaN(); // the first run hands every value over
@@ -31,30 +24,31 @@ struct lv2_instance {
             p = nullptr;
     }
 
-    app_effect effect;
+    tube_model model;
     const bool stereo;
     float *ports[portCount(true)];
-    // The control values last handed to the effect, in port order.
+    // The control values last handed to the model, in port order.
     float seen[kNumControlInputs];
     peak_window inputLevel;
     peak_window outputLevel;
 };
 
-// [audio] A control value reaches the effect as the text input and the VST 2 switches do: gains
-// as real values in dB, clamped to their range; voicing and levelling as the normalized values
-// of their settings (voicing C is 0.5, levelling on is 1).
-void handOver(app_effect &effect, uint32_t port, float value)
+// [audio] A control value reaches the model as the text input and the VST 2 switches set it:
+// gains as real values in dB, clamped to their range; a toggle on above 0, any other switch at
+// its nearer position (the voicing: 0.5 and above is C).
+void handOver(tube_model &model, uint32_t port, float value)
 {
-    switch (port) {
-    case kVoicingPort:
-        effect.setParameter(kVoicing, realToNormalized(kVoicing, value >= 0.5f ? 1.f : 0.f));
+    const int32_t index = lv2PortParameter(port);
+    const param_descriptor &d = parameterDescriptor(index);
+    switch (d.kind) {
+    case param_kind::gain_db:
+        model.setGainDb(index, value);
         break;
-    case kLevellingPort:
-        effect.setParameter(kLeveller, value > 0.f ? 1.f : 0.f); // lv2:toggled: above 0 is on
+    case param_kind::switch_:
+        model.setSwitchPosition(index, (isToggle(d) ? value > 0.f : value >= 0.5f) ? 1 : 0);
         break;
-    default:
-        effect.setGainDb(kControlParams[port], value);
-        break;
+    case param_kind::indicator:
+        break; // not a port
     }
 }
 
@@ -63,9 +57,8 @@ LV2_Handle instantiateWith(bool stereo, double rate)
 {
     try {
         lv2_instance *self = new lv2_instance(stereo);
-        self->effect.setSampleRate(static_cast<float>(rate));
-        self->effect.setStereoIO(stereo, stereo);
-        self->effect.ioConfigured = true;
+        self->model.setSampleRate(static_cast<float>(rate));
+        self->model.setStereoIO(stereo, stereo);
         const uint64_t window = static_cast<uint64_t>(std::ceil(kLevelHoldSeconds * rate));
         self->inputLevel.configure(window);
         self->outputLevel.configure(window);
@@ -104,7 +97,7 @@ void activate(LV2_Handle handle)
 }
 
 // [audio] Reads the controls, processes the block, writes the levels; allocates, locks and calls
-// nothing, as processReplacing.
+// nothing, as the VST 2 block does.
 void run(LV2_Handle handle, uint32_t frames)
 {
     lv2_instance *self = static_cast<lv2_instance *>(handle);
@@ -117,7 +110,7 @@ void run(LV2_Handle handle, uint32_t frames)
         if (value != value || value == self->seen[port])
             continue;
         self->seen[port] = value;
-        handOver(self->effect, port, value);
+        handOver(self->model, port, value);
     }
 
     float **p = self->ports;
@@ -130,9 +123,9 @@ void run(LV2_Handle handle, uint32_t frames)
         outputs[1] = outputs[0];
     }
     if (frames > 0 && inputs[0] && outputs[0] && (!self->stereo || (inputs[1] && outputs[1]))) {
-        self->effect.processReplacing(inputs, outputs, static_cast<VstInt32>(frames));
+        self->model.processBlock(inputs, outputs, static_cast<int32_t>(frames));
         double inPeak = 0, outPeak = 0;
-        self->effect.readPeaks(inPeak, outPeak); // the next block starts from 0
+        self->model.readPeaks(inPeak, outPeak); // the next block starts from 0
         self->inputLevel.push(frames, static_cast<float>(inPeak));
         self->outputLevel.push(frames, static_cast<float>(outPeak));
     }

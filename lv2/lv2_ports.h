@@ -1,36 +1,41 @@
-// The LV2 plug-in's identity and ports: URIs, port indices and symbols, shared by DSP, UI and TTL.
+// The LV2 plug-in's ports: the control inputs from the parameter table, then the two level
+// outputs and the audio ports; shared by DSP, UI and the description writer.
 #pragma once
 
 #include <cstdint>
 
 #include "core/parameters.h"
+#include "core/plugin_info.h"
 
 namespace lv2port {
 
-// Published once and kept: saved sessions refer to these URIs and to the port symbols.
-constexpr const char *kStereoUri = "urn:orvelle:tube";
-constexpr const char *kMonoUri = "urn:orvelle:tube:mono";
-constexpr const char *kUiUri = "urn:orvelle:tube:ui";
+constexpr const char *kStereoUri = plugin_info::kLv2StereoUri;
+constexpr const char *kMonoUri = plugin_info::kLv2MonoUri;
+constexpr const char *kUiUri = plugin_info::kLv2UiUri;
 
-// The control ports come first, so both variants (and the one UI) share their indices.
-enum index : uint32_t {
-    kInputGainPort = 0,
-    kDrivePort = 1,
-    kOutputPort = 2,
-    kVoicingPort = 3,
-    kLevellingPort = 4,
-    kInputLevelPort = 5,
-    kOutputLevelPort = 6,
-    kFirstAudioPort = 7,
-};
+// The control inputs come first (the table's published ports), so both variants (and the one
+// UI) share their indices; saved sessions name ports by their symbols and hosts by index.
+constexpr uint32_t kNumControlInputs = lv2ControlInputCount();
+constexpr uint32_t kInputLevelPort = kNumControlInputs;
+constexpr uint32_t kOutputLevelPort = kNumControlInputs + 1;
+constexpr uint32_t kFirstAudioPort = kNumControlInputs + 2;
+static_assert(kFirstAudioPort == 7, "published port indices must not move");
 
-// The parameters behind the five control inputs, in port order.
-constexpr int32_t kControlParams[] = {kInputGain, kDrive, kOutputLevel, kVoicing, kLeveller};
-constexpr uint32_t kNumControlInputs = 5;
-// The LV2 symbols as published; two differ from the table's generic symbols ("output_level",
-// "leveller") and stay as they are, since saved sessions name ports by them.
-constexpr const char *kControlSymbols[kNumControlInputs] = {"input_gain", "drive", "output",
-                                                            "voicing", "levelling"};
+// A two-position switch whose upper position is shown as "On" is a toggle (lv2:toggled, on
+// above 0); any other switch is a choice between its named positions (lv2:enumeration, the
+// nearer position).
+constexpr bool isToggle(const param_descriptor &d)
+{
+    if (d.kind != param_kind::switch_)
+        return false;
+    const char *on = "On";
+    const char *t = d.onText;
+    while (*t && *t == *on) {
+        ++t;
+        ++on;
+    }
+    return *t == 0 && *on == 0;
+}
 
 // The two peak outputs: linear levels for the meters.
 constexpr const char *kLevelSymbols[2] = {"input_level", "output_level"};

@@ -33,7 +33,8 @@ public:
     {
         // Until the host says otherwise, every control stands at its described default.
         for (uint32_t p = 0; p < kNumControlInputs; ++p)
-            ports[p] = normalizedToReal(kControlParams[p], defaultNormalized(kControlParams[p]));
+            ports[p] =
+                normalizedToReal(lv2PortParameter(p), defaultNormalized(lv2PortParameter(p)));
     }
 
     void attach(app_editor *e) { editor = e; }
@@ -49,7 +50,7 @@ public:
             return;
         ports[port] = value;
         if (editor)
-            editor->setParameter(kControlParams[port], getParameter(kControlParams[port]));
+            editor->setParameter(lv2PortParameter(port), getParameter(lv2PortParameter(port)));
     }
 
     float getParameter(int32_t index) override
@@ -100,23 +101,18 @@ public:
     void setClipIndicator(bool on) override { clip = on; }
 
 private:
-    static int32_t portOf(int32_t index)
-    {
-        for (uint32_t p = 0; p < kNumControlInputs; ++p)
-            if (kControlParams[p] == index)
-                return static_cast<int32_t>(p);
-        return -1;
-    }
+    static int32_t portOf(int32_t index) { return lv2ParameterPort(index); }
 
-    // The real value the DSP takes from a port value: gains clamped to their range, the
-    // voicing's nearer position, levelling on above 0.
+    // The real value the DSP takes from a port value: gains clamped to their range, a toggle
+    // on above 0, any other switch at its nearer position.
     static float realOf(int32_t index, float port)
     {
-        if (parameterDescriptor(index).kind == param_kind::gain_db)
+        const param_descriptor &d = parameterDescriptor(index);
+        if (d.kind == param_kind::gain_db)
             return clampTo(port, realLowerBound(index), realUpperBound(index));
-        if (index == kVoicing)
-            return port >= 0.5f ? 1.f : 0.f;
-        return port > 0.f ? 1.f : 0.f;
+        if (isToggle(d))
+            return port > 0.f ? 1.f : 0.f;
+        return port >= 0.5f ? 1.f : 0.f;
     }
 
     bool grab(int32_t index, bool grabbed)

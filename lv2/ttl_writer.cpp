@@ -1,11 +1,12 @@
-// tube_lv2_ttl: writes the bundle's manifest.ttl and OrvelleTube.ttl from the parameter table.
-// Usage: tube_lv2_ttl BUNDLE_DIR DSP_BINARY UI_BINARY MINOR MICRO   (UI_BINARY "-": no UI)
+// tube_lv2_ttl: writes the bundle's manifest.ttl and its description from the parameter table.
+// Usage: tube_lv2_ttl BUNDLE_DIR DSP_BINARY UI_BINARY   (UI_BINARY "-": no UI)
 // Run at build time, so that the description never disagrees with the code.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include "core/parameters.h"
+#include "core/plugin_info.h"
 #include "lv2/lv2_ports.h"
 
 namespace {
@@ -46,7 +47,7 @@ std::string quoted(const std::string &text)
 // One control input, described from the parameter table: name, range, default, kind, unit.
 void writeControl(std::FILE *f, uint32_t port)
 {
-    const int32_t param = kControlParams[port];
+    const int32_t param = lv2PortParameter(port);
     const param_descriptor &d = parameterDescriptor(param);
     // The range as the effect clamps to it, and the real form of the normalized default, as the
     // effect starts with it (the input gain's is 1.79e-7 dB, 18 * float(1/3) - 6), so that a
@@ -57,17 +58,14 @@ void writeControl(std::FILE *f, uint32_t port)
     std::fprintf(f,
                  "    [\n        a lv2:InputPort , lv2:ControlPort ;\n        lv2:index %u ;\n"
                  "        lv2:symbol \"%s\" ;\n        lv2:name %s ;\n",
-                 port, kControlSymbols[port], quoted(d.name).c_str());
+                 port, d.lv2Symbol, quoted(d.name).c_str());
     if (d.kind == param_kind::switch_) {
         std::fprintf(f,
                      "        lv2:default %d ;\n        lv2:minimum %d ;\n"
                      "        lv2:maximum %d ;\n",
                      static_cast<int>(def), static_cast<int>(lo), static_cast<int>(hi));
-        // A two-position switch whose upper position is shown as "On" is a toggle; any other is
-        // a choice between its named positions.
-        const bool toggle = std::string(d.onText) == "On";
         std::fprintf(f, "        lv2:portProperty lv2:integer , lv2:%s ;\n",
-                     toggle ? "toggled" : "enumeration");
+                     isToggle(d) ? "toggled" : "enumeration");
         std::fprintf(f,
                      "        lv2:scalePoint [ rdfs:label %s ; rdf:value 0 ] ,\n"
                      "            [ rdfs:label %s ; rdf:value 1 ]\n    ]",
@@ -81,16 +79,17 @@ void writeControl(std::FILE *f, uint32_t port)
     std::fprintf(f, "\n    ]");
 }
 
-void writePlugin(std::FILE *f, bool stereo, bool withUi, unsigned minor, unsigned micro)
+void writePlugin(std::FILE *f, bool stereo, bool withUi)
 {
-    std::fprintf(
-        f,
-        "<%s>\n    a lv2:Plugin , lv2:DistortionPlugin , doap:Project ;\n    doap:name %s ;\n"
-        "    doap:maintainer [ foaf:name \"Orvelle\" ] ;\n"
-        "    lv2:minorVersion %u ;\n    lv2:microVersion %u ;\n"
-        "    lv2:optionalFeature lv2:hardRTCapable ;\n",
-        stereo ? kStereoUri : kMonoUri, stereo ? "\"OrvelleTube\"" : "\"OrvelleTube Mono\"", minor,
-        micro);
+    const std::string name = std::string(plugin_info::kName) + (stereo ? "" : " Mono");
+    std::fprintf(f,
+                 "<%s>\n    a lv2:Plugin , lv2:DistortionPlugin , doap:Project ;\n"
+                 "    doap:name %s ;\n    doap:maintainer [ foaf:name %s ] ;\n"
+                 "    lv2:minorVersion %d ;\n    lv2:microVersion %d ;\n"
+                 "    lv2:optionalFeature lv2:hardRTCapable ;\n",
+                 stereo ? kStereoUri : kMonoUri, quoted(name).c_str(),
+                 quoted(plugin_info::kVendor).c_str(), plugin_info::kVersionMinor,
+                 plugin_info::kVersionPatch);
     if (withUi)
         std::fprintf(f, "    ui:ui <%s> ;\n", kUiUri);
     std::fprintf(f, "    lv2:port\n");
@@ -137,17 +136,16 @@ std::FILE *openOrExit(const std::string &path)
 
 int main(int argc, char **argv)
 {
-    if (argc != 6) {
-        std::fprintf(stderr, "usage: tube_lv2_ttl BUNDLE_DIR DSP_BINARY UI_BINARY MINOR MICRO\n");
+    if (argc != 4) {
+        std::fprintf(stderr, "usage: tube_lv2_ttl BUNDLE_DIR DSP_BINARY UI_BINARY\n");
         return 2;
     }
     const std::string dir = argv[1];
     const char *dsp = argv[2];
     const char *uiBinary = argv[3];
     const bool withUi = std::string(uiBinary) != "-";
-    const unsigned minor = static_cast<unsigned>(std::strtoul(argv[4], nullptr, 10));
-    const unsigned micro = static_cast<unsigned>(std::strtoul(argv[5], nullptr, 10));
 
+    const std::string description = std::string(plugin_info::kName) + ".ttl";
     std::FILE *m = openOrExit(dir + "/manifest.ttl");
     std::fprintf(m, "@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n"
                     "@prefix rdfs: <http://www.w3.org/2000/01/rdf-schema#> .\n"
@@ -155,19 +153,19 @@ int main(int argc, char **argv)
     for (const char *uri : {kStereoUri, kMonoUri})
         std::fprintf(m,
                      "<%s>\n    a lv2:Plugin ;\n    lv2:binary <%s> ;\n"
-                     "    rdfs:seeAlso <OrvelleTube.ttl> .\n\n",
-                     uri, dsp);
+                     "    rdfs:seeAlso <%s> .\n\n",
+                     uri, dsp, description.c_str());
     if (withUi)
         std::fprintf(m,
                      "<%s>\n    a ui:X11UI ;\n    ui:binary <%s> ;\n"
-                     "    rdfs:seeAlso <OrvelleTube.ttl> .\n",
-                     kUiUri, uiBinary);
+                     "    rdfs:seeAlso <%s> .\n",
+                     kUiUri, uiBinary, description.c_str());
     std::fclose(m);
 
-    std::FILE *f = openOrExit(dir + "/OrvelleTube.ttl");
+    std::FILE *f = openOrExit(dir + "/" + description);
     std::fputs(kPrefixes, f);
-    writePlugin(f, true, withUi, minor, micro);
-    writePlugin(f, false, withUi, minor, micro);
+    writePlugin(f, true, withUi);
+    writePlugin(f, false, withUi);
     // The editor window, inside the host's window, idled by the host.
     if (withUi) {
         std::fprintf(

@@ -498,13 +498,14 @@ TEST(ParameterMapping, RealToNormalized)
 
 TEST(ParameterMapping, DefaultsAreTheNormalizedFormsOfRealZero)
 {
-    const float third = 1.0f / 3.0f; // 0.333333343 as a float
+    const float third = 0x1.555556p-2f; // the float nearest 1/3: 0 dB of the input's -6..12 dB
     const float expected[] = {third, 0.f, 1.f, 0.f, 0.f, 0.f};
-    for (int32_t i = 0; i < kNumParams; ++i)
+    for (int32_t i = 0; i < kNumParams; ++i) {
         EXPECT_EQ(defaultNormalized(i), expected[i]) << "parameter " << i;
+        EXPECT_EQ(defaultNormalized(i), realToNormalized(i, 0.f)) << "parameter " << i;
+    }
     EXPECT_EQ(defaultNormalized(6), 0.f);
     EXPECT_EQ(defaultNormalized(-1), 0.f);
-    EXPECT_EQ(third, 0.333333343f);
 }
 
 TEST(ParameterMapping, SwitchValuesTruncateTowardZero)
@@ -722,7 +723,7 @@ TEST_F(EffectTest, TextInputIsReadClampedAndStored)
         effect_bench row;
         row.fx->setParameter(kInputGain, 0.5f);
         row.fx->setParameter(kDrive, 0.25f);
-        row.fx->setParameter(kOutputLevel, 0.5f);
+        row.fx->setParameter(kOutputAttenuation, 0.5f);
         row.fx->setParameter(kVoicing, 0.75f);
         row.fx->setParameter(kLeveller, 0.f);
         row.fx->clipIndicator = true;
@@ -782,7 +783,7 @@ TEST_F(EffectTest, TheBankStoresTheValueWrittenNotTheReadBack)
         VstInt32 index;
         float n;
     } cases[] = {{kVoicing, 0.75f},  {kInputGain, 1.5f}, {kClipIndicator, 0.7f},
-                 {kLeveller, 0.99f}, {kDrive, -0.2f},    {kOutputLevel, 0.3f}};
+                 {kLeveller, 0.99f}, {kDrive, -0.2f},    {kOutputAttenuation, 0.3f}};
     fx->setProgram(4);
     for (const auto &c : cases) {
         fx->setParameter(c.index, c.n);

@@ -271,8 +271,9 @@ TEST_F(open_editor, TextWithoutANumberMovesAnOutOfRangeGainsControlsToTheEnd)
     const struct {
         VstInt32 index;
         uint32_t readout;
-    } gains[] = {
-        {kInputGain, kIdInputReadout}, {kDrive, kIdDriveReadout}, {kOutputLevel, kIdOutputReadout}};
+    } gains[] = {{kInputGain, kIdInputReadout},
+                 {kDrive, kIdDriveReadout},
+                 {kOutputAttenuation, kIdOutputReadout}};
     for (const auto &g : gains) {
         SCOPED_TRACE(testing::Message() << "parameter " << g.index);
         fx.effect.setParameter(g.index, 1.5f);

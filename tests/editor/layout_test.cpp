@@ -86,7 +86,7 @@ TEST_F(layout_build, LayoutTableBuildsThirteenViewsAsTheRowsSay)
     // Values that differ from the defaults, so that both can be seen on the controls.
     fx.effect.setParameter(kInputGain, 0.75f);
     fx.effect.setParameter(kDrive, 0.5f);
-    fx.effect.setParameter(kOutputLevel, 0.25f);
+    fx.effect.setParameter(kOutputAttenuation, 0.25f);
     fx.effect.setParameter(kVoicing, 0.75f); // the model holds voicing C as 0.5
     fx.effect.setParameter(kLeveller, 1.f);
     ASSERT_TRUE(editor.open(nullptr));
@@ -174,7 +174,7 @@ TEST_F(layout_build, StockControlsOfTheTableHaveTheirSettings)
 TEST_F(layout_build, ReadoutShowsTheEffectsTextWhateverItsOwnValue)
 {
     fx.effect.setParameter(kDrive, 0.5f);
-    fx.effect.setParameter(kOutputLevel, 0.f);
+    fx.effect.setParameter(kOutputAttenuation, 0.f);
     ASSERT_TRUE(editor.open(nullptr));
     struct readout_case {
         uint32_t id;
