@@ -11,11 +11,13 @@
 #include <vector>
 
 #include "lv2/lv2_ports.h"
+#include "tests/lv2/published_ports.h"
 #include "vst2/host/plugin_file.h"
 
 namespace {
 
 using namespace lv2port;
+using namespace published_port;
 
 constexpr double kRate = 44100;
 const char *const kLv2 = "http://lv2plug.in/ns/lv2core#";

@@ -26,13 +26,14 @@
 #include <vector>
 
 #include "lv2/lv2_ports.h"
+#include "tests/lv2/published_ports.h"
+#include "tests/support/polling.h"
 #include "tests/support/recording_host.h"
 #include "tests/window/editor_pictures.h"
 #include "vst2/host/plugin_file.h"
 
 // Last: Xlib defines macros (None, True, Status) that other headers use as names.
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
+#include "tests/support/x11_desktop.h"
 
 std::string editor_pictures::artworkPath(int number)
 {
@@ -43,6 +44,7 @@ namespace {
 
 using namespace editor_pictures;
 using namespace lv2port;
+using namespace published_port;
 
 using clock_type = std::chrono::steady_clock;
 using std::chrono::milliseconds;
@@ -57,19 +59,8 @@ constexpr float kDriveTop = 12.f;                   // dB
 constexpr int kDriveHandleWidth = 48;
 constexpr int kDriveTravel = 149 - kDriveHandleWidth; // pixels from drive 0 to drive 12 dB
 
-// Runs an xdotool command line; its exit status.
-int xdotool(const std::string &arguments)
-{
-    return std::system(("xdotool " + arguments + " >/dev/null 2>&1").c_str());
-}
-
-// The test's one connection to the X server, open for the whole run, as a host keeps its own: a
-// virtual server resets itself whenever its last client leaves.
-Display *hostDisplay()
-{
-    static Display *display = XOpenDisplay(nullptr);
-    return display;
-}
+using test_support::hostDisplay;
+using test_support::xdotool;
 
 long openFiles()
 {
@@ -84,43 +75,22 @@ long openFiles()
 
 Window topWindow(int x)
 {
-    Display *d = hostDisplay();
-    const int screen = DefaultScreen(d);
-    const Window w = XCreateSimpleWindow(d, RootWindow(d, screen), x, 0, kWidth, kHeight, 0,
-                                         BlackPixel(d, screen), BlackPixel(d, screen));
-    XMapRaised(d, w);
-    XSync(d, False);
-    return w;
+    return test_support::topWindow(hostDisplay(), x, 0, kWidth, kHeight);
 }
 
 std::vector<Window> children(Window w)
 {
-    Window root = 0, parent = 0, *list = nullptr;
-    unsigned n = 0;
-    std::vector<Window> result;
-    if (XQueryTree(hostDisplay(), w, &root, &parent, &list, &n) && list)
-        result.assign(list, list + n);
-    if (list)
-        XFree(list);
-    return result;
+    return test_support::childWindows(hostDisplay(), w);
 }
 
 picture shot(Window w)
 {
-    Display *d = hostDisplay();
-    XSync(d, False);
     picture p;
-    XImage *image = XGetImage(d, w, 0, 0, kWidth, kHeight, AllPlanes, ZPixmap);
-    if (!image)
-        return p;
-    p.width = kWidth;
-    p.height = kHeight;
-    p.pixels.resize(size_t(kWidth) * kHeight);
-    for (int y = 0; y < kHeight; ++y)
-        for (int x = 0; x < kWidth; ++x)
-            p.pixels[size_t(y) * kWidth + x] =
-                static_cast<uint32_t>(XGetPixel(image, x, y)) & 0xffffff;
-    XDestroyImage(image);
+    p.pixels = test_support::windowPixels(hostDisplay(), w, 0, 0, kWidth, kHeight);
+    if (!p.pixels.empty()) {
+        p.width = kWidth;
+        p.height = kHeight;
+    }
     return p;
 }
 
@@ -423,13 +393,7 @@ public:
     // Idles until the condition holds; false when the timeout passes first.
     bool pollUntil(const std::function<bool()> &condition, milliseconds timeout)
     {
-        const auto until = clock_type::now() + timeout;
-        do {
-            idle();
-            if (condition())
-                return true;
-        } while (clock_type::now() < until);
-        return false;
+        return test_support::pollUntil(condition, timeout, [this] { idle(); });
     }
     void idleFor(milliseconds span)
     {
@@ -488,7 +452,7 @@ public:
     void set(const float (&normalized)[kNumControlInputs])
     {
         for (uint32_t p = 0; p < kNumControlInputs; ++p)
-            effect->setParameter(effect, kControlParams[p], normalized[p]);
+            effect->setParameter(effect, lv2PortParameter(p), normalized[p]);
     }
     void idle() { dispatch(effEditIdle); }
 
