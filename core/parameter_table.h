@@ -125,7 +125,7 @@ constexpr param_descriptor gainParameter(const gain_row &r)
     d.format = "%3.1f";
     d.automatable = true;
     d.acceptsText = true;
-    d.role = lv2_role::control_input;
+    d.role = r.lv2Symbol ? lv2_role::control_input : lv2_role::none; // none: not published
     d.lv2Port = r.lv2Port;
     d.lv2Symbol = r.lv2Symbol;
     d.gain = r.field;
@@ -161,7 +161,7 @@ constexpr param_descriptor switchParameter(const switch_row &r)
     d.onText = r.onText;
     d.automatable = true;
     d.acceptsText = r.acceptsText;
-    d.role = lv2_role::control_input;
+    d.role = r.lv2Symbol ? lv2_role::control_input : lv2_role::none; // none: not published
     d.lv2Port = r.lv2Port;
     d.lv2Symbol = r.lv2Symbol;
     d.position = r.field;
