@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 
+#include "tests/support/memory.h"
 #include "vst2/host/plugin_file.h"
 
 namespace hostile {
@@ -52,8 +53,7 @@ inline VstIntPtr dispatch(AEffect *effect, VstInt32 opcode, VstInt32 index = 0, 
     return effect->dispatcher(effect, opcode, index, value, ptr, opt);
 }
 
-// Resident memory of this process in bytes (from /proc, under Wine too).
-long residentBytes();
+using test_support::residentBytes;
 
 // Whether this program was built with AddressSanitizer, whose quarantine keeps freed memory
 // resident (memory figures are printed, not checked, then).

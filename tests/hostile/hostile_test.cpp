@@ -1,19 +1,11 @@
 // The hostile host's cases that need no window: absurd parameter values against a small display
 // buffer, sample rates no host should send, a program number beyond 32 bits, an editor opened
 // without a parent window.
-#ifdef _WIN32
-#include <windows.h>
-// GetProcessMemoryInfo from kernel32 itself, without the separate psapi library.
-#define PSAPI_VERSION 2
-#include <psapi.h>
-#endif
-
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <limits>
 #include <string>
 #include <vector>
@@ -66,26 +58,6 @@ AEffect *newEffect()
     if (effect)
         dispatch(effect, effOpen);
     return effect;
-}
-
-long residentBytes()
-{
-#ifdef _WIN32
-    // Wine answers from the process's own /proc entry (a Windows path to /proc/self would name
-    // the Wine server's).
-    PROCESS_MEMORY_COUNTERS counters = {};
-    counters.cb = sizeof counters;
-    return GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters)
-               ? long(counters.WorkingSetSize)
-               : 0;
-#else
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.compare(0, 6, "VmRSS:") == 0)
-            return std::atol(line.c_str() + 6) * 1024L;
-    return 0;
-#endif
 }
 
 namespace {

@@ -16,8 +16,9 @@
 #include "tests/support/process.h"
 
 // Last: Xlib defines macros (None, True, Status) that other headers use as names.
-#include <X11/Xlib.h>
 #include <dlfcn.h>
+
+#include "tests/support/x11_desktop.h"
 
 namespace hostile {
 namespace {
@@ -29,43 +30,18 @@ constexpr int kWidth = 490, kHeight = 450;
 // The drive slider's handle at rest (drive 0): its middle.
 constexpr int kDriveGrabX = 149 + 24, kDriveGrabY = 350 + 11;
 
-// The host's own connection, open for the whole run (a virtual server resets itself whenever
-// its last client leaves).
-Display *hostDisplay()
-{
-    static Display *display = XOpenDisplay(nullptr);
-    return display;
-}
+using test_support::asParent;
+using test_support::hostDisplay;
+using test_support::xdotool;
 
 Window makeParent()
 {
-    Display *d = hostDisplay();
-    const int screen = DefaultScreen(d);
-    Window w = XCreateSimpleWindow(d, RootWindow(d, screen), 0, 0, kWidth, kHeight, 0,
-                                   BlackPixel(d, screen), BlackPixel(d, screen));
-    XMapRaised(d, w);
-    XSync(d, False);
-    return w;
+    return test_support::topWindow(hostDisplay(), 0, 0, kWidth, kHeight);
 }
 
-void *asParent(Window w)
+size_t children(Window w)
 {
-    return reinterpret_cast<void *>(static_cast<uintptr_t>(w));
-}
-
-unsigned children(Window w)
-{
-    Window root = 0, parent = 0, *list = nullptr;
-    unsigned n = 0;
-    XQueryTree(hostDisplay(), w, &root, &parent, &list, &n);
-    if (list)
-        XFree(list);
-    return n;
-}
-
-int xdotool(const std::string &arguments)
-{
-    return std::system(("xdotool " + arguments + " >/dev/null 2>&1").c_str());
+    return test_support::childWindows(hostDisplay(), w).size();
 }
 
 // ---- Closing the editor from audioMasterIdle while the user drags ----

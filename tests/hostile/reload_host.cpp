@@ -8,9 +8,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <string>
 
+#include "tests/support/memory.h"
 #include "vst2/host/plugin_file.h"
 
 namespace {
@@ -28,12 +28,7 @@ VstIntPtr dispatch(AEffect *effect, VstInt32 opcode, void *ptr = nullptr)
 
 long residentKb()
 {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.compare(0, 6, "VmRSS:") == 0)
-            return std::atol(line.c_str() + 6);
-    return 0;
+    return test_support::residentBytes() / 1024;
 }
 
 } // namespace

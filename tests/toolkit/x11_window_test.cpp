@@ -2,8 +2,6 @@
 // dragged with real mouse events (xdotool) and closed without leaving a window behind.
 #include <gtest/gtest.h>
 
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -13,12 +11,16 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/polling.h"
 #include "tests/support/recording_host.h"
-#include "toolkit/aeffguieditor.h"
+#include "editor/vst2/aeffguieditor.h"
 #include "toolkit/cbitmap.h"
 #include "toolkit/controls/conoffbutton.h"
 #include "toolkit/controls/cslider.h"
 #include "vst2/audioeffect.h"
+
+// Last: Xlib defines macros (None, True, Status) that other headers use as names.
+#include "tests/support/x11_desktop.h"
 
 using namespace VSTGUI;
 
@@ -98,38 +100,18 @@ public:
 bool waitFor(const std::function<bool()> &done, const std::function<void()> &step,
              double seconds = 10.0)
 {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
+    return test_support::pollUntil(done, std::chrono::milliseconds(long(seconds * 1000)), [&] {
         step();
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
+    });
 }
 
-std::vector<Window> children(Display *d, Window w)
-{
-    Window root, parent, *list = nullptr;
-    unsigned int n = 0;
-    std::vector<Window> out;
-    if (XQueryTree(d, w, &root, &parent, &list, &n)) {
-        out.assign(list, list + n);
-        if (list)
-            XFree(list);
-    }
-    return out;
-}
+using test_support::childWindows;
 
 // The window's pixel at x, y as 0x00RRGGBB (24-bit TrueColor, as Xvfb gives it).
 uint32_t screenPixel(Display *d, Window w, int x, int y)
 {
-    XImage *image = XGetImage(d, w, x, y, 1, 1, AllPlanes, ZPixmap);
-    if (!image)
-        return 0xFFFFFFFF;
-    const uint32_t p = uint32_t(XGetPixel(image, 0, 0)) & 0xFFFFFFu;
-    XDestroyImage(image);
-    return p;
+    return test_support::windowPixel(d, w, x, y);
 }
 
 class X11WindowTest : public ::testing::Test {
@@ -174,7 +156,7 @@ TEST_F(X11WindowTest, PaintsFollowsARealDragAndClosesCleanly)
     ASSERT_TRUE(editor->open(reinterpret_cast<void *>(uintptr_t(top))));
     ASSERT_TRUE(editor->getFrame()->isOpen());
     XSync(display, False);
-    const std::vector<Window> kids = children(display, top);
+    const std::vector<Window> kids = childWindows(display, top);
     ASSERT_EQ(kids.size(), 1u) << "the frame's window inside the host's";
     const Window child = kids[0];
     auto idle = [&] { editor->idle(); };
@@ -191,12 +173,12 @@ TEST_F(X11WindowTest, PaintsFollowsARealDragAndClosesCleanly)
     Window unused;
     XTranslateCoordinates(display, child, DefaultRootWindow(display), kSliderLeft + 13,
                           kSliderTop + 143, &x, &y, &unused);
-    char command[512];
-    std::snprintf(command, sizeof(command),
-                  "xdotool mousemove %d %d sleep 0.3 mousedown 1 sleep 0.3 mousemove %d %d "
-                  "sleep 0.2 mousemove %d %d sleep 0.2 mousemove %d %d sleep 0.3 mouseup 1 &",
-                  x, y, x, y - 20, x, y - 40, x, y - 59);
-    ASSERT_EQ(std::system(command), 0);
+    const auto to = [&](int toY) {
+        return "mousemove " + std::to_string(x) + " " + std::to_string(toY);
+    };
+    ASSERT_TRUE(test_support::xdotoolInBackground(
+        to(y) + " sleep 0.3 mousedown 1 sleep 0.3 " + to(y - 20) + " sleep 0.2 " + to(y - 40) +
+        " sleep 0.2 " + to(y - 59) + " sleep 0.3 mouseup 1"));
     ASSERT_TRUE(
         waitFor([&] { return !record.host.empty() && record.host.back() == "end 0"; }, idle, 20.0))
         << "the drag did not finish";
@@ -216,5 +198,5 @@ TEST_F(X11WindowTest, PaintsFollowsARealDragAndClosesCleanly)
 
     editor->close();
     XSync(display, False);
-    EXPECT_TRUE(children(display, top).empty()) << "no window left behind";
+    EXPECT_TRUE(childWindows(display, top).empty()) << "no window left behind";
 }

@@ -3,14 +3,11 @@
 // plug-in's entry function; checks the window's pixels and what the host was told.
 #include <windows.h>
 
-// GetProcessMemoryInfo from kernel32 itself, without the separate psapi library.
-#define PSAPI_VERSION 2
-#include <psapi.h>
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <cstdio>
@@ -22,6 +19,8 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/memory.h"
+#include "tests/support/polling.h"
 #include "tests/support/recording_host.h"
 #include "tests/support/win32_desktop.h"
 #include "tests/window/editor_pictures.h"
@@ -43,8 +42,8 @@ constexpr DWORD kIdleIntervalMs = 30;    // how often the host calls effEditIdle
 constexpr DWORD kShowTimeoutMs = 5000;   // the window and a repaint after a change
 constexpr DWORD kMouseTimeoutMs = 10000; // a control answering a real mouse event
 constexpr std::chrono::milliseconds kMouseTimeout{kMouseTimeoutMs};
-constexpr DWORD kLampTimeoutMs = 6000;         // the lamp going out after the signal drops
-constexpr SIZE_T kMemorySlackBytes = 4u << 20; // allocator noise over 20 open-close cycles
+constexpr DWORD kLampTimeoutMs = 6000;       // the lamp going out after the signal drops
+constexpr long kMemorySlackBytes = 4L << 20; // allocator noise over 20 open-close cycles
 
 constexpr box kControls[] = {kInputSlider,  kInputReadout,  kInputMeter,   kVoicingKeys,
                              kLevellingKey, kDriveSlider,   kDriveReadout, kValve,
@@ -114,14 +113,7 @@ bool moveTo(POINT p)
     return test_support::moveTo(p, kMouseTimeoutMs);
 }
 
-SIZE_T workingSetBytes()
-{
-    PROCESS_MEMORY_COUNTERS counters = {};
-    counters.cb = sizeof counters;
-    return GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters)
-               ? counters.WorkingSetSize
-               : 0;
-}
+using test_support::residentBytes;
 
 // The GDI objects that this process holds. Wine answers GetGuiResources with nothing; there
 // the count is what the process's handle table can no longer take: new brushes fill the table,
@@ -240,13 +232,8 @@ protected:
     // Idles until the condition holds; false when the timeout passes first.
     bool pollUntil(const std::function<bool()> &condition, DWORD timeoutMs)
     {
-        const DWORD start = GetTickCount();
-        do {
-            idle();
-            if (condition())
-                return true;
-        } while (GetTickCount() - start < timeoutMs);
-        return false;
+        return test_support::pollUntil(condition, std::chrono::milliseconds(timeoutMs),
+                                       [this] { idle(); });
     }
 
     // The host window's client area, the editor's child window included, into last.
@@ -581,12 +568,12 @@ TEST_F(Win32EditorWindow, OpeningAndClosingLeavesNoWindowAndNoMemoryBehind)
     };
     cycles(20);
     const long gdiBefore = gdiObjectsInUse(); // before the working set: its brushes cost memory
-    const SIZE_T before = workingSetBytes();
+    const long before = residentBytes();
     cycles(20);
-    const SIZE_T after = workingSetBytes();
+    const long after = residentBytes();
     const long gdiAfter = gdiObjectsInUse();
     EXPECT_EQ(gdiAfter, gdiBefore) << "GDI objects left over by 20 open-close cycles";
-    ASSERT_GT(before, 0u) << "no working set figure (error " << GetLastError() << ")";
+    ASSERT_GT(before, 0) << "no working set figure (error " << GetLastError() << ")";
     std::printf("working set over 20 open-close cycles: %lu kB before, %lu kB after\n",
                 static_cast<unsigned long>(before / 1024),
                 static_cast<unsigned long>(after / 1024));

@@ -1,8 +1,6 @@
 // window_test: the editor in a real top-level X window, driven by real mouse events (xdotool),
 // through the built plug-in file exactly as a host drives it; checks the window's pixels and
 // what the host was told.
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,7 +10,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <functional>
 #include <future>
 #include <mutex>
@@ -21,13 +18,14 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/memory.h"
+#include "tests/support/polling.h"
 #include "tests/support/recording_host.h"
 #include "tests/window/editor_pictures.h"
 #include "vst2/host/plugin_file.h"
 
 // Last: Xlib defines macros (None, True, Status) that other headers use as names.
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
+#include "tests/support/x11_desktop.h"
 
 std::string editor_pictures::artworkPath(int number)
 {
@@ -79,28 +77,9 @@ std::string pluginPath()
     return plugin_file::executableDir() + plugin_file::moduleFileName("OrvelleTube");
 }
 
-// Runs an xdotool command line; its exit status.
-int xdotool(const std::string &arguments)
-{
-    return std::system(("xdotool " + arguments + " >/dev/null 2>&1").c_str());
-}
-
-long residentBytes()
-{
-    std::ifstream statm("/proc/self/statm");
-    long size = 0, resident = 0;
-    statm >> size >> resident;
-    return resident * sysconf(_SC_PAGESIZE);
-}
-
-// The host's one connection to the X server, open for the whole run, as a host keeps its own:
-// a virtual server resets itself whenever its last client leaves, and refuses connections
-// meanwhile.
-Display *hostDisplay()
-{
-    static Display *display = XOpenDisplay(nullptr);
-    return display;
-}
+using test_support::hostDisplay;
+using test_support::residentBytes;
+using test_support::xdotool;
 
 // ---- The editor open in a host window ----
 
@@ -188,13 +167,7 @@ protected:
     // Idles until the condition holds; false when the timeout passes first.
     bool pollUntil(const std::function<bool()> &condition, milliseconds timeout)
     {
-        const auto until = clock_type::now() + timeout;
-        do {
-            idle();
-            if (condition())
-                return true;
-        } while (clock_type::now() < until);
-        return false;
+        return test_support::pollUntil(condition, timeout, [this] { idle(); });
     }
 
     // Idles for a while, however the editor answers.
@@ -206,32 +179,16 @@ protected:
     // The window's pixels, the editor's child window included, into last.
     const picture &shot()
     {
-        XSync(display, False);
-        XImage *image =
-            XGetImage(display, window, 0, 0, unsigned(width), unsigned(height), AllPlanes, ZPixmap);
         last = picture();
-        if (!image)
-            return last;
-        last.width = width;
-        last.height = height;
-        last.pixels.resize(size_t(width) * height);
-        for (int y = 0; y < height; ++y)
-            for (int x = 0; x < width; ++x)
-                last.pixels[size_t(y) * width + x] =
-                    static_cast<uint32_t>(XGetPixel(image, x, y)) & 0xffffff;
-        XDestroyImage(image);
+        last.pixels = test_support::windowPixels(display, window, 0, 0, width, height);
+        if (!last.pixels.empty()) {
+            last.width = width;
+            last.height = height;
+        }
         return last;
     }
 
-    unsigned children()
-    {
-        Window root = 0, parentOfWindow = 0, *list = nullptr;
-        unsigned n = 0;
-        XQueryTree(display, window, &root, &parentOfWindow, &list, &n);
-        if (list)
-            XFree(list);
-        return n;
-    }
+    size_t children() { return test_support::childWindows(display, window).size(); }
 
     // Runs a mouse script on a second thread: a control's mouse loop keeps the main thread
     // inside effEditIdle while a button is held. The result says what went wrong, if anything.
