@@ -91,8 +91,7 @@ bool moveTo(POINT p)
 
 void dragAndCloseByMessage(bool effectToo)
 {
-    if (!test_support::xdotoolPresent())
-        GTEST_SKIP() << "no xdotool (scripts/setup installs it)";
+    ASSERT_TRUE(test_support::xdotoolPresent()) << "no xdotool (scripts/setup installs it)";
     const HWND window = hostWindow();
     ASSERT_NE(window, nullptr);
     AEffect *effect = newEffect();

@@ -276,8 +276,7 @@ TEST_F(Win32Window, RepaintsThroughIdleAndThroughPaintMessages)
 
 TEST_F(Win32Window, RealMouseDragMovesTheSlider)
 {
-    if (!xdotoolPresent())
-        GTEST_SKIP() << "xdotool is not installed";
+    ASSERT_TRUE(xdotoolPresent()) << "xdotool is not installed (scripts/setup installs it)";
     const CRect grabbed = slider->getHandleRect();
     const POINT from =
         screenPoint((grabbed.left + grabbed.right) / 2, (grabbed.top + grabbed.bottom) / 2);
@@ -313,8 +312,7 @@ TEST_F(Win32Window, RealMouseDragMovesTheSlider)
 
 TEST_F(Win32Window, RealClickSwitchesTheButton)
 {
-    if (!xdotoolPresent())
-        GTEST_SKIP() << "xdotool is not installed";
+    ASSERT_TRUE(xdotoolPresent()) << "xdotool is not installed (scripts/setup installs it)";
     const POINT at = screenPoint((kButtonRect.left + kButtonRect.right) / 2,
                                  (kButtonRect.top + kButtonRect.bottom) / 2);
     const bool ok = drive([&] {

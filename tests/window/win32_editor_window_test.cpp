@@ -349,10 +349,7 @@ plugin_file *Win32EditorWindow::module = nullptr;
 HWND Win32EditorWindow::window = nullptr;
 
 #define REQUIRE_XDOTOOL()                                                                          \
-    do {                                                                                           \
-        if (!xdotoolPresent())                                                                     \
-            GTEST_SKIP() << "xdotool is not installed (scripts/setup installs it)";                \
-    } while (0)
+    ASSERT_TRUE(xdotoolPresent()) << "xdotool is not installed (scripts/setup installs it)"
 
 // ---- At rest ----
 
