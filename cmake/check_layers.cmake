@@ -1,21 +1,30 @@
 # Fails when a source file includes a file of a layer that its own layer must not know, or names a
 # project header other than from the project root ("core/app_effect.h").
 # Run as: cmake -DROOT=<source dir> -P check_layers.cmake
-set(layers vst2 engine core toolkit resources editor host lv2 bench tests)
+set(layers vst2 engine core toolkit resources editor host lv2 bench tools tests)
+# Folders inside a layer with rules of their own (a source takes the rule of the longest match).
+set(sublayers editor/vst2)
 # What each layer may include besides itself.
 set(allowed_vst2 "")
 set(allowed_engine "")
 set(allowed_core "engine;vst2")
-set(allowed_toolkit "vst2")
-set(allowed_resources "")
-set(allowed_editor "core;engine;vst2;toolkit;resources")
+set(allowed_toolkit "")
+# The bitmap lookup that the module's resources define is declared by the toolkit's platform
+# contract (toolkit/platform/embedded_bitmap_source.h).
+set(allowed_resources "toolkit")
+set(allowed_editor "core;engine;toolkit;resources")
+# The editor's VST 2 binding: its base AEffGUIEditor, over the VST 2 editor and effect.
+set(allowed_editor/vst2 "core;engine;vst2;toolkit;resources")
 set(allowed_host "vst2")
 set(allowed_lv2 "core;editor;engine;vst2;toolkit;resources")
 set(allowed_bench "engine;vst2;core")
-set(allowed_tests "vst2;engine;core;toolkit;resources;editor;host;lv2")
-# The artwork generator (resources/artwork), a tool run by hand, draws each control's socket
-# where the editor's layout table puts the control: it reads that table.
-set(allowed_artwork "resources;editor;core")
+# The artwork generator (tools/artwork) draws each control's socket where the editor's layout
+# table puts the control: it reads that table.
+set(allowed_tools "resources;editor;core")
+set(allowed_tests "vst2;engine;core;toolkit;resources;editor;host;lv2;tools")
+# The VST 2 module's load routine is compiled into the module beside the toolkit (not into
+# tube_vst2): it hands the module handle to the toolkit's platform contract.
+set(allowed_file_vst2/win32_dllmain.cpp "toolkit")
 
 set(violations "")
 foreach(layer ${layers})
@@ -24,8 +33,17 @@ foreach(layer ${layers})
     foreach(src ${sources})
         file(RELATIVE_PATH srcrel ${ROOT} ${src})
         set(src_layer ${layer})
-        if(srcrel MATCHES "^resources/artwork/")
-            set(src_layer artwork)
+        foreach(sublayer ${sublayers})
+            string(LENGTH "${sublayer}/" sublength)
+            string(SUBSTRING "${srcrel}" 0 ${sublength} head)
+            string(LENGTH "${src_layer}" current)
+            if(head STREQUAL "${sublayer}/" AND sublength GREATER current)
+                set(src_layer ${sublayer})
+            endif()
+        endforeach()
+        set(rule allowed_${src_layer})
+        if(DEFINED allowed_file_${srcrel})
+            set(rule allowed_file_${srcrel})
         endif()
         file(STRINGS ${src} lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
         foreach(line ${lines})
@@ -39,7 +57,7 @@ foreach(layer ${layers})
             if(target_layer STREQUAL layer)
                 continue()
             endif()
-            list(FIND allowed_${src_layer} ${target_layer} ok)
+            list(FIND ${rule} ${target_layer} ok)
             if(ok EQUAL -1)
                 list(APPEND violations "${srcrel} includes ${inc} (${src_layer} -> ${target_layer})")
             endif()

@@ -3,7 +3,6 @@
 
 #include <cmath>
 
-#include "core/app_effect.h"
 #include "editor/animation_view.h"
 #include "editor/cmyonoffbutton.h"
 #include "editor/cradiogroup.h"
@@ -36,11 +35,9 @@ uint32_t readoutOf(int32_t index)
 
 } // namespace
 
-app_editor::app_editor(app_effect *effect) : app_editor(effect, effect) {}
-
 app_editor::app_editor(editor_effect *link) : app_editor(link, nullptr) {}
 
-app_editor::app_editor(editor_effect *link, AudioEffect *owner)
+app_editor::app_editor(editor_effect *link, editor_owner *owner)
     : parmDef_editor(link, owner), appEffect(link)
 {
     rect.top = 0;
@@ -94,7 +91,7 @@ bool app_editor::open(void *ptr)
     for (int i = 0; i < kNumParams; ++i)
         handedPending[i].store(false, relaxed);
 
-    AEffGUIEditor::open(ptr);
+    editor_base::open(ptr);
     try {
         createControls(layoutTable, kBmpBackground);
     } catch (...) {
@@ -170,12 +167,12 @@ void app_editor::idle()
     lastMeterTime = t;
 }
 
-bool app_editor::setKnobMode(VstInt32)
+bool app_editor::setKnobMode(int32_t)
 {
     return parmDef_editor::setKnobMode(kLinearMode);
 }
 
-void app_editor::setParameter(VstInt32 index, float value)
+void app_editor::setParameter(int32_t index, float value)
 {
     if (!isOpened())
         return;
@@ -202,7 +199,7 @@ void app_editor::applyHandedOver()
             applyParameter(i, handedValue[i].load(relaxed));
 }
 
-void app_editor::applyParameter(VstInt32 index, float value)
+void app_editor::applyParameter(int32_t index, float value)
 {
     if (!isOpened())
         return;

@@ -11,7 +11,6 @@
 #include "editor/parmdef_editor.h"
 
 class app_effect;
-class AudioEffect;
 
 namespace VSTGUI {
 class CControl;
@@ -27,7 +26,8 @@ public:
     // Where the editor takes the peak levels since the last read-out from (the effect's).
     using peak_source = std::function<void(double &inPeak, double &outPeak)>;
 
-    // [ui] Becomes the VST 2 effect's editor; closed, with nothing held.
+    // [ui] Becomes the VST 2 effect's editor; closed, with nothing held. Defined by the VST 2
+    // link (editor/editor_link.cpp), for the editor compiled on AEffGUIEditor only.
     explicit app_editor(app_effect *effect);
     // [ui] An editor of an effect reached only through `link` (no VST 2 effect object behind
     // it, as in an LV2 UI); closed, with nothing held.
@@ -42,10 +42,10 @@ public:
     // [ui] Redraws, applies changes handed over from other threads, runs lamp and meters.
     void idle() override;
     // [ui] Always linear knobs, whatever the host asks for.
-    bool setKnobMode(VstInt32 mode) override;
+    bool setKnobMode(int32_t mode) override;
     // [any] The effect reports a parameter change: the views follow at once on the editor's
     // thread, at the next idle from any other.
-    void setParameter(VstInt32 index, float value) override;
+    void setParameter(int32_t index, float value) override;
 
     // [ui] Types 100, 101 and 102 of the layout; null for any other.
     VSTGUI::CView *createCustomControl(int32_t type, const VSTGUI::CRect &rect, int32_t param,
@@ -84,9 +84,9 @@ public:
     static float meterValue(double level);
 
 private:
-    app_editor(editor_effect *link, AudioEffect *owner);
+    app_editor(editor_effect *link, editor_owner *owner);
     // [ui] What setParameter does to the views.
-    void applyParameter(VstInt32 index, float value);
+    void applyParameter(int32_t index, float value);
     // [ui] Applies the changes that other threads left for the editor's thread.
     void applyHandedOver();
     // [ui] Moves a view down (distance > 0) or back up, rectangle and mouse area together.

@@ -1,9 +1,14 @@
-// The editor link of the plug-in module: the effect's editor is the plug-in's window.
+// The editor link of the VST 2 plug-in module: the effect's editor is the plug-in's window.
 #include "core/editor_factory.h"
 
+#include "core/app_effect.h"
 #include "editor/app_editor.h"
 
-// [ui] The editor's base registers it with the effect (setEditor), which then declares it.
+// [ui] The editor of the VST 2 effect: its view of the effect and the effect object itself,
+// which the editor's base registers it with (setEditor).
+app_editor::app_editor(app_effect *effect) : app_editor(effect, effect) {}
+
+// [ui] The effect then declares the editor.
 AEffEditor *createEditor(app_effect *effect)
 {
     return new app_editor(effect);

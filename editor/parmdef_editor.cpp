@@ -11,7 +11,6 @@
 #include "toolkit/controls/cparamdisplay.h"
 #include "toolkit/controls/cslider.h"
 #include "toolkit/controls/cvumeter.h"
-#include "vst2/audioeffect.h"
 
 using namespace VSTGUI;
 
@@ -37,8 +36,8 @@ void release(CBitmap *bitmap)
 
 } // namespace
 
-parmDef_editor::parmDef_editor(editor_effect *link, AudioEffect *owner)
-    : AEffGUIEditor(owner), viewIds(), viewParams(), views(), viewCount(0), link(link),
+parmDef_editor::parmDef_editor(editor_effect *link, editor_owner *owner)
+    : editor_base(owner), viewIds(), viewParams(), views(), viewCount(0), link(link),
       readoutContexts()
 {
 }
@@ -47,16 +46,16 @@ parmDef_editor::~parmDef_editor() = default;
 
 void parmDef_editor::close()
 {
-    AEffGUIEditor::close();
+    editor_base::close();
     viewCount = 0;
 }
 
-void parmDef_editor::sendBeginEdit(VstInt32 index)
+void parmDef_editor::sendBeginEdit(int32_t index)
 {
     link->beginEdit(index);
 }
 
-void parmDef_editor::sendEndEdit(VstInt32 index)
+void parmDef_editor::sendEndEdit(int32_t index)
 {
     link->endEdit(index);
 }

@@ -4,19 +4,19 @@
 #include <cstdint>
 
 #include "core/editor_effect.h"
+#include "editor/editor_base.h"
 #include "editor/parmdef.h"
-#include "toolkit/aeffguieditor.h"
 #include "toolkit/ccontrol.h"
 
-class parmDef_editor : public AEffGUIEditor, public VSTGUI::CControlListener {
+class parmDef_editor : public editor_base, public VSTGUI::CControlListener {
 public:
     static constexpr int32_t kMaxViews = 200;
     // What createControls throws for a broken table: a row that yields no view, or a full record.
     static constexpr int kBuildError = 0;
 
-    // [ui] An editor of the effect `link`; with a VST 2 effect object (`owner`) it becomes that
-    // effect's editor. The record starts empty.
-    parmDef_editor(editor_effect *link, AudioEffect *owner);
+    // [ui] An editor of the effect `link`; with a format's effect object (`owner`, the VST 2
+    // binding's AudioEffect) it becomes that effect's editor. The record starts empty.
+    parmDef_editor(editor_effect *link, editor_owner *owner);
     ~parmDef_editor() override;
 
     // [ui] Forgets the parent window and empties the record; the frame is the derived
@@ -45,8 +45,8 @@ public:
 
 protected:
     // [ui] The begin and end of the user's edit go to the effect through the link.
-    void sendBeginEdit(VstInt32 index) override;
-    void sendEndEdit(VstInt32 index) override;
+    void sendBeginEdit(int32_t index) override;
+    void sendEndEdit(int32_t index) override;
     // [ui] The factory's part: a view for the kinds of parmdef_type, null for any other.
     VSTGUI::CView *createStockView(const parmDef &row);
 

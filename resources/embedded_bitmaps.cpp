@@ -1,5 +1,5 @@
 // embedded_bitmaps.cpp: the lookup of a bitmap number in the table of linked-in BMP files.
-#include "resources/embedded_bitmaps.h"
+#include "toolkit/platform/embedded_bitmap_source.h"
 
 #include "resources/embedded_bitmap_table.h"
 

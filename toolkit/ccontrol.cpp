@@ -3,8 +3,8 @@
 
 #include <cstring>
 
-#include "toolkit/aeffguieditor.h"
 #include "toolkit/cframe.h"
+#include "toolkit/gui_editor.h"
 #include "toolkit/platform/platform.h"
 
 namespace VSTGUI {

@@ -9,7 +9,7 @@
 
 namespace VSTGUI {
 
-CFrame::CFrame(const CRect &rect, void *parent, AEffGUIEditor *ed)
+CFrame::CFrame(const CRect &rect, void *parent, gui_editor *ed)
     : CView(rect), editor(ed), systemWindow(parent)
 {
     frame = this;

@@ -6,7 +6,7 @@
 
 #include "toolkit/cview.h"
 
-class AEffGUIEditor;
+class gui_editor;
 
 namespace VSTGUI {
 
@@ -20,7 +20,7 @@ class CFrame : public CView {
 public:
     // [ui] Makes the child window inside systemWindow (no window when it is null: views can
     // still be drawn into an off-screen context).
-    CFrame(const CRect &size, void *systemWindow, AEffGUIEditor *editor);
+    CFrame(const CRect &size, void *systemWindow, gui_editor *editor);
     ~CFrame() override; // deletes every view, then the window
 
     // [ui] What the editor calls instead of deleting the frame: the window goes at once, the
@@ -54,7 +54,7 @@ public:
     // Marks a region for redrawing (an old place of a moved view).
     void invalidRect(const CRect &rect);
 
-    AEffGUIEditor *getEditor() const { return editor; }
+    gui_editor *getEditor() const { return editor; }
     void *getSystemWindow() const { return systemWindow; }
     platform::window *getPlatformWindow() const { return window; }
     bool isOpen() const { return window != nullptr; }
@@ -66,7 +66,7 @@ public:
     CRect getDrawArea() const { return CRect(0, 0, size.width(), size.height()); }
 
 private:
-    AEffGUIEditor *editor;
+    gui_editor *editor;
     void *systemWindow;
     platform::window *window = nullptr;
     std::vector<CView *> views;

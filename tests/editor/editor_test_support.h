@@ -10,8 +10,8 @@
 
 #include "core/app_effect.h"
 #include "editor/app_editor.h"
+#include "editor/vst2/aeffguieditor.h"
 #include "tests/support/recording_host.h"
-#include "toolkit/aeffguieditor.h"
 #include "toolkit/cbitmap.h"
 #include "toolkit/cdrawcontext.h"
 #include "toolkit/platform/null/null_platform.h"

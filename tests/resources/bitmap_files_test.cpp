@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "resources/embedded_bitmaps.h"
 #include "tests/resources/bitmap_table.h"
+#include "toolkit/platform/embedded_bitmap_source.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // module_dib_embedded.cpp: the module's bitmaps on Linux, from the linked-in BMP files.
-#include "resources/embedded_bitmaps.h"
 #include "tests/resources/bitmap_table.h"
+#include "toolkit/platform/embedded_bitmap_source.h"
 
 bool loadModuleDib(int32_t number, std::vector<unsigned char> &dib)
 {

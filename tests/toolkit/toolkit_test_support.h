@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "editor/vst2/aeffguieditor.h"
 #include "tests/support/recording_host.h"
-#include "toolkit/aeffguieditor.h"
 #include "toolkit/cbitmap.h"
 #include "toolkit/ccontrol.h"
 #include "toolkit/cframe.h"

@@ -11,9 +11,9 @@
 #include <thread>
 #include <vector>
 
+#include "editor/vst2/aeffguieditor.h"
 #include "tests/support/polling.h"
 #include "tests/support/recording_host.h"
-#include "editor/vst2/aeffguieditor.h"
 #include "toolkit/cbitmap.h"
 #include "toolkit/controls/conoffbutton.h"
 #include "toolkit/controls/cslider.h"

@@ -5,6 +5,9 @@
 #include <cstddef>
 #include <cstdint>
 
-// The bytes of the BMP file of bitmap number; false when the module holds no such bitmap.
-// Defined by the module that links the toolkit (its resources), not by the toolkit.
+// [any] Gives the whole BMP file (starting with "BM") of a bitmap number and returns true, or
+// returns false for a number the module does not hold (and always on Windows, where bitmaps are
+// module resources instead). Defined by the module that links the toolkit, not by the toolkit:
+// the plug-in's resources (resources/embedded_bitmaps.cpp, resources/no_embedded_bitmaps.cpp)
+// or a test's own table.
 bool findEmbeddedBitmap(int32_t number, const unsigned char **data, size_t *size);

@@ -1,15 +1,16 @@
 // The platform contract: what the toolkit's core asks of a window backend (win32, x11, null), a
 // drawing backend (cairo, gdi) and the system's bitmap source.
 //
-// The core knows no backend: each backend library registers its table of functions as the
-// program starts (an object in its source), and the core calls through the table. A program
-// links one window backend and one drawing backend: the real pairs x11_cairo and win32_gdi, or
-// the null window over cairo or gdi. mouseButtons and mousePosition accept a null window (a
-// frame without one): the null backend answers its scripted mouse, the others no buttons at
-// (0, 0). paintNow draws through CFrame::drawDirty into CFrame::createDrawContext (the back
-// buffer, made with createOffscreenContext) and copies it to the window; a press goes to
-// CFrame::mouse. Without a registered backend there is no window, no off-screen context, no
-// buttons and a clock that stands at 0.
+// The core knows no backend: it calls the functions below, and the backend a program links
+// defines them, each once. The binding is made by the linker: a program that links no window
+// backend (or no drawing backend) fails to link on an undefined reference, one that links two
+// fails on a duplicate definition. A program links one window backend and the drawing backend
+// it draws with: the real windows x11_cairo and win32_gdi bring their drawing (cairo, gdi) with
+// them; the null window (tests, tools) goes with either drawing backend linked beside it.
+// mouseButtons and mousePosition accept a null window (a frame without one): the null backend
+// answers its scripted mouse, the others no buttons at (0, 0). paintNow draws through
+// CFrame::drawDirty into CFrame::createDrawContext (the back buffer, made with
+// createOffscreenContext) and copies it to the window; a press goes to CFrame::mouse.
 #pragma once
 
 #include <cstdint>
@@ -47,19 +48,6 @@ uint32_t tickCount();
 // [ui] Sleeps briefly (a control's mouse loop paces itself with it).
 void pause(uint32_t milliseconds);
 
-// What a window backend registers: one function for each of the above.
-struct window_backend {
-    window *(*createWindow)(CFrame *frame, void *parent, int32_t width, int32_t height);
-    void (*destroyWindow)(window *w);
-    void (*invalidateRect)(window *w, const CRect &rect);
-    void (*paintNow)(window *w);
-    void (*processEvents)(window *w);
-    int32_t (*mouseButtons)(window *w);
-    CPoint (*mousePosition)(window *w);
-    uint32_t (*tickCount)();
-    void (*pause)(uint32_t milliseconds);
-};
-
 // Drawing backend.
 
 // [ui] An off-screen context of w x h pixels that the backend's drawing API draws into.
@@ -69,26 +57,19 @@ uint32_t offscreenPixel(CDrawContext *context, int32_t x, int32_t y);
 // [ui] A picture store of the backend's own (a DIB section) holding a copy of width x height
 // pixels (0x00RRGGBB, top row first), which every editor's thread may draw from; *stored
 // receives where the copy's pixels are, width x height of them without padding. Null when the
-// backend keeps no stores (it draws from plain memory) or the store could not be made.
+// backend keeps no stores (cairo: it draws from plain memory) or the store could not be made.
 void *createPictureStore(int32_t width, int32_t height, const uint32_t *pixels,
                          const uint32_t **stored);
-// [ui] Frees a store made above, once nothing draws from it (on whichever editor's thread).
+// [ui] Frees a store made above (null: nothing), once nothing draws from it (on whichever
+// editor's thread).
 void destroyPictureStore(void *store);
 
-// What a drawing backend registers; the two picture-store functions may be null.
-struct drawing_backend {
-    CDrawContext *(*createOffscreenContext)(CFrame *frame, int32_t width, int32_t height);
-    uint32_t (*offscreenPixel)(CDrawContext *context, int32_t x, int32_t y);
-    void *(*createPictureStore)(int32_t width, int32_t height, const uint32_t *pixels,
-                                const uint32_t **stored);
-    void (*destroyPictureStore)(void *store);
-};
+// The module.
 
-// [any & loading] A backend's registration, made by an object of its library as the program
-// (or module) starts; the table must live as long as the program. A second backend of the same
-// kind is a build fault: the program stops with a message. Returns true.
-bool registerWindowBackend(const window_backend &backend);
-bool registerDrawingBackend(const drawing_backend &backend);
+// The handle of the module (DLL) the toolkit runs in, whose resources and window classes the
+// Windows backends use; null for the program's own. Written by the module's load routine
+// (each plug-in format's DllMain, as vst2/win32_dllmain.cpp) [any & loading], read [any].
+extern void *moduleHandle;
 
 // Bitmap source (tube_toolkit_bitmaps: the module's resources on Windows, the BMP files linked
 // into the module elsewhere; the same for every window backend).

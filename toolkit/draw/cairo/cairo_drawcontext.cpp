@@ -238,7 +238,7 @@ bool writeContextPng(CDrawContext *context, const char *path)
     return c && c->writePng(path);
 }
 
-namespace {
+namespace platform {
 
 CDrawContext *createOffscreenContext(CFrame *frame, int32_t width, int32_t height)
 {
@@ -251,11 +251,13 @@ uint32_t offscreenPixel(CDrawContext *context, int32_t x, int32_t y)
     return c ? c->pixel(x, y) : 0;
 }
 
-// Registered as the program starts.
 // Bitmaps are drawn from their shared pixels as they are: no picture store.
-const platform::drawing_backend kBackend = {createOffscreenContext, offscreenPixel, nullptr,
-                                            nullptr};
-[[maybe_unused]] const bool registered = platform::registerDrawingBackend(kBackend);
+void *createPictureStore(int32_t, int32_t, const uint32_t *, const uint32_t **)
+{
+    return nullptr;
+}
 
-} // namespace
+void destroyPictureStore(void *) {}
+
+} // namespace platform
 } // namespace VSTGUI

@@ -68,6 +68,15 @@ void releaseBitmapHandle(void *handle)
     deleteObject(static_cast<HGDIOBJ>(handle));
 }
 
+COLORREF colorRef(const CColor &color)
+{
+    return RGB(color.red, color.green, color.blue);
+}
+
+} // namespace
+
+namespace platform {
+
 // [ui] The backend's picture store: a DIB section holding the pixels, shared by every CBitmap
 // of the picture, on every editor's thread.
 void *createPictureStore(int32_t width, int32_t height, const uint32_t *pixels,
@@ -90,12 +99,7 @@ void destroyPictureStore(void *store)
     deleteObject(static_cast<HGDIOBJ>(store));
 }
 
-COLORREF colorRef(const CColor &color)
-{
-    return RGB(color.red, color.green, color.blue);
-}
-
-} // namespace
+} // namespace platform
 
 namespace gdi {
 
@@ -108,15 +112,16 @@ HBITMAP bitmapHandle(CBitmap &bitmap)
 {
     if (bitmap.nativeHandle || !bitmap.isLoaded())
         return static_cast<HBITMAP>(bitmap.nativeHandle);
-    // The shared store; a copy of this bitmap's own only for pixels that have none (made before
-    // this backend registered itself, or when the store could not be made).
+    // The shared store; a copy of this bitmap's own only for pixels that have none (the store
+    // could not be made).
     if (void *store = bitmap.sharedPixels()->backendStore()) {
         bitmap.nativeHandle = store;
         return static_cast<HBITMAP>(store);
     }
     const pixel_span pixels = bitmap.getPixels();
     const uint32_t *stored = nullptr;
-    void *own = createPictureStore(bitmap.getWidth(), bitmap.getHeight(), pixels.data(), &stored);
+    void *own =
+        platform::createPictureStore(bitmap.getWidth(), bitmap.getHeight(), pixels.data(), &stored);
     if (!own)
         return nullptr;
     bitmap.nativeHandle = own;
@@ -286,7 +291,7 @@ void GdiOffscreenContext::copyTo(HDC target, const CRect &rect) const
     BitBlt(target, left, top, right - left, bottom - top, dc, left, top, SRCCOPY);
 }
 
-namespace {
+namespace platform {
 
 // [ui]
 CDrawContext *createOffscreenContext(CFrame *frame, int32_t width, int32_t height)
@@ -306,10 +311,5 @@ uint32_t offscreenPixel(CDrawContext *context, int32_t x, int32_t y)
     return offscreen ? offscreen->pixel(x, y) : 0;
 }
 
-// Registered as the program starts.
-const platform::drawing_backend kBackend = {createOffscreenContext, offscreenPixel,
-                                            createPictureStore, destroyPictureStore};
-[[maybe_unused]] const bool registered = platform::registerDrawingBackend(kBackend);
-
-} // namespace
+} // namespace platform
 } // namespace VSTGUI

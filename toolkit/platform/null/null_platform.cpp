@@ -54,9 +54,7 @@ struct window {
 
 } // namespace platform
 
-namespace {
-
-using platform::window;
+namespace platform {
 
 window *createWindow(CFrame *frame, void *, int32_t, int32_t)
 {
@@ -121,13 +119,7 @@ void pause(uint32_t milliseconds)
     state().ticks += milliseconds;
 }
 
-// Registered as the program starts.
-const platform::window_backend kBackend = {createWindow,  destroyWindow, invalidateRect,
-                                           paintNow,      processEvents, mouseButtons,
-                                           mousePosition, tickCount,     pause};
-[[maybe_unused]] const bool registered = platform::registerWindowBackend(kBackend);
-
-} // namespace
+} // namespace platform
 
 namespace null_platform {
 

@@ -10,7 +10,6 @@
 #include "toolkit/draw/gdi/gdi_drawcontext.h"
 #include "toolkit/platform/platform.h"
 #include "toolkit/platform/win32/win32_gdi_window.h"
-#include "vst2/module_handle.h"
 
 namespace VSTGUI {
 namespace platform {
@@ -25,9 +24,7 @@ struct window {
 
 } // namespace platform
 
-namespace win32_gdi {
-
-using platform::window;
+namespace platform {
 
 namespace {
 
@@ -40,7 +37,7 @@ std::atomic<int32_t> liveWindows{0}; // windows made and not yet destroyed (leak
 
 HINSTANCE moduleInstance()
 {
-    return vstModuleHandle ? static_cast<HINSTANCE>(vstModuleHandle) : GetModuleHandleW(nullptr);
+    return moduleHandle ? static_cast<HINSTANCE>(moduleHandle) : GetModuleHandleW(nullptr);
 }
 
 // The frame's own context is the back buffer: controls draw into it, the window shows it.
@@ -294,13 +291,7 @@ void pause(uint32_t milliseconds)
     Sleep(milliseconds);
 }
 
-// Registered as the module starts.
-const platform::window_backend kBackend = {createWindow,  destroyWindow, invalidateRect,
-                                           paintNow,      processEvents, mouseButtons,
-                                           mousePosition, tickCount,     pause};
-[[maybe_unused]] const bool registered = platform::registerWindowBackend(kBackend);
-
-} // namespace win32_gdi
+} // namespace platform
 
 namespace win32 {
 
@@ -311,12 +302,12 @@ void *windowHandle(platform::window *w)
 
 int32_t liveWindowCount()
 {
-    return win32_gdi::liveWindows.load(std::memory_order_relaxed);
+    return platform::liveWindows.load(std::memory_order_relaxed);
 }
 
 const wchar_t *windowClassName()
 {
-    return win32_gdi::kClassName;
+    return platform::kClassName;
 }
 
 } // namespace win32

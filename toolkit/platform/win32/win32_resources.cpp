@@ -3,7 +3,6 @@
 
 #include "toolkit/bmp_decoder.h"
 #include "toolkit/platform/platform.h"
-#include "vst2/module_handle.h"
 
 namespace VSTGUI {
 namespace platform {
@@ -13,8 +12,7 @@ namespace platform {
 bool loadBitmapResource(int32_t number, int32_t &width, int32_t &height,
                         std::vector<uint32_t> &pixels)
 {
-    HMODULE module =
-        vstModuleHandle ? static_cast<HMODULE>(vstModuleHandle) : GetModuleHandleW(nullptr);
+    HMODULE module = moduleHandle ? static_cast<HMODULE>(moduleHandle) : GetModuleHandleW(nullptr);
     HRSRC info =
         FindResourceW(module, MAKEINTRESOURCEW(number), reinterpret_cast<LPCWSTR>(RT_BITMAP));
     if (!info)

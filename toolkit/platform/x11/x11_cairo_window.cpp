@@ -32,9 +32,7 @@ struct window {
 
 } // namespace platform
 
-namespace x11_cairo {
-
-using platform::window;
+namespace platform {
 
 namespace {
 
@@ -273,13 +271,7 @@ void pause(uint32_t milliseconds)
     }
 }
 
-// Registered as the program starts.
-const platform::window_backend kBackend = {createWindow,  destroyWindow, invalidateRect,
-                                           paintNow,      processEvents, mouseButtons,
-                                           mousePosition, tickCount,     pause};
-[[maybe_unused]] const bool registered = platform::registerWindowBackend(kBackend);
-
-} // namespace x11_cairo
+} // namespace platform
 
 namespace x11 {
 

@@ -1,8 +1,7 @@
-// AEffGUIEditor: the editor base between the effect, the host and the frame.
-#include "toolkit/aeffguieditor.h"
+// gui_editor: the editor base between the frame and whatever host its format's binding serves.
+#include "toolkit/gui_editor.h"
 
 #include "toolkit/platform/platform.h"
-#include "vst2/audioeffect.h"
 
 using namespace VSTGUI;
 
@@ -15,20 +14,14 @@ constexpr uint32_t kPollPauseMs = 1;
 
 } // namespace
 
-VstInt32 AEffGUIEditor::knobMode = kCircularMode;
+int32_t gui_editor::knobMode = kCircularMode;
 
-AEffGUIEditor::AEffGUIEditor(AudioEffect *effect) : AEffEditor(effect)
-{
-    if (effect)
-        effect->setEditor(this);
-}
-
-AEffGUIEditor::~AEffGUIEditor()
+gui_editor::~gui_editor()
 {
     closeFrame();
 }
 
-void AEffGUIEditor::closeFrame()
+void gui_editor::closeFrame()
 {
     if (!frame)
         return;
@@ -37,36 +30,30 @@ void AEffGUIEditor::closeFrame()
     closing->close();
 }
 
-bool AEffGUIEditor::getRect(ERect **r)
+bool gui_editor::open(void *ptr)
 {
-    *r = &rect;
+    systemWindow = ptr;
     return true;
 }
 
-bool AEffGUIEditor::open(void *ptr)
-{
-    AEffEditor::open(ptr);
-    return true;
-}
-
-void AEffGUIEditor::close()
+void gui_editor::close()
 {
     closeFrame();
     // A control whose loop the close ended sends no end of its edit: the host gets it here.
     if (openEdit >= 0) {
-        const VstInt32 index = openEdit;
+        const int32_t index = openEdit;
         openEdit = -1;
         sendEndEdit(index);
     }
-    AEffEditor::close();
+    systemWindow = nullptr;
 }
 
-void AEffGUIEditor::idle()
+void gui_editor::idle()
 {
     idleFrame();
 }
 
-bool AEffGUIEditor::idleFrame()
+bool gui_editor::idleFrame()
 {
     CFrame *held = frame;
     if (!held)
@@ -79,40 +66,34 @@ bool AEffGUIEditor::idleFrame()
     return !closed;
 }
 
-bool AEffGUIEditor::setKnobMode(VstInt32 val)
+bool gui_editor::setKnobMode(int32_t val)
 {
     knobMode = val;
     return true;
 }
 
-void AEffGUIEditor::setParameter(VstInt32, float) {}
+void gui_editor::setParameter(int32_t, float) {}
 
-void AEffGUIEditor::beginEdit(VstInt32 index)
+void gui_editor::beginEdit(int32_t index)
 {
     openEdit = index;
     sendBeginEdit(index);
 }
 
-void AEffGUIEditor::endEdit(VstInt32 index)
+void gui_editor::endEdit(int32_t index)
 {
     if (openEdit == index)
         openEdit = -1;
     sendEndEdit(index);
 }
 
-void AEffGUIEditor::sendBeginEdit(VstInt32 index)
-{
-    if (effect)
-        effect->beginEdit(index);
-}
+void gui_editor::sendBeginEdit(int32_t) {}
 
-void AEffGUIEditor::sendEndEdit(VstInt32 index)
-{
-    if (effect)
-        effect->endEdit(index);
-}
+void gui_editor::sendEndEdit(int32_t) {}
 
-void AEffGUIEditor::doIdleStuff()
+void gui_editor::hostIdle() {}
+
+void gui_editor::doIdleStuff()
 {
     // The control's loop holds the frame; the host may close it, and delete this editor,
     // from the messages that idle pumps or from its idle call: nothing of this editor is used
@@ -125,8 +106,7 @@ void AEffGUIEditor::doIdleStuff()
         idle();
         if (held && held->isClosed())
             return;
-        if (effect)
-            effect->masterIdle();
+        hostIdle();
     }
     platform::pause(kPollPauseMs);
 }

@@ -1,0 +1,64 @@
+// gui_editor: the editor base of every plug-in format: holds the frame, paces the idle and passes
+// the begin and end of edits on. A format's binding derives from it and adds what its host sees
+// (AEffGUIEditor for VST 2: editor/vst2/aeffguieditor.h).
+#pragma once
+
+#include <cstdint>
+
+#include "toolkit/cframe.h"
+#include "toolkit/crect.h"
+
+enum CKnobMode : int32_t { kCircularMode = 0, kRelativCircularMode = 1, kLinearMode = 2 };
+
+class gui_editor {
+public:
+    gui_editor() = default;
+    virtual ~gui_editor(); // closes the frame if one is left
+    gui_editor(const gui_editor &) = delete;
+    gui_editor &operator=(const gui_editor &) = delete;
+
+    // [ui & !open] Stores the parent window.
+    virtual bool open(void *ptr);
+    // [ui & open] Closes the frame if one is left (CFrame::close: deleted at once, or when a
+    // control's mouse loop returns), ends an edit that a control left open, forgets the parent.
+    virtual void close();
+    // [ui & open] The frame redraws what is dirty.
+    virtual void idle();
+    // [ui] How knobs follow the mouse (CKnobMode).
+    virtual bool setKnobMode(int32_t val);
+
+    // [any] The effect reports a parameter change.
+    virtual void setParameter(int32_t index, float value);
+    // [ui] Tell the host that a parameter is being edited.
+    virtual void beginEdit(int32_t index);
+    virtual void endEdit(int32_t index);
+    // [ui] Runs idle, lets paint messages through and gives the host idle time; paced, so a
+    // control may loop on it while it holds the mouse.
+    virtual void doIdleStuff();
+
+    // [ui] The frame, null while closed; the knob mode the host last set.
+    VSTGUI::CFrame *getFrame() const { return frame; }
+    static int32_t getKnobMode() { return knobMode; }
+
+protected:
+    // [ui] Closes and forgets the frame (CFrame::close).
+    void closeFrame();
+    // [ui] Where the begin and end of an edit go: nowhere here; a format's binding sends them
+    // to its host, an editor with an effect link to that link.
+    virtual void sendBeginEdit(int32_t index);
+    virtual void sendEndEdit(int32_t index);
+    // [ui] The host's idle time that doIdleStuff gives after the editor's idle: nothing here.
+    virtual void hostIdle();
+    // [ui] The frame's idle; false when the frame was closed meanwhile (a host that closed, or
+    // even deleted, the editor from a control's mouse loop): the caller then touches nothing
+    // of this editor any more.
+    bool idleFrame();
+
+    VSTGUI::CRect rect; // the editor's size
+    VSTGUI::CFrame *frame = nullptr;
+    void *systemWindow = nullptr; // the host's parent window while open
+    static int32_t knobMode;
+    uint32_t lastIdleTicks = 0; // when doIdleStuff last ran idle
+    bool idleStarted = false;
+    int32_t openEdit = -1; // the parameter a control has begun and not yet ended an edit of
+};
