@@ -1,6 +1,9 @@
--- Ardour session script for the Ardour check: builds a track tone -> OrvelleTube and renders it three ways.
--- Arguments: a work folder (the session goes into <folder>/session, the renders into <folder>/renders).
--- Prints "label <index> <name>" per plug-in parameter and "render <name> <file>" per finished render.
+-- Ardour session script of the Ardour check: a track tone -> OrvelleTube, rendered as the kind's
+-- renders say. Arguments: a work folder (the session goes into <folder>/session, the renders into
+-- <folder>/renders) and the plug-in's kind, vst2 or lv2.
+-- Prints "listed <name> type <type> creator <maker>" for the plug-in list entry, "label <index>
+-- <name>" per parameter, "set drive <value> voicing <value>" as read back, and "render <name>
+-- <file>" per finished render.
 
 local function say (...)
 	local t = {}
@@ -15,8 +18,31 @@ local function fail (msg)
 	os.exit (1)
 end
 
+-- What differs between the kinds: how the plug-in is found and made, the values written to drive
+-- (parameter or port 1) and voicing (3), and the renders in turn ("bypassed" renders with the
+-- plug-in deactivated: what it receives).
+local kinds = {
+	-- Normalized values: drive 12 dB is 1, voicing C any value of 0.5 and above. The defaults
+	-- first, so the plug-in's filter starts from rest as in a fresh insert.
+	vst2 = {
+		type = ARDOUR.PluginType.LXVST, type_name = "LXVST", id = "OrvelleTube",
+		matches = function (pi) return pi.name == "OrvelleTube" end,
+		drive = 1.0, voicing = 1.0,
+		renders = { "default", "driven", "bypassed" },
+	},
+	-- Real units on the control ports: drive 9 dB, voicing 1 (C). What the plug-in receives
+	-- first, then the plug-in from rest, to compare sample for sample.
+	lv2 = {
+		type = ARDOUR.PluginType.LV2, type_name = "LV2", id = "urn:orvelle:tube",
+		matches = function (pi) return pi.unique_id == "urn:orvelle:tube" end,
+		drive = 9.0, voicing = 1.0,
+		renders = { "dry", "driven" },
+	},
+}
+
 local work = arg and arg[1]
-if not work then fail ("usage: ardour7-lua ardour_render.lua <work-folder>") end
+local kind = kinds[arg and arg[2] or ""]
+if not work or not kind then fail ("usage: ardour7-lua ardour_render.lua <work-folder> vst2|lv2") end
 local preset = "091d16f6-2d63-4a3e-b34a-ef51941ab0b5"
 local rate = 48000
 local seconds = 1
@@ -27,13 +53,13 @@ if not s then fail ("cannot create a session") end
 
 local found = false
 for pi in ARDOUR.LuaAPI.list_plugins ():iter () do
-	if pi.name == "OrvelleTube" then
+	if kind.matches (pi) then
 		found = true
-		say ("listed", pi.name, "type", pi.type == ARDOUR.PluginType.LXVST and "LXVST" or tostring (pi.type),
+		say ("listed", pi.name, "type", pi.type == kind.type and kind.type_name or tostring (pi.type),
 		     "creator", pi.creator)
 	end
 end
-if not found then fail ("OrvelleTube is not in the plug-in list") end
+if not found then fail (kind.id .. " is not in the plug-in list") end
 
 local tracks = s:new_audio_track (2, 2, nil, 1, "tone", ARDOUR.PresentationInfo.max_order, ARDOUR.TrackMode.Normal, true)
 if tracks:size () ~= 1 then fail ("cannot add a track") end
@@ -43,8 +69,8 @@ local tone = ARDOUR.LuaAPI.new_luaproc (s, "Peer Check Tone")
 if tone:isnil () then fail ("cannot load the test-tone script") end
 if track:add_processor_by_index (tone, 0, nil, true) ~= 0 then fail ("cannot insert the test tone") end
 
-local proc = ARDOUR.LuaAPI.new_plugin (s, "OrvelleTube", ARDOUR.PluginType.LXVST, "")
-if proc:isnil () then fail ("cannot instantiate OrvelleTube") end
+local proc = ARDOUR.LuaAPI.new_plugin (s, kind.id, kind.type, "")
+if proc:isnil () then fail ("cannot instantiate " .. kind.id) end
 if track:add_processor_by_index (proc, 1, nil, true) ~= 0 then fail ("cannot insert OrvelleTube") end
 
 local chain = {}
@@ -78,19 +104,22 @@ local function render (name)
 	collectgarbage ()
 end
 
--- Defaults first, so the plug-in's filter starts from rest as in a fresh insert.
-render ("default")
-
--- Drive 12 dB (normalized 1) and voicing C (any normalized value of 0.5 and above).
-ARDOUR.LuaAPI.set_processor_param (proc, 1, 1.0)
-ARDOUR.LuaAPI.set_processor_param (proc, 3, 1.0)
-say ("set", "drive", (ARDOUR.LuaAPI.get_processor_param (proc, 1, true)),
-     "voicing", (ARDOUR.LuaAPI.get_processor_param (proc, 3, true)))
-render ("driven")
-
-proc:deactivate ()
-say ("active", proc:active () and "yes" or "no")
-render ("bypassed")
+-- Each render with the plug-in as its name says: at rest, driven, or out of the chain.
+for _, name in ipairs (kind.renders) do
+	if name == "bypassed" or name == "dry" then
+		proc:deactivate ()
+		say ("active", proc:active () and "yes" or "no")
+	else
+		proc:activate ()
+	end
+	if name == "driven" then
+		ARDOUR.LuaAPI.set_processor_param (proc, 1, kind.drive)
+		ARDOUR.LuaAPI.set_processor_param (proc, 3, kind.voicing)
+		say ("set", "drive", (ARDOUR.LuaAPI.get_processor_param (proc, 1, true)),
+		     "voicing", (ARDOUR.LuaAPI.get_processor_param (proc, 3, true)))
+	end
+	render (name)
+end
 
 s:save_state ("", false, false, false, false, false)
 -- The session's objects go before the session: left to the Lua state's last collection, they
