@@ -23,6 +23,8 @@ using editor_test::effect_with_editor;
 
 namespace {
 
+constexpr int kStripFrames = 32; // the pictures of each valve strip
+
 // The most derived kind of a view that the factories make.
 std::string kindOf(CView *view)
 {
@@ -66,6 +68,25 @@ CRect rectOf(const CView *view)
     return view->getViewSize(r);
 }
 
+CRect rowRect(const parmDef &row)
+{
+    return CRect(row.left, row.top, row.right, row.bottom);
+}
+
+// The pictures that a row's bitmap stacks from the top: a valve strip's frames, a key's off and
+// on images; one picture for the rest.
+int framesOf(int32_t type)
+{
+    switch (type) {
+    case kTypeAnimation:
+        return kStripFrames;
+    case kTypeOnOffButton:
+        return 2;
+    default:
+        return 1;
+    }
+}
+
 struct layout_build : ::testing::Test {
     effect_with_editor fx;
     app_editor &editor = fx.editor();
@@ -95,26 +116,27 @@ TEST_F(layout_build, LayoutTableBuildsThirteenViewsAsTheRowsSay)
     EXPECT_EQ(rectOf(editor.getFrame()), CRect(0, 0, 490, 450));
     EXPECT_EQ(backgroundOf(editor.getFrame()), kBmpBackground);
 
+    // What each row must build, in drawing order; where is the table's own (rowRect).
     struct row_expect {
         const char *kind;
-        CRect rect;
         int32_t tag; // the row's param; readouts and meters take none (the kit's 0)
         int32_t background;
+        bool shown; // hidden views wait out of the window, kHideDistance down
     };
     const row_expect rows[] = {
-        {"CVerticalSlider", {69, 166, 96, 334}, 0, kBmpInputTrack},
-        {"CParamDisplay", {44, 135, 94, 150}, 0, kBmpInputDisplay},
-        {"CVuMeter", {47, 161, 69, 335}, 0, 0},
-        {"CRadioGroup", {184, 303, 336, 324}, 3, 0},
-        {"CMyOnOffButton", {47, 373, 93, 394}, 4, kBmpLevellingKey},
-        {"CHorizontalSlider", {149, 350, 298, 372}, 1, kBmpDriveTrack},
-        {"CParamDisplay", {306, 350, 350, 365}, 0, kBmpDriveDisplay},
-        {"Animation_View", {165, 10090, 325, 10290}, -1, kBmpTubeBlue}, // V: out of sight
-        {"Animation_View", {165, 90, 325, 290}, -1, kBmpTubeRed},       // C: shown
-        {"CVerticalSlider", {398, 166, 425, 334}, 2, kBmpOutputTrack},
-        {"CParamDisplay", {397, 135, 447, 150}, 0, kBmpOutputDisplay},
-        {"CVuMeter", {425, 161, 447, 335}, 0, 0},
-        {"CMyOnOffButton", {410, 10105, 434, 10129}, 5, kBmpClipLamp}, // the lamp starts hidden
+        {"CVerticalSlider", 0, kBmpInputTrack, true},
+        {"CParamDisplay", 0, kBmpInputDisplay, true},
+        {"CVuMeter", 0, 0, true},
+        {"CRadioGroup", 3, 0, true},
+        {"CMyOnOffButton", 4, kBmpLevellingKey, true},
+        {"CHorizontalSlider", 1, kBmpDriveTrack, true},
+        {"CParamDisplay", 0, kBmpDriveDisplay, true},
+        {"Animation_View", -1, kBmpTubeBlue, false}, // V: out of sight
+        {"Animation_View", -1, kBmpTubeRed, true},   // C: shown
+        {"CVerticalSlider", 2, kBmpOutputTrack, true},
+        {"CParamDisplay", 0, kBmpOutputDisplay, true},
+        {"CVuMeter", 0, 0, true},
+        {"CMyOnOffButton", 5, kBmpClipLamp, false}, // the lamp starts hidden
     };
     static_assert(sizeof rows / sizeof rows[0] == kLayoutRows,
                   "one expected view for each row of the layout table");
@@ -122,7 +144,10 @@ TEST_F(layout_build, LayoutTableBuildsThirteenViewsAsTheRowsSay)
         SCOPED_TRACE(testing::Message() << "row " << i + 1);
         CView *view = editor.getFrame()->getView(i);
         EXPECT_EQ(kindOf(view), rows[i].kind);
-        EXPECT_EQ(rectOf(view), rows[i].rect);
+        CRect where = rowRect(layoutTable[i]);
+        if (!rows[i].shown)
+            where.offset(0, app_editor::kHideDistance);
+        EXPECT_EQ(rectOf(view), where);
         EXPECT_EQ(backgroundOf(view), rows[i].background);
         CControl *control = dynamic_cast<CControl *>(view);
         ASSERT_NE(control, nullptr);
@@ -134,6 +159,75 @@ TEST_F(layout_build, LayoutTableBuildsThirteenViewsAsTheRowsSay)
     }
     EXPECT_FLOAT_EQ(static_cast<CControl *>(editor.getFrame()->getView(0))->getDefaultValue(),
                     1.f / 3);
+}
+
+TEST(LayoutTable, EndsWithTheTerminatorAfterItsRows)
+{
+    for (int i = 0; i < kLayoutRows; ++i)
+        EXPECT_NE(layoutTable[i].label, nullptr) << "row " << i + 1 << " ends the table early";
+    EXPECT_EQ(layoutTable[kLayoutRows].label, nullptr);
+}
+
+TEST(LayoutTable, EveryRowLiesInsideTheBackgroundAndFitsItsBitmap)
+{
+    const CBitmap background(kBmpBackground);
+    ASSERT_TRUE(background.isLoaded());
+    const CRect window(0, 0, background.getWidth(), background.getHeight());
+    for (int i = 0; i < kLayoutRows; ++i) {
+        const parmDef &row = layoutTable[i];
+        SCOPED_TRACE(testing::Message() << "row " << i + 1);
+        const CRect r = rowRect(row);
+        ASSERT_FALSE(r.isEmpty());
+        EXPECT_TRUE(r.left >= 0 && r.top >= 0 && r.right <= window.right &&
+                    r.bottom <= window.bottom)
+            << "outside the " << window.width() << " x " << window.height() << " background";
+        if (row.bitmap == 0)
+            continue;
+        const CBitmap picture(row.bitmap);
+        ASSERT_TRUE(picture.isLoaded()) << "bitmap " << row.bitmap;
+        if (row.type == kTypeRadioGroup) {
+            // A row of keys, each one picture high, side by side.
+            EXPECT_EQ(r.height(), picture.getHeight());
+            EXPECT_GE(r.width(), 2 * picture.getWidth()) << "room for two keys";
+            continue;
+        }
+        EXPECT_EQ(r.width(), picture.getWidth()) << "bitmap " << row.bitmap;
+        EXPECT_EQ(r.height() * framesOf(row.type), picture.getHeight()) << "bitmap " << row.bitmap;
+        if (row.type == kTypeVerticalSlider || row.type == kTypeHorizontalSlider) {
+            // The handle runs inside the body, as wide as it across the travel.
+            const CBitmap handle(row.extra);
+            ASSERT_TRUE(handle.isLoaded()) << "handle " << row.extra;
+            if (row.type == kTypeVerticalSlider) {
+                EXPECT_EQ(handle.getWidth(), r.width());
+                EXPECT_LT(handle.getHeight(), r.height());
+            } else {
+                EXPECT_EQ(handle.getHeight(), r.height());
+                EXPECT_LT(handle.getWidth(), r.width());
+            }
+        }
+        if (row.type == kTypeVuMeter) {
+            const CBitmap lit(row.extra);
+            EXPECT_EQ(lit.getWidth(), picture.getWidth());
+            EXPECT_EQ(lit.getHeight(), picture.getHeight());
+        }
+    }
+}
+
+TEST(LayoutTable, NoTwoRowsOverlapButTheValveStripsWhichShareOnePlace)
+{
+    int strips = 0;
+    for (int i = 0; i < kLayoutRows; ++i) {
+        strips += layoutTable[i].type == kTypeAnimation;
+        for (int j = i + 1; j < kLayoutRows; ++j) {
+            SCOPED_TRACE(testing::Message() << "rows " << i + 1 << " and " << j + 1);
+            const CRect a = rowRect(layoutTable[i]), b = rowRect(layoutTable[j]);
+            if (layoutTable[i].type == kTypeAnimation && layoutTable[j].type == kTypeAnimation)
+                EXPECT_EQ(a, b) << "the strip of each voicing in the same place";
+            else
+                EXPECT_FALSE(a.rectOverlap(b));
+        }
+    }
+    EXPECT_EQ(strips, 2) << "one valve strip for each voicing";
 }
 
 TEST_F(layout_build, StockControlsOfTheTableHaveTheirSettings)
@@ -167,8 +261,15 @@ TEST_F(layout_build, StockControlsOfTheTableHaveTheirSettings)
     EXPECT_EQ(voicing->getItemCount(), 2);
     EXPECT_EQ(voicing->getItemRect(0), CRect(184, 303, 230, 324));
     EXPECT_EQ(voicing->getItemRect(1), CRect(260, 303, 306, 324));
+    for (int item = 0; item < 2; ++item) {
+        const CRect key = voicing->getItemRect(item);
+        EXPECT_TRUE(key.left >= layoutTable[3].left && key.right <= layoutTable[3].right &&
+                    key.top == layoutTable[3].top && key.bottom == layoutTable[3].bottom)
+            << "key " << item << " inside its group's row";
+    }
     for (int row : {7, 8})
-        EXPECT_EQ(static_cast<Animation_View *>(frame->getView(row))->getFrameCount(), 32);
+        EXPECT_EQ(static_cast<Animation_View *>(frame->getView(row))->getFrameCount(),
+                  kStripFrames);
 }
 
 TEST_F(layout_build, ReadoutShowsTheEffectsTextWhateverItsOwnValue)
