@@ -12,7 +12,7 @@
 #   SOURCES  further sources of the module.
 #
 # It creates the one MODULE target NAME, built from core/entry.cpp (VSTPluginMain, and "main" on
-# Linux) and SOURCES; on Windows also vst2/win32_dllmain.cpp (keeps the module handle) and the
+# Linux) and SOURCES; on Windows also vst2/win32_dllmain.cpp (sets the toolkit's module handle) and the
 # export list vst2/export/plugin.def (stdcall names without decoration); on Linux the version
 # script vst2/export/plugin.map (nothing else exported) and a link that fails on any undefined
 # symbol.
