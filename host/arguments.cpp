@@ -1,4 +1,4 @@
-// arguments: parses subcommands and options; each option says which subcommands take it.
+// arguments: parses subcommands and options; the command table says which options each takes.
 #include "host/arguments.h"
 
 #include <cerrno>
@@ -6,87 +6,56 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "host/commands.h"
 #include "host/host_error.h"
 
 namespace {
 
 constexpr long kMaxBlockSize = 1 << 20;
-
-enum command_bit : unsigned {
-    kInfo = 1,
-    kParams = 2,
-    kPrograms = 4,
-    kRender = 8,
-    kBench = 16,
-    kDemo = 32,
-    kEdit = 64,
-    kCurve = 128,
-    kHarmonics = 256,
-    kAliasing = 512,
-    kMeasures = kCurve | kHarmonics | kAliasing,
-};
-
-struct command_info {
-    const char *name;
-    unsigned bit;
-};
-
-constexpr command_info kCommands[] = {
-    {"info", kInfo},         {"params", kParams}, {"programs", kPrograms},
-    {"render", kRender},     {"bench", kBench},   {"demo", kDemo},
-    {"edit", kEdit},         {"curve", kCurve},   {"harmonics", kHarmonics},
-    {"aliasing", kAliasing},
-};
-
-enum option_id {
-    kIn,
-    kOut,
-    kBlock,
-    kSet,
-    kProgram,
-    kAutomate,
-    kFormat,
-    kScreenshot,
-    kAfterMs,
-    kOutDir,
-    kCsv,
-    kLevel,
-    kFreq,
-    kVerbose, // the switches take no value
-    kNoDither,
-    kSweepLevel,
-};
-
-bool isSwitch(option_id id)
-{
-    return id == kVerbose || id == kNoDither || id == kSweepLevel;
-}
-
 constexpr long kMaxAfterMs = 24L * 3600 * 1000;
 
+// A row of the option table: its name, its bit, the value it takes in --help (none: a switch)
+// and what it does there, one line per line break. The table's order is that of --help.
 struct option_info {
     const char *name;
-    option_id id;
-    unsigned commands; // the subcommands that take it
+    option_bit bit;
+    const char *value;
+    const char *description;
 };
 
 constexpr option_info kOptions[] = {
-    {"--in", kIn, kRender},
-    {"--out", kOut, kRender | kDemo | kMeasures},
-    {"--out-dir", kOutDir, kRender},
-    {"--block", kBlock, kRender | kBench},
-    {"--set", kSet, kRender | kBench | kEdit | kMeasures},
-    {"--program", kProgram, kRender | kBench | kEdit | kMeasures},
-    {"--automate", kAutomate, kRender},
-    {"--format", kFormat, kRender},
-    {"--screenshot", kScreenshot, kEdit},
-    {"--after-ms", kAfterMs, kEdit},
-    {"--verbose", kVerbose, kEdit},
-    {"--no-dither", kNoDither, kRender},
-    {"--csv", kCsv, kCurve | kHarmonics},
-    {"--level", kLevel, kHarmonics | kAliasing},
-    {"--freq", kFreq, kHarmonics},
-    {"--sweep-level", kSweepLevel, kHarmonics},
+    {"--in", kOptIn, "FILE",
+     "input file, any format libsndfile reads, 1 or 2 channels;\n"
+     "render takes several with --out-dir"},
+    {"--out", kOptOut, "FILE",
+     "output file, written complete or not at all; render picks\n"
+     "the container by the extension (.wav, .flac, .ogg, .aif,\n"
+     ".w64, .caf, .au, ...: whatever libsndfile writes)"},
+    {"--out-dir", kOptOutDir, "FOLDER", "render: where the outputs of several --in files go"},
+    {"--format", kOptFormat, "F",
+     "float, pcm16, pcm24 or same (the input's sample format);\n"
+     "default: float where the container takes it, else its\n"
+     "best PCM; lossy containers take none"},
+    {"--no-dither", kOptNoDither, nullptr,
+     "16-bit output is otherwise TPDF-dithered (one LSB, the same\n"
+     "noise on every run)"},
+    {"--level", kOptLevel, "DB", "harmonics, aliasing: the sine's peak in dBFS (default -6)"},
+    {"--freq", kOptFreq, "HZ", "harmonics: the sine's frequency (default 1000)"},
+    {"--csv", kOptCsv, "FILE", "curve, harmonics: the measured points as CSV"},
+    {"--block", kOptBlock, "N", "frames per processing call (default 512)"},
+    {"--program", kOptProgram, "N", "selects program N before any --set"},
+    {"--set", kOptSet, "NAME=VALUE",
+     "sets a parameter; NAME is its index or name (case-insensitive,\n"
+     "a unique prefix is enough); VALUE is text for the plug-in\n"
+     "(\"Drive gain=6\") or a normalized value with n (\"3=0.5n\")"},
+    {"--automate", kOptAutomate, "NAME=FROM:TO",
+     "ramps a parameter from normalized FROM to TO over the file,\n"
+     "one change per block"},
+    {"--screenshot", kOptScreenshot, "FILE.png",
+     "saves the window's pixels as PNG, then closes the editor"},
+    {"--after-ms", kOptAfterMs, "N", "milliseconds from opening to the screenshot (default 1000)"},
+    {"--verbose", kOptVerbose, nullptr, "logs the automation and edit calls the editor makes"},
+    {"--sweep-level", kOptSweepLevel, nullptr, nullptr}, // shown in the harmonics command's form
 };
 
 // A whole decimal number within [lo, hi]; false for anything else ("12x", "", "1e3", "-1").
@@ -117,91 +86,84 @@ bool parseReal(const std::string &text, double lo, double hi, double &out)
     return true;
 }
 
-// "x.wav" and "dir/x.wav" name the same output for --out-dir; several inputs must not.
-std::string baseName(const std::string &path)
-{
-    const size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-void applyOption(command_line &cl, option_id id, const std::string &name, const std::string &v)
+void applyOption(command_line &cl, option_bit id, const std::string &name, const std::string &v)
 {
     long n = 0;
     switch (id) {
-    case kIn:
+    case kOptIn:
         if (v.empty())
             throw host_error(name + " takes a file name", true);
         cl.inPaths.push_back(v);
         break;
-    case kOutDir:
+    case kOptOutDir:
         if (v.empty())
             throw host_error(name + " takes a folder name", true);
         cl.outDir = v;
         break;
-    case kCsv:
+    case kOptCsv:
         if (v.empty())
             throw host_error(name + " takes a file name", true);
         cl.csvPath = v;
         break;
-    case kLevel:
+    case kOptLevel:
         if (!parseReal(v, -120, 0, cl.levelDb))
             throw host_error(name + " takes a sine peak in dBFS from -120 to 0, not \"" + v + "\"",
                              true);
         break;
-    case kFreq:
+    case kOptFreq:
         if (!parseReal(v, 10, 20000, cl.freqHz))
             throw host_error(name + " takes a frequency in Hz from 10 to 20000, not \"" + v + "\"",
                              true);
         break;
-    case kNoDither:
+    case kOptNoDither:
         cl.dither = false;
         break;
-    case kSweepLevel:
+    case kOptSweepLevel:
         cl.sweepLevel = true;
         break;
-    case kOut:
+    case kOptOut:
         cl.outPath = v;
         break;
-    case kBlock:
+    case kOptBlock:
         if (!parseInt(v, 1, kMaxBlockSize, n))
             throw host_error(name + " takes a positive whole number of frames (1 to " +
                                  std::to_string(kMaxBlockSize) + "), not \"" + v + "\"",
                              true);
         cl.blockSize = static_cast<int>(n);
         break;
-    case kProgram:
+    case kOptProgram:
         if (!parseInt(v, 0, INT_MAX, n))
             throw host_error(name + " takes a program index (0, 1, ...), not \"" + v + "\"", true);
         cl.program = static_cast<int>(n);
         break;
-    case kSet:
+    case kOptSet:
         if (v.find('=') == std::string::npos)
             throw host_error(name + " takes NAME=VALUE, not \"" + v + "\"", true);
         cl.settings.push_back(v);
         break;
-    case kAutomate:
+    case kOptAutomate:
         if (v.find('=') == std::string::npos || v.find(':') == std::string::npos)
             throw host_error(name + " takes NAME=FROM:TO, not \"" + v + "\"", true);
         cl.automations.push_back(v);
         break;
-    case kFormat:
+    case kOptFormat:
         if (v != "float" && v != "same" && v != "pcm16" && v != "pcm24")
             throw host_error(name + " takes float, same, pcm16 or pcm24, not \"" + v + "\"", true);
         cl.format = v;
         break;
-    case kScreenshot:
+    case kOptScreenshot:
         if (v.empty())
             throw host_error(name + " takes a file name", true);
         cl.screenshotPath = v;
         break;
-    case kAfterMs:
+    case kOptAfterMs:
         if (!parseInt(v, 0, kMaxAfterMs, n))
             throw host_error(name + " takes a whole number of milliseconds (0 to " +
                                  std::to_string(kMaxAfterMs) + "), not \"" + v + "\"",
                              true);
         cl.afterMs = static_cast<int>(n);
         break;
-    case kVerbose:
+    case kOptVerbose:
         cl.verbose = true;
         break;
     }
@@ -219,16 +181,14 @@ command_line parseCommandLine(int argc, char **argv)
         cl.help = true;
         return cl;
     }
-    unsigned bit = 0;
-    for (const command_info &c : kCommands)
-        if (first == c.name)
-            bit = c.bit;
-    if (bit == 0)
+    const host_command *command = findCommand(first);
+    if (!command)
         throw host_error(
             (first.compare(0, 1, "-") == 0 ? "unknown option " : "unknown subcommand ") + first +
                 "; see tubehost --help",
             true);
     cl.command = first;
+    cl.entry = command;
 
     bool pluginGiven = false;
     for (int i = 2; i < argc; ++i) {
@@ -250,13 +210,13 @@ command_line parseCommandLine(int argc, char **argv)
             for (const option_info &o : kOptions)
                 if (arg == o.name)
                     opt = &o;
-            if (!opt || !(opt->commands & bit))
+            if (!opt || !(opt->bit & command->options))
                 throw host_error(
                     "unknown option " + arg + " for " + cl.command + "; see tubehost --help", true);
-            if (isSwitch(opt->id)) {
+            if (!opt->value) {
                 if (inlineValue)
                     throw host_error(arg + " takes no value", true);
-                applyOption(cl, opt->id, arg, value);
+                applyOption(cl, opt->bit, arg, value);
                 continue;
             }
             if (!inlineValue) {
@@ -264,103 +224,41 @@ command_line parseCommandLine(int argc, char **argv)
                     throw host_error(arg + " needs a value", true);
                 value = argv[++i];
             }
-            applyOption(cl, opt->id, arg, value);
+            applyOption(cl, opt->bit, arg, value);
             continue;
         }
-        if (bit == kDemo || pluginGiven)
+        if (!command->takesPlugin || pluginGiven)
             throw host_error("unexpected argument \"" + arg + "\" for " + cl.command, true);
         cl.plugin = arg;
         pluginGiven = true;
     }
-    if (bit == kRender) {
-        if (!cl.outDir.empty() && !cl.outPath.empty())
-            throw host_error("give either --out FILE or --out-dir FOLDER, not both", true);
-        if (cl.outDir.empty() && cl.outPath.empty())
-            throw host_error(cl.inPaths.size() > 1 ? "several --in files need --out-dir FOLDER"
-                                                   : "render needs --out FILE",
-                             true);
-        if (cl.inPaths.size() > 1 && cl.outDir.empty())
-            throw host_error("several --in files need --out-dir FOLDER, not --out", true);
-        if (!cl.outDir.empty() && cl.inPaths.empty())
-            throw host_error("--out-dir needs one or more --in FILE", true);
-        for (size_t i = 0; i < cl.inPaths.size(); ++i)
-            for (size_t j = 0; j < i; ++j)
-                if (baseName(cl.inPaths[i]) == baseName(cl.inPaths[j]))
-                    throw host_error("--in " + cl.inPaths[j] + " and --in " + cl.inPaths[i] +
-                                         " would both be written as " + baseName(cl.inPaths[i]),
-                                     true);
-    }
-    if ((bit & (kDemo | kMeasures)) && cl.outPath.empty())
-        throw host_error(cl.command + " needs --out FILE", true);
-    if (bit == kEdit && cl.afterMs >= 0 && cl.screenshotPath.empty())
-        throw host_error("--after-ms needs --screenshot FILE.png", true);
+    if (command->check)
+        command->check(cl);
     return cl;
 }
 
-const char *usageText()
+std::string usageEntry(const std::string &synopsis, const char *description)
 {
-    return "usage: tubehost COMMAND [OPTIONS] [PLUGIN]\n"
-           "\n"
-           "Loads a VST 2 plug-in file as a host does (default: OrvelleTube.so next to tubehost).\n"
-           "\n"
-           "commands:\n"
-           "  info [PLUGIN]        identity, flags, channel, program and parameter counts\n"
-           "  params [PLUGIN]      parameters: index, name, label, value, display, automatable\n"
-           "  programs [PLUGIN]    program names, the current one marked with *\n"
-           "  render --out FILE [--in FILE] [options] [PLUGIN]\n"
-           "                       renders a mono or stereo file (or, without --in, the\n"
-           "                       built-in demo signal) through the plug-in\n"
-           "  render --in FILE --in FILE ... --out-dir FOLDER [options] [PLUGIN]\n"
-           "                       renders each file with the same settings into FOLDER,\n"
-           "                       under its own name\n"
-           "  curve [--set ...] [--program N] --out FILE.png [--csv FILE.csv] [PLUGIN]\n"
-           "                       the transfer curve of a 1 kHz sine at full scale; with no\n"
-           "                       --set, voicing V and C at drive 0, 6 and 12 dB\n"
-           "  harmonics [--set ...] [--level DB] [--freq HZ] --out FILE.png [--csv FILE.csv]\n"
-           "                       a sine (1 kHz, -6 dBFS) through the plug-in: harmonics 2 to\n"
-           "                       10, THD, THD+N and what is not harmonic (aliasing), in dB\n"
-           "  harmonics --sweep-level --out FILE.png [--csv FILE.csv]\n"
-           "                       THD against input level, V and C at drive 0, 6 and 12 dB\n"
-           "  aliasing [--set ...] [--level DB] --out FILE.png\n"
-           "                       5 kHz and 10 kHz sines at drive 12 dB, voicing C, at\n"
-           "                       44.1 kHz: the spectra with the folded harmonics marked\n"
-           "  bench [--set ...] [--program N] [--block N] [PLUGIN]\n"
-           "                       times 60 s of signal and 30 s of silence at 44100 Hz\n"
-           "  edit [--set ...] [--program N] [--screenshot FILE.png [--after-ms N]]\n"
-           "       [--verbose] [PLUGIN]\n"
-           "                       opens the plug-in's editor in a window (X11) while the\n"
-           "                       demo signal plays through it in real time, looped, with\n"
-           "                       no sound card; runs until the window is closed or Ctrl+C\n"
-           "  demo --out FILE      writes the built-in demo signal (6 s, stereo, 44100 Hz,\n"
-           "                       -6 dBFS peak) as a 32-bit float WAV\n"
-           "\n"
-           "options (bench takes only --block, --program and --set; edit only --program,\n"
-           "--set, --screenshot, --after-ms and --verbose; the measurements are at 44100 Hz):\n"
-           "  --in FILE            input file, any format libsndfile reads, 1 or 2 channels;\n"
-           "                       render takes several with --out-dir\n"
-           "  --out FILE           output file, written complete or not at all; render picks\n"
-           "                       the container by the extension (.wav, .flac, .ogg, .aif,\n"
-           "                       .w64, .caf, .au, ...: whatever libsndfile writes)\n"
-           "  --out-dir FOLDER     render: where the outputs of several --in files go\n"
-           "  --format F           float, pcm16, pcm24 or same (the input's sample format);\n"
-           "                       default: float where the container takes it, else its\n"
-           "                       best PCM; lossy containers take none\n"
-           "  --no-dither          16-bit output is otherwise TPDF-dithered (one LSB, the same\n"
-           "                       noise on every run)\n"
-           "  --level DB           harmonics, aliasing: the sine's peak in dBFS (default -6)\n"
-           "  --freq HZ            harmonics: the sine's frequency (default 1000)\n"
-           "  --csv FILE           curve, harmonics: the measured points as CSV\n"
-           "  --block N            frames per processing call (default 512)\n"
-           "  --program N          selects program N before any --set\n"
-           "  --set NAME=VALUE     sets a parameter; NAME is its index or name (case-insensitive,\n"
-           "                       a unique prefix is enough); VALUE is text for the plug-in\n"
-           "                       (\"Drive gain=6\") or a normalized value with n (\"3=0.5n\")\n"
-           "  --automate NAME=FROM:TO\n"
-           "                       ramps a parameter from normalized FROM to TO over the file,\n"
-           "                       one change per block\n"
-           "  --screenshot FILE.png\n"
-           "                       saves the window's pixels as PNG, then closes the editor\n"
-           "  --after-ms N         milliseconds from opening to the screenshot (default 1000)\n"
-           "  --verbose            logs the automation and edit calls the editor makes\n"
-           "  -h, --help           this text\n";
+    constexpr size_t kColumn = 23; // where the descriptions start
+    std::string text = "  ";
+    for (char c : synopsis)
+        text += c == '\n' ? std::string("\n  ") : std::string(1, c);
+    const size_t lastLine = text.size() - (text.rfind('\n') + 1);
+    if (lastLine + 2 <= kColumn)
+        text += std::string(kColumn - lastLine, ' ');
+    else
+        text += "\n" + std::string(kColumn, ' ');
+    for (const char *c = description; *c; ++c)
+        text += *c == '\n' ? "\n" + std::string(kColumn, ' ') : std::string(1, *c);
+    return text + "\n";
+}
+
+std::string optionsUsage()
+{
+    std::string text;
+    for (const option_info &o : kOptions)
+        if (o.description)
+            text += usageEntry(std::string(o.name) + (o.value ? std::string(" ") + o.value : ""),
+                               o.description);
+    return text;
 }

@@ -1,12 +1,35 @@
-// arguments: the command line of tubehost, parsed into one record, and the usage text.
+// arguments: the command line of tubehost, parsed into one record, and the options' usage.
 // Threads: [ui] throughout, tubehost's main thread.
 #pragma once
 
 #include <string>
 #include <vector>
 
+struct host_command;
+
+// The options, one bit each: a row of the command table names those its command takes.
+enum option_bit : unsigned {
+    kOptIn = 1u << 0,
+    kOptOut = 1u << 1,
+    kOptOutDir = 1u << 2,
+    kOptFormat = 1u << 3,
+    kOptNoDither = 1u << 4,
+    kOptLevel = 1u << 5,
+    kOptFreq = 1u << 6,
+    kOptCsv = 1u << 7,
+    kOptBlock = 1u << 8,
+    kOptProgram = 1u << 9,
+    kOptSet = 1u << 10,
+    kOptAutomate = 1u << 11,
+    kOptScreenshot = 1u << 12,
+    kOptAfterMs = 1u << 13,
+    kOptVerbose = 1u << 14,
+    kOptSweepLevel = 1u << 15,
+};
+
 struct command_line {
     std::string command;                  // info, params, programs, render, bench, demo, edit, ...
+    const host_command *entry = nullptr;  // its row of the command table
     std::string plugin;                   // empty: the plug-in next to the executable
     std::vector<std::string> inPaths;     // render: none renders the demo signal
     std::string outPath;                  // render, demo, curve, harmonics, aliasing
@@ -27,8 +50,13 @@ struct command_line {
     bool help = false;
 };
 
-// Parses argv; throws host_error (a usage fault) for anything it does not understand.
+// Parses argv; throws host_error (a usage fault) for anything it does not understand, or that
+// the command's check refuses.
 command_line parseCommandLine(int argc, char **argv);
 
-// The text that --help prints.
-const char *usageText();
+// One entry of --help: the synopsis (continuation lines already indented) after two spaces,
+// the description in the column beside it, or under it when the synopsis is too wide.
+std::string usageEntry(const std::string &synopsis, const char *description);
+
+// The options' entries of --help, in the order of the option table.
+std::string optionsUsage();

@@ -1,10 +1,39 @@
-// commands: the subcommands of tubehost; each returns the exit status or throws host_error.
+// commands: the subcommands of tubehost, one row of the command table each; each returns the
+// exit status or throws host_error.
 // Threads: [ui] throughout, tubehost's main thread.
 #pragma once
 
 #include <string>
 
 #include "host/arguments.h"
+
+// One form of a command in --help: what follows its name (a line break continues it under the
+// name) and what it does, one line of the description per line break.
+struct usage_form {
+    const char *synopsis;
+    const char *description;
+};
+
+// A row of the command table: everything that makes a command, so that a new command is one
+// more row (and its run function).
+struct host_command {
+    const char *name;
+    unsigned options; // the option_bit values it takes
+    bool takesPlugin; // a PLUGIN argument may follow
+    usage_form usage[2];
+    // Refuses what the options cannot mean together, as a usage fault; null if all may be given.
+    void (*check)(const command_line &cl);
+    int (*run)(const command_line &cl);
+};
+
+// The row named so; null for a name no command has.
+const host_command *findCommand(const std::string &name);
+
+// The text that --help prints.
+std::string usageText();
+
+// The plug-in the command line names, or the one next to the executable.
+std::string pluginPath(const command_line &cl);
 
 int runInfo(const command_line &cl);
 int runParams(const command_line &cl);
@@ -16,6 +45,3 @@ int runEdit(const command_line &cl);
 int runCurve(const command_line &cl);
 int runHarmonics(const command_line &cl);
 int runAliasing(const command_line &cl);
-
-// The plug-in the command line names, or the one next to the executable.
-std::string pluginPath(const command_line &cl);

@@ -481,6 +481,55 @@ TEST(TubehostUsage, HelpPrintsUsage)
     }
 }
 
+// The command line each command's first line in --help shows, its bracketed parts left out and
+// each FILE a new file in dir: "render --out FILE [--in FILE]" gives render --out dir/3.wav.
+std::map<std::string, std::vector<std::string>> helpCommandLines(const std::string &help,
+                                                                 const temp_dir &dir)
+{
+    std::map<std::string, std::vector<std::string>> lines;
+    const size_t from = help.find("\ncommands:\n");
+    const size_t to = help.find("\n\n", from + 1);
+    std::istringstream in(help.substr(from, to - from));
+    const std::regex commandLine(R"(^  ([a-z]+)((?: \S+)*)(?:  |$).*)");
+    std::string line;
+    std::smatch m;
+    while (std::getline(in, line)) {
+        if (!std::regex_match(line, m, commandLine) || lines.count(m[1]))
+            continue;
+        std::vector<std::string> args = {m[1]};
+        std::istringstream words(m[2]);
+        int depth = 0;
+        for (std::string w; words >> w;) {
+            const bool opens = w[0] == '[';
+            depth += static_cast<int>(std::count(w.begin(), w.end(), '['));
+            if (depth == 0 && !opens)
+                args.push_back(w.compare(0, 4, "FILE") != 0 ? w
+                               : w == "FILE" ? dir / (std::to_string(lines.size()) + ".wav")
+                                             : dir / (std::to_string(lines.size()) + w.substr(4)));
+            depth -= static_cast<int>(std::count(w.begin(), w.end(), ']'));
+        }
+        lines[m[1]] = args;
+    }
+    return lines;
+}
+
+TEST(TubehostUsage, EveryCommandInTheHelpRunsAsShown)
+{
+    temp_dir dir;
+    const std::map<std::string, std::vector<std::string>> lines =
+        helpCommandLines(runHost({"--help"}).out, dir);
+    EXPECT_GE(lines.size(), 10u);
+    for (const auto &command : lines) {
+        SCOPED_TRACE(describe(command.second));
+        // With no display the editor's window cannot open: the command ran as far as that.
+        const run_result r = test_support::runProgram(kTubehost, command.second, {"DISPLAY"});
+        if (r.err.find("needs an X display") != std::string::npos)
+            EXPECT_EQ(r.status, 1) << r.err;
+        else
+            EXPECT_EQ(r.status, 0) << r.err;
+    }
+}
+
 TEST(TubehostBench, PrintsFiguresForSignalAndEachSilenceSlice)
 {
     const run_result r = runHost({"bench"});
