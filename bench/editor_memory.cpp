@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "core/plugin_info.h"
 #include "vst2/host/plugin_file.h"
 
 namespace {
@@ -108,7 +109,8 @@ void *makeParent()
     if (!display)
         return nullptr;
     const int screen = DefaultScreen(display);
-    Window w = XCreateSimpleWindow(display, RootWindow(display, screen), 0, 0, 490, 450, 0, 0, 0);
+    Window w = XCreateSimpleWindow(display, RootWindow(display, screen), 0, 0,
+                                   plugin_info::kEditorWidth, plugin_info::kEditorHeight, 0, 0, 0);
     XMapRaised(display, w);
     XSync(display, False);
     return reinterpret_cast<void *>(static_cast<uintptr_t>(w));
@@ -128,7 +130,8 @@ void hostIdle()
 int main()
 {
     plugin_file file;
-    if (!file.load(plugin_file::executableDir() + plugin_file::moduleFileName("OrvelleTube"))) {
+    if (!file.load(plugin_file::executableDir() +
+                   plugin_file::moduleFileName(plugin_info::kName))) {
         std::fprintf(stderr, "editor_memory: %s\n", file.error().c_str());
         return 1;
     }
