@@ -1,0 +1,282 @@
+// tube_model: construction, audio path, parameters by the table, text rules and programs.
+#include "core/tube_model.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+namespace {
+
+constexpr std::memory_order relaxed = std::memory_order_relaxed;
+constexpr float kDefaultSampleRate = 44100.f;
+constexpr size_t kProgramNameField = sizeof(prog_entry::name);
+
+// Copies at most room - 1 characters and a terminator.
+void copyText(char *dest, const char *src, size_t room)
+{
+    size_t n = std::strlen(src);
+    if (n > room - 1)
+        n = room - 1;
+    std::memcpy(dest, src, n);
+    dest[n] = 0;
+}
+
+// Reads a decimal number as "%f" does; false when the text holds no finite number at its start.
+bool readNumber(const char *text, float &out)
+{
+    float v = 0;
+    if (std::sscanf(text, "%f", &v) != 1 || !(v - v == 0.0f))
+        return false;
+    out = v;
+    return true;
+}
+
+float clampTo(float v, float lo, float hi)
+{
+    if (v < lo)
+        return lo;
+    if (v > hi)
+        return hi;
+    return v;
+}
+
+// Sets a parameter's real value from a normalized value, as the host's writes do.
+void setFromNormalized(tube_state &s, const param_descriptor &d, float n)
+{
+    switch (d.kind) {
+    case param_kind::gain_db:
+        (s.*d.gain) = normalizedToReal(d.index, n);
+        break;
+    case param_kind::switch_:
+        (s.*d.position) = switchValue(normalizedToReal(d.index, n));
+        break;
+    case param_kind::indicator:
+        (s.*d.flag) = false; // any write clears the indicator
+        break;
+    }
+}
+
+} // namespace
+
+tube_model::tube_model()
+{
+    // The real forms of the normalized defaults; 18 * float(1/3) - 6 is 1.79e-7 dB.
+    for (int32_t i = 0; i < kNumParams; ++i)
+        setFromNormalized(*this, parameterDescriptor(i), defaultNormalized(i));
+
+    std::unique_ptr<prog_entry[]> bank(new prog_entry[kNumPrograms]);
+    for (int32_t p = 0; p < kNumPrograms; ++p) {
+        for (int32_t i = 0; i < kNumParams; ++i)
+            bank[p].values[i].store(defaultNormalized(i), relaxed);
+        std::snprintf(bank[p].name, sizeof(bank[p].name), "Prog %d", p + 1);
+    }
+    std::unique_ptr<tube_engine> newEngine(new tube_engine());
+    programBank = bank.release();
+    engine = newEngine.release();
+    setSampleRate(kDefaultSampleRate);
+    applySettings();
+}
+
+tube_model::~tube_model()
+{
+    delete[] programBank;
+    delete engine;
+}
+
+// ---- Audio path ----
+
+void tube_model::setSampleRate(float rate)
+{
+    if (std::isfinite(rate) && rate > 0.f)
+        engine->setSampleRate(rate);
+}
+
+void tube_model::setStereoIO(bool secondInput, bool secondOutput)
+{
+    secondInputConnected = secondInput;
+    secondOutputConnected = secondOutput;
+    engine->setStereoInput(secondInputConnected.load(relaxed));
+    engine->setStereoOutput(secondOutputConnected.load(relaxed));
+}
+
+void tube_model::applySettings()
+{
+    // Each setter stores its own value; the drive gains read drive and voicing together once
+    // both are set, so the order of the table is as good as any.
+    for (int32_t i = 0; i < kNumParams; ++i)
+        sendToEngine(i);
+}
+
+void tube_model::processBlock(float **inputs, float **outputs, int32_t frames)
+{
+    engine->processBlock(inputs, outputs, frames);
+}
+
+void tube_model::readPeaks(double &inPeak, double &outPeak)
+{
+    engine->readPeaks(inPeak, outPeak);
+}
+
+// ---- Parameters ----
+
+void tube_model::storeProgramValue(int32_t index, float value)
+{
+    const int32_t p = currentProgram();
+    if (p >= 0 && p < kNumPrograms)
+        programBank[p].values[index].store(value, relaxed);
+}
+
+void tube_model::sendToEngine(int32_t index)
+{
+    const param_descriptor &d = parameterDescriptor(index);
+    switch (d.kind) {
+    case param_kind::gain_db:
+        (engine->*d.setGain)((this->*d.gain).load(relaxed));
+        break;
+    case param_kind::switch_:
+        (engine->*d.setPosition)((this->*d.position).load(relaxed));
+        break;
+    case param_kind::indicator:
+        break; // the engine knows nothing of it
+    }
+}
+
+void tube_model::changed(int32_t index)
+{
+    const float stored = normalized(index);
+    storeProgramValue(index, stored);
+    sendToEngine(index);
+    parameterChanged(index, stored);
+}
+
+float tube_model::real(int32_t index) const
+{
+    if (!validParameter(index))
+        return 0.f;
+    const param_descriptor &d = parameterDescriptor(index);
+    switch (d.kind) {
+    case param_kind::gain_db:
+        return (this->*d.gain).load(relaxed);
+    case param_kind::switch_:
+        return static_cast<float>((this->*d.position).load(relaxed));
+    case param_kind::indicator:
+        break;
+    }
+    return (this->*d.flag).load(relaxed) ? 1.f : 0.f;
+}
+
+void tube_model::setNormalized(int32_t index, float n)
+{
+    if (!validParameter(index))
+        return;
+    storeProgramValue(index, n);
+    setFromNormalized(*this, parameterDescriptor(index), n);
+    sendToEngine(index);
+    parameterChanged(index, n);
+}
+
+float tube_model::normalized(int32_t index) const
+{
+    if (!validParameter(index))
+        return 0.f;
+    return realToNormalized(index, real(index));
+}
+
+void tube_model::display(int32_t index, char *text) const
+{
+    displayText(index, real(index), text);
+}
+
+bool tube_model::setFromText(int32_t index, const char *text)
+{
+    if (!validParameter(index))
+        return false;
+    const param_descriptor &d = parameterDescriptor(index);
+    const bool takesText = d.acceptsText;
+    bool engineChange = false;
+    if (takesText && text) {
+        // Typed numbers are read and clamped as floats.
+        const float lo = realLowerBound(index);
+        const float hi = realUpperBound(index);
+        switch (d.kind) {
+        case param_kind::gain_db: {
+            // A text without a finite number at its start stands for the previous value, which
+            // is then brought into the range like any typed number (a gain that a host set out
+            // of range comes back to its end).
+            std::atomic<float> &value = this->*d.gain;
+            float v = value.load(relaxed);
+            readNumber(text, v);
+            value = clampTo(v, lo, hi);
+            engineChange = true;
+            break;
+        }
+        case param_kind::switch_: {
+            // Switches and the indicator keep their value when the text holds no finite number.
+            float v;
+            if (readNumber(text, v)) {
+                (this->*d.position) = typedSwitchValue(clampTo(v, lo, hi));
+                engineChange = true;
+            }
+            break;
+        }
+        case param_kind::indicator: {
+            float v;
+            if (readNumber(text, v))
+                (this->*d.flag) = typedSwitchValue(clampTo(v, lo, hi)) != 0;
+            break;
+        }
+        }
+    }
+    // Whatever the text did, the current program keeps the value as it now stands.
+    const float stored = normalized(index);
+    storeProgramValue(index, stored);
+    if (engineChange) {
+        sendToEngine(index);
+        parameterChanged(index, stored);
+    }
+    return takesText;
+}
+
+void tube_model::setGainDb(int32_t index, float db)
+{
+    if (!validParameter(index) || parameterDescriptor(index).kind != param_kind::gain_db)
+        return;
+    if (!(db - db == 0.0f))
+        return;
+    // As a typed number: clamped as a float to the range that normalized 0 and 1 give.
+    (this->*parameterDescriptor(index).gain) =
+        clampTo(db, realLowerBound(index), realUpperBound(index));
+    changed(index);
+}
+
+void tube_model::setSwitchPosition(int32_t index, int32_t position)
+{
+    if (!validParameter(index) || parameterDescriptor(index).kind != param_kind::switch_)
+        return;
+    (this->*parameterDescriptor(index).position) = position;
+    changed(index);
+}
+
+// ---- Programs ----
+
+void tube_model::selectProgram(int32_t p)
+{
+    if (p < 0 || p >= kNumPrograms)
+        return;
+    program.store(p, relaxed);
+    for (int32_t i = 0; i < kNumParams; ++i)
+        setNormalized(i, programBank[p].values[i].load(relaxed));
+}
+
+void tube_model::setProgramName(const char *name)
+{
+    const int32_t p = currentProgram();
+    if (p >= 0 && p < kNumPrograms)
+        copyText(programBank[p].name, name, kProgramNameField);
+}
+
+const char *tube_model::programName(int32_t p) const
+{
+    return p >= 0 && p < kNumPrograms ? programBank[p].name : "";
+}

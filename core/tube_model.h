@@ -1,0 +1,81 @@
+// tube_model: the effect with no plug-in format: the parameters' real values, the program bank,
+// the text input and display rules, and the hand-over to the engine and to an editor. Every
+// format's adapter (VST 2, LV2, ...) maps its host's calls onto it.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "core/parameters.h"
+
+class tube_model : public tube_state {
+public:
+    // [ui] The bank filled with the defaults and named "Prog 1" to "Prog 10", the engine at
+    // 44100 Hz with the default settings and only the first input and output in use. When an
+    // allocation fails, what was made is released and the failure reaches the caller.
+    tube_model();
+    virtual ~tube_model();
+    tube_model(const tube_model &) = delete;
+    tube_model &operator=(const tube_model &) = delete;
+
+    // ---- Audio path ----
+    // [ui & suspended] Only a finite rate above 0 reaches the engine (not 0, NaN, a negative or
+    // an infinite one): otherwise its envelope keeps its coefficients.
+    void setSampleRate(float rate);
+    // [ui] Which of the second input and output the engine uses.
+    void setStereoIO(bool secondInput, bool secondOutput);
+    // [ui] Hands every real value to the engine.
+    void applySettings();
+    // [audio] One block through the engine, replacing the outputs.
+    void processBlock(float **inputs, float **outputs, int32_t frames);
+    // [ui] The engine's peaks since the last read-out.
+    void readPeaks(double &inPeak, double &outPeak);
+
+    // ---- Parameters (an index that is not a parameter changes nothing) ----
+    // [any] The host's write: the current program stores n, the real value follows from it, the
+    // engine and the editor are told.
+    void setNormalized(int32_t index, float n);
+    // [any] The normalized form of the current real value; 0 for an unknown index.
+    float normalized(int32_t index) const;
+    // [any] The current real value as a float (switch values and the indicator converted).
+    float real(int32_t index) const;
+    // [any] A typed text: gains read a number (none: the previous value) and clamp it to their
+    // range; switches and the indicator take a number clamped to their range, 0.999 and above
+    // counting as the upper position, and keep their value without one. The current program
+    // stores the result. False for a parameter that takes no text.
+    bool setFromText(int32_t index, const char *text);
+    // [any] A gain set from its real value in dB, as the text input sets it: clamped to the
+    // gain's range, kept, handed to the engine and the editor, and stored in the current
+    // program in its normalized form. Other indices and non-finite values are ignored.
+    void setGainDb(int32_t index, float db);
+    // [any] A switch set to a position (0 or 1), with the same hand-over as a gain's; other
+    // indices are ignored.
+    void setSwitchPosition(int32_t index, int32_t position);
+    // [any] The display text of the current value, at most 63 characters; text takes 64 bytes.
+    void display(int32_t index, char *text) const;
+
+    // ---- Programs ----
+    // [any] Selects a program (0 to 9; others are ignored): each of its values is written as
+    // the host writes one.
+    void selectProgram(int32_t program);
+    // [any] The current program.
+    int32_t currentProgram() const { return program.load(std::memory_order_relaxed); }
+    // [ui] The current program's name, cut to the bank's 51 characters.
+    void setProgramName(const char *name);
+    // [ui] A program's name; "" for a program outside the bank.
+    const char *programName(int32_t program) const;
+
+protected:
+    // [any] A parameter changed (normalized value): the format hands it to its editor.
+    virtual void parameterChanged(int32_t, float) {}
+
+private:
+    // [any] The current program keeps a normalized value.
+    void storeProgramValue(int32_t index, float value);
+    // [any] The engine takes a parameter's real value.
+    void sendToEngine(int32_t index);
+    // [any] A change is stored in the current program and handed to the engine and the editor.
+    void changed(int32_t index);
+
+    std::atomic<int32_t> program{0};
+};
