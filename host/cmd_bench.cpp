@@ -1,11 +1,11 @@
 // cmd_bench: "tubehost bench": times the plug-in on 60 s of signal and 30 s of silence.
 #include <chrono>
 #include <cstdio>
+#include <memory>
 #include <vector>
 
 #include "host/commands.h"
 #include "host/demo_signal.h"
-#include "host/host_error.h"
 #include "host/host_plugin.h"
 #include "host/parameter_setup.h"
 
@@ -15,9 +15,6 @@ constexpr int kRate = 44100;
 constexpr int kSignalSeconds = 60;
 constexpr int kSilenceSlices = 6;
 constexpr int kSliceSeconds = 5;
-
-// Settings that exercise every stage: drive 6 dB, voicing C, levelling on.
-const char *const kBenchSettings[] = {"Drive gain=6", "3=1n", "4=1n"};
 
 struct timing {
     double nsPerFrame;
@@ -50,21 +47,12 @@ void report(const char *what, const timing &t)
 
 int runBench(const command_line &cl)
 {
-    host_plugin plugin(pluginPath(cl));
     const int block = cl.blockSize;
-    plugin.setSampleRate(kRate);
-    plugin.setBlockSize(block);
-    if (cl.program >= 0) {
-        if (cl.program >= plugin.numPrograms())
-            throw host_error("no program " + std::to_string(cl.program) + "; the plug-in has " +
-                                 std::to_string(plugin.numPrograms()),
-                             true);
-        plugin.setProgram(cl.program);
-    }
-    for (const char *s : kBenchSettings)
-        applySetting(plugin, s);
-    for (const std::string &s : cl.settings)
-        applySetting(plugin, s);
+    // Settings that exercise every stage, before those of --set: drive 6 dB, voicing C,
+    // levelling on.
+    const std::unique_ptr<host_plugin> loaded =
+        openConfigured(pluginSetup(cl, {"Drive gain=6", "3=1n", "4=1n"}), kRate, block);
+    host_plugin &plugin = *loaded;
     plugin.start(2);
 
     // The demo signal, looped to 60 s, one array per channel.

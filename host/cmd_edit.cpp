@@ -4,6 +4,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <memory>
 #include <thread>
 
 #include "host/commands.h"
@@ -134,29 +135,19 @@ private:
 
 int runEdit(const command_line &cl)
 {
-    host_plugin plugin(pluginPath(cl));
     edit_log log(cl.verbose);
-    plugin.setListener(&log);
+    int width = 0, height = 0;
+    // The log hears the plug-in from before it is configured; an editor is looked for first.
+    const std::unique_ptr<host_plugin> loaded = openConfigured(
+        pluginSetup(cl), demo_signal::kSampleRate, kBlockFrames, [&](host_plugin &p) {
+            p.setListener(&log);
+            editorSize(p, width, height);
+        });
+    host_plugin &plugin = *loaded;
     struct listener_reset {
         host_plugin &p;
         ~listener_reset() { p.setListener(nullptr); }
     } resetListener{plugin};
-
-    int width = 0, height = 0;
-    editorSize(plugin, width, height);
-
-    plugin.setSampleRate(demo_signal::kSampleRate);
-    plugin.setBlockSize(kBlockFrames);
-    if (cl.program >= 0) {
-        if (cl.program >= plugin.numPrograms())
-            throw host_error("no program " + std::to_string(cl.program) + "; the plug-in has " +
-                                 std::to_string(plugin.numPrograms()) + " (0 to " +
-                                 std::to_string(plugin.numPrograms() - 1) + ")",
-                             true);
-        plugin.setProgram(cl.program);
-    }
-    for (const std::string &s : cl.settings)
-        applySetting(plugin, s);
 
     edit_window window(width, height, kWindowTitle);
     plugin.start(demo_signal::kChannels);

@@ -11,7 +11,6 @@
 #include "host/chart.h"
 #include "host/commands.h"
 #include "host/host_error.h"
-#include "host/host_plugin.h"
 #include "host/measure.h"
 
 namespace {
@@ -40,24 +39,6 @@ colour familyColour(const family_member &m)
     const double t = m.driveDb / 12.0;
     return m.crunch ? colour{0.98 - 0.38 * t, 0.62 - 0.52 * t, 0.25 - 0.2 * t}
                     : colour{0.45 - 0.4 * t, 0.7 - 0.45 * t, 0.95 - 0.4 * t};
-}
-
-measure::setup setupOf(const command_line &cl, std::vector<std::string> first)
-{
-    measure::setup s;
-    s.pluginPath = pluginPath(cl);
-    s.program = cl.program;
-    first.insert(first.end(), cl.settings.begin(), cl.settings.end());
-    s.settings = first;
-    if (cl.program >= 0) {
-        host_plugin probe(s.pluginPath);
-        if (cl.program >= probe.numPrograms())
-            throw host_error("no program " + std::to_string(cl.program) + "; the plug-in has " +
-                                 std::to_string(probe.numPrograms()) + " (0 to " +
-                                 std::to_string(probe.numPrograms() - 1) + ")",
-                             true);
-    }
-    return s;
 }
 
 // Text written under a temporary name beside path, renamed when complete.
@@ -120,11 +101,11 @@ int runCurve(const command_line &cl)
     if (cl.settings.empty() && cl.program < 0) {
         for (const family_member &m : kFamily)
             curves.push_back(
-                {measure::captureSine(setupOf(cl, familySettings(m)), kFreq, 1.0, kFrames),
+                {measure::captureSine(pluginSetup(cl, familySettings(m)), kFreq, 1.0, kFrames),
                  familyColour(m), m.crunch ? 1.8 : 4.0});
     } else {
         curves.push_back(
-            {measure::captureSine(setupOf(cl, {}), kFreq, 1.0, kFrames), {0.8, 0.25, 0.1}, 2.5});
+            {measure::captureSine(pluginSetup(cl), kFreq, 1.0, kFrames), {0.8, 0.25, 0.1}, 2.5});
     }
 
     chart pic(760, 720);
@@ -196,7 +177,7 @@ int sweepLevels(const command_line &cl)
         sweep s{m, "", {}};
         for (double level : levels) {
             const measure::capture c = measure::captureSine(
-                setupOf(cl, familySettings(m)), cl.freqHz, std::pow(10.0, level / 20.0), kRate);
+                pluginSetup(cl, familySettings(m)), cl.freqHz, std::pow(10.0, level / 20.0), kRate);
             s.label = c.label;
             s.thd.push_back(
                 measure::analyseHarmonics(measure::spectrum(c.out, kRate), cl.freqHz).thdDb);
@@ -254,7 +235,7 @@ int runHarmonics(const command_line &cl)
     if (cl.sweepLevel)
         return sweepLevels(cl);
     const measure::capture c =
-        measure::captureSine(setupOf(cl, {}), cl.freqHz, std::pow(10.0, cl.levelDb / 20.0), kRate);
+        measure::captureSine(pluginSetup(cl), cl.freqHz, std::pow(10.0, cl.levelDb / 20.0), kRate);
     const measure::harmonics h =
         measure::analyseHarmonics(measure::spectrum(c.out, kRate), cl.freqHz);
 
@@ -312,7 +293,7 @@ int runAliasing(const command_line &cl)
     for (int t = 0; t < 2; ++t) {
         const double f0 = tones[t];
         const measure::capture c = measure::captureSine(
-            setupOf(cl, {std::string(kVoicing) + "=1n", std::string(kDrive) + "=12"}), f0,
+            pluginSetup(cl, {std::string(kVoicing) + "=1n", std::string(kDrive) + "=12"}), f0,
             std::pow(10.0, cl.levelDb / 20.0), kRate);
         const measure::spectrum s(c.out, kRate);
         const measure::harmonics h = measure::analyseHarmonics(s, f0);

@@ -148,19 +148,9 @@ void renderOne(const command_line &cl, const std::string &inPath, const std::str
     const output_format format =
         chooseOutputFormat(outPath, cl.format, source.format(), channels, source.sampleRate());
 
-    host_plugin plugin(pluginPath(cl));
-    plugin.setSampleRate(source.sampleRate());
-    plugin.setBlockSize(block);
-    if (cl.program >= 0) {
-        if (cl.program >= plugin.numPrograms())
-            throw host_error("no program " + std::to_string(cl.program) + "; the plug-in has " +
-                                 std::to_string(plugin.numPrograms()) + " (0 to " +
-                                 std::to_string(plugin.numPrograms() - 1) + ")",
-                             true);
-        plugin.setProgram(cl.program);
-    }
-    for (const std::string &s : cl.settings)
-        applySetting(plugin, s);
+    const std::unique_ptr<host_plugin> loaded =
+        openConfigured(pluginSetup(cl), source.sampleRate(), block);
+    host_plugin &plugin = *loaded;
     std::vector<automation> ramps;
     for (const std::string &a : cl.automations)
         ramps.push_back(parseAutomation(plugin, a));

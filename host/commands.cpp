@@ -3,6 +3,7 @@
 #include "host/commands.h"
 
 #include <cstring>
+#include <utility>
 
 #include "host/host_error.h"
 #include "host/host_plugin.h"
@@ -172,4 +173,14 @@ std::string usageText()
 std::string pluginPath(const command_line &cl)
 {
     return cl.plugin.empty() ? host_plugin::defaultPath() : cl.plugin;
+}
+
+plugin_setup pluginSetup(const command_line &cl, std::vector<std::string> first)
+{
+    plugin_setup s;
+    s.pluginPath = pluginPath(cl);
+    s.program = cl.program;
+    first.insert(first.end(), cl.settings.begin(), cl.settings.end());
+    s.settings = std::move(first);
+    return s;
 }

@@ -4,8 +4,10 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "host/arguments.h"
+#include "host/parameter_setup.h"
 
 // One form of a command in --help: what follows its name (a line break continues it under the
 // name) and what it does, one line of the description per line break.
@@ -34,6 +36,10 @@ std::string usageText();
 
 // The plug-in the command line names, or the one next to the executable.
 std::string pluginPath(const command_line &cl);
+
+// The plug-in, program and settings of the command line; first: the command's own settings,
+// applied before those of --set.
+plugin_setup pluginSetup(const command_line &cl, std::vector<std::string> first = {});
 
 int runInfo(const command_line &cl);
 int runParams(const command_line &cl);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include "host/host_plugin.h"
 #include "host/parameter_setup.h"
@@ -46,15 +47,10 @@ float sineSample(double freq, double peak, int64_t n)
     return static_cast<float>(peak * std::sin(2.0 * kPi * freq * static_cast<double>(n) / kRate));
 }
 
-capture captureSine(const setup &s, double freq, double peak, int64_t frames)
+capture captureSine(const plugin_setup &s, double freq, double peak, int64_t frames)
 {
-    host_plugin plugin(s.pluginPath);
-    plugin.setSampleRate(kRate);
-    plugin.setBlockSize(kBlock);
-    if (s.program >= 0)
-        plugin.setProgram(s.program);
-    for (const std::string &setting : s.settings)
-        applySetting(plugin, setting);
+    const std::unique_ptr<host_plugin> loaded = openConfigured(s, kRate, kBlock);
+    host_plugin &plugin = *loaded;
     capture c;
     c.label = describe(plugin);
     plugin.start(2);

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "host/parameter_setup.h"
+
 namespace measure {
 
 constexpr int kRate = 44100;
@@ -14,25 +16,17 @@ constexpr int kRate = 44100;
 // far below the output's float resolution by then.
 constexpr int64_t kSettleFrames = kRate;
 
-// How the plug-in is set up for a measurement: a program, then settings in order (the
-// figure's own, then the command line's), as --set takes them.
-struct setup {
-    std::string pluginPath;
-    int program = -1;
-    std::vector<std::string> settings;
-};
-
 // Sample n of the test sine: float(peak * sin(2 pi freq n / rate)), computed in double.
 float sineSample(double freq, double peak, int64_t n);
 
-// A sine through a freshly loaded plug-in, both channels alike: the first kSettleFrames are
-// thrown away, the next frames recorded (left channel in and out). label describes the
-// settings the plug-in showed.
+// A sine through a plug-in freshly loaded and set up as s says (the figure's own settings, then
+// the command line's), both channels alike: the first kSettleFrames are thrown away, the next
+// frames recorded (left channel in and out). label describes the settings the plug-in showed.
 struct capture {
     std::vector<float> in, out;
     std::string label;
 };
-capture captureSine(const setup &s, double freq, double peak, int64_t frames);
+capture captureSine(const plugin_setup &s, double freq, double peak, int64_t frames);
 
 // The power spectrum of a recording under a Blackman-Harris window, scaled so that the bins of
 // one sine of amplitude A add up to A^2.

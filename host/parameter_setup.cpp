@@ -1,4 +1,5 @@
-// parameter_setup: parameter look-up by index or name, settings, automation arguments, the table.
+// parameter_setup: the configured instance, parameter look-up by index or name, settings,
+// automation arguments, the table.
 #include "host/parameter_setup.h"
 
 #include <cctype>
@@ -141,6 +142,29 @@ void applySetting(host_plugin &plugin, const std::string &setting)
                              (label.empty() ? "" : " " + label),
                          true);
     }
+}
+
+std::unique_ptr<host_plugin> openConfigured(const plugin_setup &setup, double sampleRate,
+                                            int blockSize,
+                                            const std::function<void(host_plugin &)> &first)
+{
+    std::unique_ptr<host_plugin> plugin(new host_plugin(setup.pluginPath));
+    if (first)
+        first(*plugin);
+    plugin->setSampleRate(sampleRate);
+    plugin->setBlockSize(blockSize);
+    if (setup.program >= 0) {
+        const int count = plugin->numPrograms();
+        if (setup.program >= count)
+            throw host_error("no program " + std::to_string(setup.program) + "; the plug-in has " +
+                                 std::to_string(count) + " (0 to " + std::to_string(count - 1) +
+                                 ")",
+                             true);
+        plugin->setProgram(setup.program);
+    }
+    for (const std::string &s : setup.settings)
+        applySetting(*plugin, s);
+    return plugin;
 }
 
 automation parseAutomation(host_plugin &plugin, const std::string &setting)

@@ -1,12 +1,31 @@
-// parameter_setup: finds parameters by index or name, applies --set and --automate, prints tables.
+// parameter_setup: opens a plug-in configured by --program and --set, finds parameters by index
+// or name, reads --automate, prints tables.
 // Threads: [ui] throughout, tubehost's main thread.
 #pragma once
 
 #include <cstdio>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 class host_plugin;
+
+// How a command sets up its instance: the plug-in file, a program (-1: leave the current one),
+// then settings in order, as --program and --set take them.
+struct plugin_setup {
+    std::string pluginPath;
+    int program = -1;
+    std::vector<std::string> settings;
+};
+
+// Loads the plug-in, hands the fresh instance to first (what a command checks before anything
+// is set), gives it the sample rate and block size, selects the program and applies the
+// settings. Throws host_error, a usage fault for a program the plug-in does not have or a
+// setting it refuses.
+std::unique_ptr<host_plugin> openConfigured(const plugin_setup &setup, double sampleRate,
+                                            int blockSize,
+                                            const std::function<void(host_plugin &)> &first = {});
 
 struct automation {
     int index;
