@@ -20,7 +20,7 @@ namespace {
 constexpr int kBlockFrames = 512;
 constexpr auto kIdleInterval = std::chrono::microseconds(1000000 / 30);
 constexpr int kDefaultAfterMs = 1000;
-const char *const kWindowTitle = "OrvelleTube";
+const char *const kWindowTitle = TUBE_PLUGIN_NAME;
 
 volatile std::sig_atomic_t interrupted = 0;
 

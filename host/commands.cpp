@@ -145,12 +145,12 @@ const host_command *findCommand(const std::string &name)
 
 std::string usageText()
 {
-    std::string text =
-        "usage: tubehost COMMAND [OPTIONS] [PLUGIN]\n"
-        "\n"
-        "Loads a VST 2 plug-in file as a host does (default: OrvelleTube.so next to tubehost).\n"
-        "\n"
-        "commands:\n";
+    std::string text = "usage: tubehost COMMAND [OPTIONS] [PLUGIN]\n"
+                       "\n"
+                       "Loads a VST 2 plug-in file as a host does (default: " TUBE_PLUGIN_NAME
+                       ".so next to tubehost).\n"
+                       "\n"
+                       "commands:\n";
     for (const host_command &c : kCommands)
         for (const usage_form &form : c.usage) {
             if (!form.synopsis)

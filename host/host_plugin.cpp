@@ -52,7 +52,7 @@ std::string host_plugin::fourCC(VstInt32 v)
 
 std::string host_plugin::defaultPath()
 {
-    return plugin_file::executableDir() + plugin_file::moduleFileName("OrvelleTube");
+    return plugin_file::executableDir() + plugin_file::moduleFileName(TUBE_PLUGIN_NAME);
 }
 
 VstIntPtr VSTCALLBACK host_plugin::hostCallback(AEffect *effect, VstInt32 opcode, VstInt32 index,
