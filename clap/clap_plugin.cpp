@@ -1,0 +1,452 @@
+// The CLAP plug-in instance: one tube_model, its parameters by the table, its bank as the state,
+// one stereo port pair, and parameter events applied at their frames.
+#include "clap/clap_plugin.h"
+
+#include <clap/events.h>
+#include <clap/ext/audio-ports.h>
+#include <clap/ext/latency.h>
+#include <clap/ext/params.h>
+#include <clap/ext/state.h>
+#include <clap/plugin-features.h>
+#include <clap/process.h>
+
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+#include "clap/clap_state.h"
+#include "core/parameters.h"
+#include "core/plugin_info.h"
+#include "core/tube_model.h"
+
+namespace clap_tube {
+
+namespace {
+
+const char *const kFeatures[] = {CLAP_PLUGIN_FEATURE_AUDIO_EFFECT, CLAP_PLUGIN_FEATURE_DISTORTION,
+                                 CLAP_PLUGIN_FEATURE_STEREO, CLAP_PLUGIN_FEATURE_MONO, nullptr};
+
+const clap_plugin_descriptor_t kDescriptor = {
+    CLAP_VERSION_INIT,
+    plugin_info::kClapId,
+    plugin_info::kName,
+    plugin_info::kVendor,
+    "", // no web pages
+    "",
+    "",
+    plugin_info::kVersionText,
+    plugin_info::kDescription,
+    const_cast<const char **>(kFeatures),
+};
+
+struct instance {
+    explicit instance(const clap_host_t *host) : host(host)
+    {
+        plugin.desc = &kDescriptor;
+        plugin.plugin_data = this;
+        model.setStereoIO(true, true); // one stereo port each way
+    }
+
+    clap_plugin_t plugin{};
+    const clap_host_t *const host;
+    tube_model model;
+    // A second model that the text input runs on, so that text_to_value changes nothing.
+    tube_model textModel;
+    const clap_host_params_t *hostParams = nullptr;
+};
+
+instance *self(const clap_plugin_t *plugin)
+{
+    return static_cast<instance *>(plugin->plugin_data);
+}
+
+bool isParameter(clap_id id)
+{
+    return id < static_cast<clap_id>(kNumParams);
+}
+
+// [any] A switch's position for a real value: the nearer one (0.5 and above is 1).
+int32_t nearerPosition(double value)
+{
+    return value >= 0.5 ? 1 : 0;
+}
+
+// [any] A host's real value reaches the model as a typed number does: gains in dB clamped to
+// their range, switches at their nearer position; the indicator is read-only and a value that
+// is no number (NaN, infinity) changes nothing.
+void handOver(tube_model &model, clap_id id, double value)
+{
+    if (!isParameter(id) || !std::isfinite(value))
+        return;
+    const int32_t index = static_cast<int32_t>(id);
+    const param_descriptor &d = parameterDescriptor(index);
+    switch (d.kind) {
+    case param_kind::gain_db:
+        // Brought into the range as a double first: a double beyond float's range would not
+        // convert.
+        model.setGainDb(index, static_cast<float>(value < d.realMin   ? d.realMin
+                                                  : value > d.realMax ? d.realMax
+                                                                      : value));
+        break;
+    case param_kind::switch_:
+        model.setSwitchPosition(index, nearerPosition(value));
+        break;
+    case param_kind::indicator:
+        break;
+    }
+}
+
+// [audio], or [ui] while not processing: one event; only parameter values of the core event
+// space are taken.
+void applyEvent(tube_model &model, const clap_event_header_t *event)
+{
+    if (!event || event->space_id != CLAP_CORE_EVENT_SPACE_ID ||
+        event->type != CLAP_EVENT_PARAM_VALUE || event->size < sizeof(clap_event_param_value_t))
+        return;
+    const auto *change = reinterpret_cast<const clap_event_param_value_t *>(event);
+    handOver(model, change->param_id, change->value);
+}
+
+// ---- The plug-in ----
+
+// [ui] The host's parameter extension, to tell it of values a loaded state changed.
+bool CLAP_ABI pluginInit(const clap_plugin_t *plugin)
+{
+    instance *s = self(plugin);
+    if (s->host->get_extension)
+        s->hostParams = static_cast<const clap_host_params_t *>(
+            s->host->get_extension(s->host, CLAP_EXT_PARAMS));
+    return true;
+}
+
+// [ui] The instance ends.
+void CLAP_ABI pluginDestroy(const clap_plugin_t *plugin)
+{
+    delete self(plugin);
+}
+
+// [ui & suspended] Processing may start at this rate. A rate that is not a finite number above
+// 0 leaves the engine at its previous rate, as the VST 2 and LV2 adapters leave it; a second
+// activation takes the new rate. Nothing is allocated: the model holds all it needs.
+bool CLAP_ABI pluginActivate(const clap_plugin_t *plugin, double rate, uint32_t, uint32_t)
+{
+    if (std::isfinite(rate) && rate > 0 && rate < 1e9)
+        self(plugin)->model.setSampleRate(static_cast<float>(rate));
+    return true;
+}
+
+// [ui & resumed] Processing has stopped; nothing to release.
+void CLAP_ABI pluginDeactivate(const clap_plugin_t *) {}
+
+// [audio] Nothing to prepare.
+bool CLAP_ABI pluginStartProcessing(const clap_plugin_t *)
+{
+    return true;
+}
+
+// [audio] Nothing to stop.
+void CLAP_ABI pluginStopProcessing(const clap_plugin_t *) {}
+
+// [audio] The engine keeps no state a reset would clear that the host could hear as more than
+// the DC blocker's settling; nothing to do.
+void CLAP_ABI pluginReset(const clap_plugin_t *) {}
+
+// [audio] The first two channels of a buffer, or false when the host gave fewer.
+bool channels(const clap_audio_buffer_t *buffers, uint32_t count, float *(&out)[2])
+{
+    if (!buffers || count < 1 || !buffers[0].data32 || buffers[0].channel_count < 2)
+        return false;
+    out[0] = buffers[0].data32[0];
+    out[1] = buffers[0].data32[1];
+    return out[0] && out[1];
+}
+
+// [audio] The block in pieces between parameter events, each event applied at its frame (one
+// beyond the block at its end). Allocates, locks and logs nothing. Missing buffers leave the
+// audio alone (outputs that exist are silenced) but the events still apply.
+clap_process_status CLAP_ABI pluginProcess(const clap_plugin_t *plugin,
+                                           const clap_process_t *process)
+{
+    if (!process)
+        return CLAP_PROCESS_ERROR;
+    tube_model &model = self(plugin)->model;
+    const uint32_t frames = process->frames_count;
+    float *in[2] = {nullptr, nullptr};
+    float *out[2] = {nullptr, nullptr};
+    const bool haveOutputs = channels(process->audio_outputs, process->audio_outputs_count, out);
+    const bool audio =
+        channels(process->audio_inputs, process->audio_inputs_count, in) && haveOutputs;
+    if (!audio && haveOutputs)
+        for (float *channel : out)
+            std::memset(channel, 0, sizeof(float) * frames);
+
+    const clap_input_events_t *events = process->in_events;
+    const uint32_t eventCount = events && events->size && events->get ? events->size(events) : 0;
+    uint32_t done = 0;
+    uint32_t next = 0;
+    while (done < frames || next < eventCount) {
+        // Events due at or before this frame first.
+        while (next < eventCount) {
+            const clap_event_header_t *event = events->get(events, next);
+            if (event && event->time > done && done < frames)
+                break;
+            applyEvent(model, event);
+            ++next;
+        }
+        if (done >= frames)
+            break;
+        uint32_t end = frames;
+        if (next < eventCount) {
+            const clap_event_header_t *event = events->get(events, next);
+            if (event && event->time < end)
+                end = event->time;
+        }
+        uint32_t piece = end - done;
+        if (piece > static_cast<uint32_t>(INT32_MAX))
+            piece = static_cast<uint32_t>(INT32_MAX);
+        if (audio) {
+            float *pieceIn[2] = {in[0] + done, in[1] + done};
+            float *pieceOut[2] = {out[0] + done, out[1] + done};
+            model.processBlock(pieceIn, pieceOut, static_cast<int32_t>(piece));
+        }
+        done += piece;
+    }
+    return CLAP_PROCESS_CONTINUE;
+}
+
+// ---- Audio ports: one stereo input, one stereo output ----
+
+// [ui]
+uint32_t CLAP_ABI portCount(const clap_plugin_t *, bool)
+{
+    return 1;
+}
+
+// [ui]
+bool CLAP_ABI portInfo(const clap_plugin_t *, uint32_t index, bool isInput,
+                       clap_audio_port_info_t *info)
+{
+    if (index != 0 || !info)
+        return false;
+    std::memset(info, 0, sizeof *info);
+    info->id = 0;
+    std::snprintf(info->name, sizeof info->name, "%s", isInput ? "Input" : "Output");
+    info->flags = CLAP_AUDIO_PORT_IS_MAIN;
+    info->channel_count = 2;
+    info->port_type = CLAP_PORT_STEREO;
+    info->in_place_pair = CLAP_INVALID_ID;
+    return true;
+}
+
+const clap_plugin_audio_ports_t kAudioPorts = {portCount, portInfo};
+
+// ---- Parameters: the table's rows, id = index ----
+
+// [ui]
+uint32_t CLAP_ABI paramCount(const clap_plugin_t *)
+{
+    return static_cast<uint32_t>(kNumParams);
+}
+
+// [ui] A row in real units: gains in dB, switches and the indicator 0 or 1.
+bool CLAP_ABI paramInfo(const clap_plugin_t *, uint32_t index, clap_param_info_t *info)
+{
+    if (!isParameter(index) || !info)
+        return false;
+    const param_descriptor &d = parameterDescriptor(static_cast<int32_t>(index));
+    std::memset(info, 0, sizeof *info);
+    info->id = index;
+    switch (d.kind) {
+    case param_kind::gain_db:
+        break;
+    case param_kind::switch_:
+        info->flags |= CLAP_PARAM_IS_STEPPED;
+        break;
+    case param_kind::indicator:
+        info->flags |= CLAP_PARAM_IS_STEPPED | CLAP_PARAM_IS_READONLY;
+        break;
+    }
+    if (d.automatable)
+        info->flags |= CLAP_PARAM_IS_AUTOMATABLE;
+    std::snprintf(info->name, sizeof info->name, "%s", d.name);
+    info->min_value = d.realMin;
+    info->max_value = d.realMax;
+    info->default_value = d.realDefault;
+    return true;
+}
+
+// [any] The current real value.
+bool CLAP_ABI paramValue(const clap_plugin_t *plugin, clap_id id, double *value)
+{
+    if (!isParameter(id) || !value)
+        return false;
+    *value = self(plugin)->model.real(static_cast<int32_t>(id));
+    return true;
+}
+
+// [ui] A real value shown as the model shows it, with the unit after a gain.
+bool CLAP_ABI paramValueToText(const clap_plugin_t *, clap_id id, double value, char *display,
+                               uint32_t size)
+{
+    if (!isParameter(id) || !display || size == 0 || !std::isfinite(value))
+        return false;
+    const int32_t index = static_cast<int32_t>(id);
+    const param_descriptor &d = parameterDescriptor(index);
+    float real = 0.f;
+    switch (d.kind) {
+    case param_kind::gain_db:
+        real = static_cast<float>(value < -1e30 ? -1e30 : value > 1e30 ? 1e30 : value);
+        break;
+    case param_kind::switch_:
+    case param_kind::indicator:
+        real = static_cast<float>(nearerPosition(value));
+        break;
+    }
+    char text[64];
+    displayText(index, real, text);
+    if (*d.unit)
+        std::snprintf(display, size, "%s %s", text, d.unit);
+    else
+        std::snprintf(display, size, "%s", text);
+    return true;
+}
+
+// [ui] A typed text read by the model's text input, on a copy of the current value: a gain
+// without a number keeps it. False for a parameter that takes no text.
+bool CLAP_ABI paramTextToValue(const clap_plugin_t *plugin, clap_id id, const char *display,
+                               double *value)
+{
+    if (!isParameter(id) || !display || !value)
+        return false;
+    instance *s = self(plugin);
+    const int32_t index = static_cast<int32_t>(id);
+    tube_model &scratch = s->textModel;
+    handOver(scratch, id, s->model.real(index));
+    if (!scratch.setFromText(index, display))
+        return false;
+    *value = scratch.real(index);
+    return true;
+}
+
+// [audio], or [ui] while not processing: the events without a block.
+void CLAP_ABI paramFlush(const clap_plugin_t *plugin, const clap_input_events_t *in,
+                         const clap_output_events_t *)
+{
+    if (!in || !in->size || !in->get)
+        return;
+    const uint32_t n = in->size(in);
+    for (uint32_t i = 0; i < n; ++i)
+        applyEvent(self(plugin)->model, in->get(in, i));
+}
+
+const clap_plugin_params_t kParams = {paramCount,       paramInfo,        paramValue,
+                                      paramValueToText, paramTextToValue, paramFlush};
+
+// ---- State: the bank and the current program ----
+
+// [ui] The record, written whole or the save fails.
+bool CLAP_ABI stateSave(const clap_plugin_t *plugin, const clap_ostream_t *stream)
+{
+    if (!stream || !stream->write)
+        return false;
+    uint8_t record[clap_state::kRecordSize];
+    clap_state::write(self(plugin)->model, record);
+    uint64_t done = 0;
+    while (done < sizeof record) {
+        const int64_t n = stream->write(stream, record + done, sizeof record - done);
+        if (n <= 0)
+            return false;
+        done += static_cast<uint64_t>(n);
+    }
+    return true;
+}
+
+// [ui] A record read to the stream's end (one byte more than a record at most); one this
+// version did not write leaves the model as it was.
+bool CLAP_ABI stateLoad(const clap_plugin_t *plugin, const clap_istream_t *stream)
+{
+    if (!stream || !stream->read)
+        return false;
+    uint8_t record[clap_state::kRecordSize + 1];
+    uint64_t done = 0;
+    while (done < sizeof record) {
+        const int64_t n = stream->read(stream, record + done, sizeof record - done);
+        if (n < 0)
+            return false;
+        if (n == 0)
+            break;
+        done += static_cast<uint64_t>(n);
+    }
+    instance *s = self(plugin);
+    if (!clap_state::read(s->model, record, static_cast<size_t>(done)))
+        return false;
+    if (s->hostParams && s->hostParams->rescan)
+        s->hostParams->rescan(s->host, CLAP_PARAM_RESCAN_VALUES);
+    return true;
+}
+
+const clap_plugin_state_t kState = {stateSave, stateLoad};
+
+// ---- Latency: none ----
+
+// [ui]
+uint32_t CLAP_ABI latency(const clap_plugin_t *)
+{
+    return 0;
+}
+
+const clap_plugin_latency_t kLatency = {latency};
+
+// [any] The extensions by id; nullptr for one the plug-in does not have (among them the GUI).
+const void *CLAP_ABI pluginExtension(const clap_plugin_t *, const char *id)
+{
+    if (!id)
+        return nullptr;
+    if (std::strcmp(id, CLAP_EXT_AUDIO_PORTS) == 0)
+        return &kAudioPorts;
+    if (std::strcmp(id, CLAP_EXT_PARAMS) == 0)
+        return &kParams;
+    if (std::strcmp(id, CLAP_EXT_STATE) == 0)
+        return &kState;
+    if (std::strcmp(id, CLAP_EXT_LATENCY) == 0)
+        return &kLatency;
+    return nullptr;
+}
+
+// [ui] Nothing is ever asked for.
+void CLAP_ABI pluginOnMainThread(const clap_plugin_t *) {}
+
+} // namespace
+
+const clap_plugin_descriptor_t &descriptor()
+{
+    return kDescriptor;
+}
+
+const clap_plugin_t *createInstance(const clap_host_t *host)
+{
+    if (!host || !clap_version_is_compatible(host->clap_version))
+        return nullptr;
+    instance *s = nullptr;
+    try {
+        s = new instance(host);
+    } catch (...) {
+        return nullptr; // an allocation failed; the host is told there is no instance
+    }
+    clap_plugin_t &p = s->plugin;
+    p.init = pluginInit;
+    p.destroy = pluginDestroy;
+    p.activate = pluginActivate;
+    p.deactivate = pluginDeactivate;
+    p.start_processing = pluginStartProcessing;
+    p.stop_processing = pluginStopProcessing;
+    p.reset = pluginReset;
+    p.process = pluginProcess;
+    p.get_extension = pluginExtension;
+    p.on_main_thread = pluginOnMainThread;
+    return &p;
+}
+
+} // namespace clap_tube
