@@ -245,30 +245,29 @@ constexpr int32_t lv2ParameterPort(int32_t index)
                : -1;
 }
 
-// Every row sits at its own index; each names the field and setter of its own kind and nothing
-// of another kind; the control inputs take the ports 0, 1, ... once each.
+// Every row sits at its own index and names the field of its own kind and no other; the control
+// inputs take the ports 0, 1, ... once each. (The engine setters are checked by core_test: GCC
+// cannot compare a member function pointer in a constant expression in sanitizer builds.)
 constexpr bool tableIsConsistent()
 {
     for (int32_t i = 0; i < kNumParams; ++i) {
         const param_descriptor &d = kParameterTable[i];
         if (d.index != i)
             return false;
-        const bool gain = d.gain != nullptr && d.setGain != nullptr;
-        const bool position = d.position != nullptr && d.setPosition != nullptr;
-        const bool flag = d.flag != nullptr;
         const int fields = (d.gain != nullptr) + (d.position != nullptr) + (d.flag != nullptr);
-        const int setters = (d.setGain != nullptr) + (d.setPosition != nullptr);
+        if (fields != 1)
+            return false;
         switch (d.kind) {
         case param_kind::gain_db:
-            if (!gain || fields != 1 || setters != 1)
+            if (d.gain == nullptr)
                 return false;
             break;
         case param_kind::switch_:
-            if (!position || fields != 1 || setters != 1)
+            if (d.position == nullptr)
                 return false;
             break;
         case param_kind::indicator:
-            if (!flag || fields != 1 || setters != 0)
+            if (d.flag == nullptr)
                 return false;
             break;
         }
@@ -285,5 +284,5 @@ constexpr bool tableIsConsistent()
     return true;
 }
 static_assert(tableIsConsistent(),
-              "kParameterTable rows must be in index order, each with the field and engine setter "
-              "of its kind, and the LV2 control ports numbered 0, 1, ... once each");
+              "kParameterTable rows must be in index order, each with the field of its kind, and "
+              "the LV2 control ports numbered 0, 1, ... once each");

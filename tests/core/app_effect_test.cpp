@@ -496,6 +496,26 @@ TEST(ParameterMapping, RealToNormalized)
             << "index " << c.index << ", r " << c.real;
 }
 
+// A row without its engine setter would never reach the sound (or call through a null pointer);
+// one with a second setter would be ambiguous.
+TEST(ParameterTable, EveryRowHasTheEngineSetterOfItsKindAndNoOther)
+{
+    for (const param_descriptor &d : kParameterTable) {
+        const bool gain = d.setGain != nullptr, position = d.setPosition != nullptr;
+        switch (d.kind) {
+        case param_kind::gain_db:
+            EXPECT_TRUE(gain && !position) << d.name;
+            break;
+        case param_kind::switch_:
+            EXPECT_TRUE(position && !gain) << d.name;
+            break;
+        case param_kind::indicator:
+            EXPECT_TRUE(!gain && !position) << d.name;
+            break;
+        }
+    }
+}
+
 TEST(ParameterMapping, DefaultsAreTheNormalizedFormsOfRealZero)
 {
     const float third = 0x1.555556p-2f; // the float nearest 1/3: 0 dB of the input's -6..12 dB
