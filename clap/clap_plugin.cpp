@@ -1,5 +1,5 @@
 // The CLAP plug-in instance: one tube_model, its parameters by the table, its bank as the state,
-// one stereo port pair, and parameter events applied at their frames.
+// one stereo port pair, parameter events applied at their frames, and the editor beside it.
 #include "clap/clap_plugin.h"
 
 #include <clap/events.h>
@@ -16,6 +16,7 @@
 #include <cstring>
 #include <new>
 
+#include "clap/clap_gui.h"
 #include "clap/clap_state.h"
 #include "core/parameters.h"
 #include "core/plugin_info.h"
@@ -41,20 +42,43 @@ const clap_plugin_descriptor_t kDescriptor = {
     const_cast<const char **>(kFeatures),
 };
 
+// The model, whose changes the editor follows.
+class clap_model : public tube_model {
+public:
+    std::atomic<clap_editor *> editor{nullptr};
+
+protected:
+    // [any]
+    void parameterChanged(int32_t index, float value) override
+    {
+        if (clap_editor *e = editor.load(std::memory_order_relaxed))
+            e->parameterChanged(index, value);
+    }
+};
+
 struct instance {
-    explicit instance(const clap_host_t *host) : host(host)
+    explicit instance(const clap_host_t *host) : host(host), gui(model, host)
     {
         plugin.desc = &kDescriptor;
         plugin.plugin_data = this;
         model.setStereoIO(true, true); // one stereo port each way
+        model.editor = &gui;
     }
+    ~instance()
+    {
+        model.editor = nullptr; // the editor goes first
+    }
+    instance(const instance &) = delete;
+    instance &operator=(const instance &) = delete;
 
     clap_plugin_t plugin{};
     const clap_host_t *const host;
-    tube_model model;
+    clap_model model;
     // A second model that the text input runs on, so that text_to_value changes nothing.
     tube_model textModel;
     const clap_host_params_t *hostParams = nullptr;
+    // The editor lives as long as the instance; only its window comes and goes.
+    clap_editor gui;
 };
 
 instance *self(const clap_plugin_t *plugin)
@@ -213,6 +237,7 @@ clap_process_status CLAP_ABI pluginProcess(const clap_plugin_t *plugin,
         }
         done += piece;
     }
+    self(plugin)->gui.sendChanges(process->out_events);
     return CLAP_PROCESS_CONTINUE;
 }
 
@@ -331,14 +356,16 @@ bool CLAP_ABI paramTextToValue(const clap_plugin_t *plugin, clap_id id, const ch
 }
 
 // [audio], or [ui] while not processing: the events without a block.
+// The editor's changes go out.
 void CLAP_ABI paramFlush(const clap_plugin_t *plugin, const clap_input_events_t *in,
-                         const clap_output_events_t *)
+                         const clap_output_events_t *out)
 {
-    if (!in || !in->size || !in->get)
-        return;
-    const uint32_t n = in->size(in);
-    for (uint32_t i = 0; i < n; ++i)
-        applyEvent(self(plugin)->model, in->get(in, i));
+    if (in && in->size && in->get) {
+        const uint32_t n = in->size(in);
+        for (uint32_t i = 0; i < n; ++i)
+            applyEvent(self(plugin)->model, in->get(in, i));
+    }
+    self(plugin)->gui.sendChanges(out);
 }
 
 const clap_plugin_params_t kParams = {paramCount,       paramInfo,        paramValue,
@@ -399,11 +426,17 @@ uint32_t CLAP_ABI latency(const clap_plugin_t *)
 
 const clap_plugin_latency_t kLatency = {latency};
 
-// [any] The extensions by id; nullptr for one the plug-in does not have (among them the GUI).
+// [any] The extensions by id; nullptr for one the plug-in does not have.
 const void *CLAP_ABI pluginExtension(const clap_plugin_t *, const char *id)
 {
     if (!id)
         return nullptr;
+    if (std::strcmp(id, CLAP_EXT_GUI) == 0)
+        return &clap_editor::kGui;
+#if !defined(_WIN32)
+    if (std::strcmp(id, CLAP_EXT_TIMER_SUPPORT) == 0)
+        return &clap_editor::kTimer;
+#endif
     if (std::strcmp(id, CLAP_EXT_AUDIO_PORTS) == 0)
         return &kAudioPorts;
     if (std::strcmp(id, CLAP_EXT_PARAMS) == 0)
@@ -423,6 +456,11 @@ void CLAP_ABI pluginOnMainThread(const clap_plugin_t *) {}
 const clap_plugin_descriptor_t &descriptor()
 {
     return kDescriptor;
+}
+
+clap_editor &editorOf(const clap_plugin_t *plugin)
+{
+    return self(plugin)->gui;
 }
 
 const clap_plugin_t *createInstance(const clap_host_t *host)

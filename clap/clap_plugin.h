@@ -7,11 +7,16 @@
 
 namespace clap_tube {
 
+class clap_editor;
+
 // [any] The plug-in's one descriptor: id, names and version from core/plugin_info.h.
 const clap_plugin_descriptor_t &descriptor();
 
 // [ui] A new instance for the host, or nullptr when its storage cannot be made or the host is
 // not a CLAP 1 host. The host calls its init, then destroy at the end.
 const clap_plugin_t *createInstance(const clap_host_t *host);
+
+// [ui] The editor of an instance createInstance made.
+clap_editor &editorOf(const clap_plugin_t *plugin);
 
 } // namespace clap_tube

@@ -1,5 +1,6 @@
 # Fails unless the CLAP file exports clap_entry and nothing else, needs only the system's
-# libraries (Windows: DLLs every Windows has; Linux: libc, libm, libstdc++ and libgcc_s) and
+# libraries (Windows: DLLs every Windows has; Linux: libc, libm, libstdc++, libgcc_s and, for the
+# editor's window, libX11 and libcairo) and
 # holds no VST 2 code (no AEffEditor, AEffGUIEditor or AudioEffect symbol).
 # Run as: cmake -DNM=<nm> -DOBJDUMP=<objdump> -DMODULE=<file> -DWINDOWS=<bool> -P check_clap_module.cmake
 cmake_minimum_required(VERSION 3.21)
@@ -45,7 +46,7 @@ foreach(line IN LISTS lines)
 endforeach()
 
 if(WINDOWS)
-    set(system "kernel32;msvcrt;ntdll;user32;advapi32")
+    set(system "advapi32;gdi32;kernel32;msimg32;msvcrt;ntdll;user32")
     foreach(dll IN LISTS imports)
         if(NOT dll IN_LIST system AND NOT dll MATCHES "^api-ms-win-")
             list(APPEND problems "imports ${dll}.dll, which is not part of Windows")
@@ -59,7 +60,7 @@ else()
         list(APPEND exports "${name}")
     endforeach()
     foreach(lib IN LISTS imports)
-        if(NOT lib MATCHES "^(libc|libm|libstdc\\+\\+|libgcc_s)\\.so")
+        if(NOT lib MATCHES "^(libc|libm|libstdc\\+\\+|libgcc_s|libX11|libcairo)\\.so")
             list(APPEND problems "needs ${lib}")
         endif()
     endforeach()

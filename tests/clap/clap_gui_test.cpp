@@ -1,0 +1,349 @@
+// The CLAP file's editor as a CLAP host opens it: embedded in a real window of the host (X11
+// under Xvfb, Win32 under Wine), at its fixed size, idled by the host's timer on Linux, and a
+// real click on the levelling key reaching the host as a gesture and a value event.
+#include <gtest/gtest.h>
+
+#include <clap/events.h>
+#include <clap/ext/gui.h>
+#include <clap/ext/params.h>
+#include <clap/ext/timer-support.h>
+#include <clap/plugin-factory.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/parameter_table.h"
+#include "core/plugin_info.h"
+#include "tests/clap/clap_file.h"
+
+#if !defined(_WIN32)
+#include "tests/support/x11_desktop.h" // last: Xlib's macros
+#endif
+
+namespace {
+
+std::string pluginPath()
+{
+    const char *env = std::getenv("TUBE_CLAP_FILE");
+    if (env && *env)
+        return env;
+    return clap_file::executableDir() + "../clap/OrvelleTube.clap";
+}
+
+const clap_plugin_factory_t *factory()
+{
+    static clap_file file;
+    static const clap_plugin_factory_t *f = [] {
+        if (!file.load(pluginPath()) || !file.entry()->init(pluginPath().c_str())) {
+            ADD_FAILURE() << file.error();
+            return static_cast<const clap_plugin_factory_t *>(nullptr);
+        }
+        return static_cast<const clap_plugin_factory_t *>(
+            file.entry()->get_factory(CLAP_PLUGIN_FACTORY_ID));
+    }();
+    return f;
+}
+
+// A host with timers (when offered) and a parameter extension that counts flush requests.
+struct gui_host {
+    explicit gui_host(bool withTimers) : withTimers(withTimers)
+    {
+        host.host_data = this;
+        host.get_extension = [](const clap_host_t *h, const char *id) -> const void * {
+            auto *self = static_cast<gui_host *>(h->host_data);
+            if (std::strcmp(id, CLAP_EXT_PARAMS) == 0)
+                return &self->params;
+            if (self->withTimers && std::strcmp(id, CLAP_EXT_TIMER_SUPPORT) == 0)
+                return &self->timerSupport;
+            return nullptr;
+        };
+        host.request_restart = host.request_process =
+            host.request_callback = [](const clap_host_t *) {};
+        params.rescan = [](const clap_host_t *, clap_param_rescan_flags) {};
+        params.clear = [](const clap_host_t *, clap_id, clap_param_clear_flags) {};
+        params.request_flush = [](const clap_host_t *h) {
+            ++static_cast<gui_host *>(h->host_data)->flushRequests;
+        };
+        timerSupport.register_timer = [](const clap_host_t *h, uint32_t period, clap_id *id) {
+            auto *self = static_cast<gui_host *>(h->host_data);
+            self->periods.push_back(period);
+            *id = static_cast<clap_id>(self->periods.size());
+            self->timers.push_back(*id);
+            return true;
+        };
+        timerSupport.unregister_timer = [](const clap_host_t *h, clap_id id) {
+            auto &t = static_cast<gui_host *>(h->host_data)->timers;
+            for (size_t i = 0; i < t.size(); ++i)
+                if (t[i] == id) {
+                    t.erase(t.begin() + static_cast<long>(i));
+                    return true;
+                }
+            return false;
+        };
+    }
+    clap_host_t host{CLAP_VERSION_INIT, nullptr, "clap_gui_test", "Orvelle", "", "1",
+                     nullptr,           nullptr, nullptr,         nullptr};
+    clap_host_params_t params{};
+    clap_host_timer_support_t timerSupport{};
+    bool withTimers;
+    int flushRequests = 0;
+    std::vector<uint32_t> periods;
+    std::vector<clap_id> timers;
+};
+
+struct gui_instance {
+    explicit gui_instance(bool withTimers = true) : host(withTimers)
+    {
+        plugin = factory() ? factory()->create_plugin(factory(), &host.host, plugin_info::kClapId)
+                           : nullptr;
+        if (plugin && plugin->init(plugin))
+            gui =
+                static_cast<const clap_plugin_gui_t *>(plugin->get_extension(plugin, CLAP_EXT_GUI));
+    }
+    ~gui_instance()
+    {
+        if (plugin)
+            plugin->destroy(plugin);
+    }
+    // The host's idle: its timers fire, its window events are taken.
+    void idle(int times)
+    {
+        const auto *timer = static_cast<const clap_plugin_timer_support_t *>(
+            plugin->get_extension(plugin, CLAP_EXT_TIMER_SUPPORT));
+        for (int i = 0; i < times; ++i) {
+#if defined(_WIN32)
+            (void)timer;
+            MSG msg;
+            while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+                TranslateMessage(&msg);
+                DispatchMessageW(&msg);
+            }
+#else
+            for (clap_id id : std::vector<clap_id>(host.timers))
+                timer->on_timer(plugin, id);
+#endif
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    }
+
+    gui_host host;
+    const clap_plugin_t *plugin = nullptr;
+    const clap_plugin_gui_t *gui = nullptr;
+};
+
+// Events the plug-in sends to the host.
+struct out_list {
+    std::vector<std::pair<uint16_t, clap_id>> events; // type, parameter
+    std::vector<double> values;
+    clap_output_events_t list{
+        this, [](const clap_output_events_t *l, const clap_event_header_t *e) {
+            auto *self = static_cast<out_list *>(l->ctx);
+            const auto *g = reinterpret_cast<const clap_event_param_gesture_t *>(e);
+            self->events.push_back({e->type, g->param_id});
+            if (e->type == CLAP_EVENT_PARAM_VALUE)
+                self->values.push_back(
+                    reinterpret_cast<const clap_event_param_value_t *>(e)->value);
+            return true;
+        }};
+};
+
+#if defined(_WIN32)
+const char *const kApi = CLAP_WINDOW_API_WIN32;
+const char *const kOtherApi = CLAP_WINDOW_API_X11;
+
+struct host_window {
+    host_window()
+    {
+        hwnd = CreateWindowExW(0, L"STATIC", L"clap_gui_test", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0,
+                               0, 600, 520, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+    }
+    ~host_window() { DestroyWindow(hwnd); }
+    clap_window_t window() const
+    {
+        clap_window_t w{};
+        w.api = kApi;
+        w.win32 = hwnd;
+        return w;
+    }
+    // The size of each child window.
+    std::vector<std::pair<int, int>> children() const
+    {
+        std::vector<std::pair<int, int>> sizes;
+        for (HWND c = GetWindow(hwnd, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+            RECT r{};
+            GetClientRect(c, &r);
+            sizes.push_back({r.right - r.left, r.bottom - r.top});
+        }
+        return sizes;
+    }
+    HWND hwnd = nullptr;
+};
+#else
+const char *const kApi = CLAP_WINDOW_API_X11;
+const char *const kOtherApi = CLAP_WINDOW_API_WIN32;
+
+struct host_window {
+    host_window() : display(test_support::hostDisplay())
+    {
+        if (display)
+            xid = test_support::topWindow(display, 0, 0, 600, 520);
+    }
+    ~host_window()
+    {
+        if (display && xid)
+            XDestroyWindow(display, xid), XSync(display, False);
+    }
+    clap_window_t window() const
+    {
+        clap_window_t w{};
+        w.api = kApi;
+        w.x11 = xid;
+        return w;
+    }
+    std::vector<std::pair<int, int>> children() const
+    {
+        XSync(display, False);
+        std::vector<std::pair<int, int>> sizes;
+        for (Window c : test_support::childWindows(display, xid)) {
+            XWindowAttributes a{};
+            XGetWindowAttributes(display, c, &a);
+            sizes.push_back({a.width, a.height});
+        }
+        return sizes;
+    }
+    Display *display;
+    Window xid = 0;
+};
+#endif
+
+const std::vector<std::pair<int, int>> kEditorSize = {
+    {plugin_info::kEditorWidth, plugin_info::kEditorHeight}};
+
+TEST(ClapGui, EmbeddedOnlyInTheSystemsWindowsAtOneSize)
+{
+    gui_instance fx;
+    ASSERT_NE(fx.gui, nullptr);
+    EXPECT_TRUE(fx.gui->is_api_supported(fx.plugin, kApi, false));
+    EXPECT_FALSE(fx.gui->is_api_supported(fx.plugin, kApi, true));
+    EXPECT_FALSE(fx.gui->is_api_supported(fx.plugin, kOtherApi, false));
+    const char *api = nullptr;
+    bool floating = true;
+    ASSERT_TRUE(fx.gui->get_preferred_api(fx.plugin, &api, &floating));
+    EXPECT_STREQ(api, kApi);
+    EXPECT_FALSE(floating);
+    EXPECT_FALSE(fx.gui->create(fx.plugin, kApi, true));
+    ASSERT_TRUE(fx.gui->create(fx.plugin, kApi, false));
+    uint32_t w = 0, h = 0;
+    ASSERT_TRUE(fx.gui->get_size(fx.plugin, &w, &h));
+    EXPECT_EQ(w, 490u);
+    EXPECT_EQ(h, 450u);
+    EXPECT_FALSE(fx.gui->can_resize(fx.plugin));
+    EXPECT_TRUE(fx.gui->set_size(fx.plugin, 490, 450));
+    EXPECT_FALSE(fx.gui->set_size(fx.plugin, 600, 450));
+    fx.gui->destroy(fx.plugin);
+}
+
+TEST(ClapGui, TheWindowOpensInTheHostsAndGoesWithDestroy)
+{
+    host_window parent;
+    gui_instance fx;
+    ASSERT_NE(fx.gui, nullptr);
+    ASSERT_TRUE(fx.gui->create(fx.plugin, kApi, false));
+    const clap_window_t window = parent.window();
+    ASSERT_TRUE(fx.gui->set_parent(fx.plugin, &window));
+    EXPECT_FALSE(fx.gui->set_parent(fx.plugin, &window)); // one window at a time
+    EXPECT_TRUE(fx.gui->show(fx.plugin));
+    fx.idle(5);
+    EXPECT_EQ(parent.children(), kEditorSize);
+#if !defined(_WIN32)
+    ASSERT_EQ(fx.host.timers.size(), 1u);
+    EXPECT_GT(fx.host.periods[0], 0u);
+    EXPECT_LE(fx.host.periods[0], 60u); // at least as often as the meters move
+#endif
+    // A value from the host while the window is open.
+    const auto *params = static_cast<const clap_plugin_params_t *>(
+        fx.plugin->get_extension(fx.plugin, CLAP_EXT_PARAMS));
+    clap_event_param_value_t e{};
+    e.header = {sizeof e, 0, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_PARAM_VALUE, 0};
+    e.param_id = kDrive;
+    e.value = 12;
+    clap_input_events_t in{
+        &e, [](const clap_input_events_t *) -> uint32_t { return 1; },
+        [](const clap_input_events_t *l, uint32_t) {
+            return &static_cast<const clap_event_param_value_t *>(l->ctx)->header;
+        }};
+    params->flush(fx.plugin, &in, nullptr);
+    fx.idle(5);
+    EXPECT_TRUE(fx.gui->hide(fx.plugin));
+    fx.gui->destroy(fx.plugin);
+    EXPECT_TRUE(parent.children().empty());
+    EXPECT_TRUE(fx.host.timers.empty());
+    // And again, in the same instance.
+    ASSERT_TRUE(fx.gui->create(fx.plugin, kApi, false));
+    ASSERT_TRUE(fx.gui->set_parent(fx.plugin, &window));
+    fx.idle(2);
+    EXPECT_EQ(parent.children(), kEditorSize);
+    // Destroyed with the instance while open.
+}
+
+TEST(ClapGui, NoWindowWithoutAParent)
+{
+    gui_instance fx;
+    ASSERT_NE(fx.gui, nullptr);
+    clap_window_t none{};
+    none.api = kApi;
+    EXPECT_FALSE(fx.gui->set_parent(fx.plugin, &none)); // not created yet
+    ASSERT_TRUE(fx.gui->create(fx.plugin, kApi, false));
+    EXPECT_FALSE(fx.gui->set_parent(fx.plugin, &none));
+    EXPECT_FALSE(fx.gui->set_parent(fx.plugin, nullptr));
+    fx.gui->destroy(fx.plugin);
+}
+
+#if !defined(_WIN32)
+TEST(ClapGui, NoWindowForAHostWithoutTimersOnLinux)
+{
+    gui_instance fx(false);
+    ASSERT_NE(fx.gui, nullptr);
+    EXPECT_FALSE(fx.gui->create(fx.plugin, kApi, false));
+}
+
+// A real click on the levelling key (the layout's rectangle 47,373 to 93,394) switches it on:
+// the host gets the gesture and the value at its next flush, and reads it from get_value.
+TEST(ClapGui, AClickOnTheLevellingKeyReachesTheHost)
+{
+    host_window parent;
+    gui_instance fx;
+    ASSERT_NE(fx.gui, nullptr);
+    ASSERT_TRUE(fx.gui->create(fx.plugin, kApi, false));
+    const clap_window_t window = parent.window();
+    ASSERT_TRUE(fx.gui->set_parent(fx.plugin, &window));
+    fx.idle(5);
+    const std::vector<Window> children = test_support::childWindows(parent.display, parent.xid);
+    ASSERT_EQ(children.size(), 1u);
+    ASSERT_EQ(test_support::xdotool("mousemove --window " + std::to_string(children[0]) +
+                                    " 70 383 click 1"),
+              0);
+    fx.idle(10);
+    const auto *params = static_cast<const clap_plugin_params_t *>(
+        fx.plugin->get_extension(fx.plugin, CLAP_EXT_PARAMS));
+    out_list out;
+    params->flush(fx.plugin, nullptr, &out.list);
+    double value = 0;
+    ASSERT_TRUE(params->get_value(fx.plugin, kLeveller, &value));
+    EXPECT_EQ(value, 1.0);
+    const std::vector<std::pair<uint16_t, clap_id>> expected = {
+        {CLAP_EVENT_PARAM_GESTURE_BEGIN, kLeveller},
+        {CLAP_EVENT_PARAM_VALUE, kLeveller},
+        {CLAP_EVENT_PARAM_GESTURE_END, kLeveller}};
+    EXPECT_EQ(out.events, expected);
+    EXPECT_EQ(out.values, std::vector<double>{1.0});
+    EXPECT_GE(fx.host.flushRequests, 1);
+    fx.gui->destroy(fx.plugin);
+}
+#endif
+
+} // namespace
