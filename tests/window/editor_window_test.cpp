@@ -1,19 +1,14 @@
-// window_test: the editor in a real top-level X window, driven by real mouse events (xdotool),
-// through the built plug-in file exactly as a host drives it; checks the window's pixels and
-// what the host was told.
+// The editor of the built plug-in file in a real host window, driven by real mouse events,
+// exactly as a host drives it through the plug-in's entry function: the window's pixels against
+// the artwork, and what the host was told. One set of scenarios over the system's driver
+// (editor_desktop.h): window_test on X11, win32_editor_window under Wine.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <functional>
-#include <future>
-#include <mutex>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -21,31 +16,26 @@
 #include "tests/support/memory.h"
 #include "tests/support/polling.h"
 #include "tests/support/recording_host.h"
+#include "tests/window/editor_desktop.h"
 #include "tests/window/editor_pictures.h"
 #include "vst2/host/plugin_file.h"
-
-// Last: Xlib defines macros (None, True, Status) that other headers use as names.
-#include "tests/support/x11_desktop.h"
-
-std::string editor_pictures::artworkPath(int number)
-{
-    return std::string(TUBE_BITMAP_DIR) + "/" + std::to_string(number) + ".bmp";
-}
 
 namespace {
 
 using namespace editor_pictures;
+using editor_desktop::desktop;
+using editor_desktop::theDesktop;
+using test_support::host_call;
 
 using clock_type = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
 constexpr int kRate = 44100;
 constexpr int kBlock = 512;
-constexpr auto kIdleInterval = milliseconds(15);
-constexpr auto kShowTimeout = milliseconds(5000);   // the window and its first paint
+constexpr auto kShowTimeout = milliseconds(5000);   // the window and a repaint after a change
 constexpr auto kMouseTimeout = milliseconds(10000); // a control answering a real mouse event
 constexpr auto kLampTimeout = milliseconds(6000);   // the lamp going out after the signal drops
-constexpr long kRssSlackBytes = 4L << 20;           // allocator noise over 20 open-close cycles
+constexpr long kMemorySlackBytes = 4L << 20;        // allocator noise over 20 open-close cycles
 
 constexpr box kControls[] = {kInputSlider,  kInputReadout,  kInputMeter,   kVoicingKeys,
                              kLevellingKey, kDriveSlider,   kDriveReadout, kValve,
@@ -53,13 +43,16 @@ constexpr box kControls[] = {kInputSlider,  kInputReadout,  kInputMeter,   kVoic
 
 constexpr int kDriveHandleWidth = 48;
 constexpr int kDriveTravel = 149 - kDriveHandleWidth; // pixels from drive 0 to drive 1
-constexpr int kDragPixels = 50;
-// Where a drag of kDragPixels takes drive, less a pixel for rounding.
-constexpr float kDragValue = float(kDragPixels - 1) / kDriveTravel;
+constexpr int kDriveY = (kDriveSlider.top + kDriveSlider.bottom) / 2;
+constexpr int kDriveGrabX = kDriveSlider.left + kDriveHandleWidth / 2; // the handle at drive 0
+
+// Where a drag of the pixels takes drive, less a pixel for rounding.
+constexpr float dragValue(int pixels)
+{
+    return float(pixels - 1) / kDriveTravel;
+}
 
 // ---- A host that records the calls the plug-in makes, from any thread ----
-
-using test_support::host_call;
 
 // It answers the sample rate and block size it plays at.
 struct window_host : test_support::recording_host {
@@ -72,34 +65,54 @@ struct window_host : test_support::recording_host {
 
 window_host host;
 
-std::string pluginPath()
+// The edits of one parameter as the host saw them, framed as one gesture: begin first, end
+// last, automations between; what is wrong, or "".
+std::string oneGesture(const std::vector<host_call> &edits)
 {
-    return plugin_file::executableDir() + plugin_file::moduleFileName("OrvelleTube");
+    if (edits.size() < 2)
+        return "fewer than a begin and an end";
+    if (edits.front().opcode != audioMasterBeginEdit)
+        return "it does not begin with audioMasterBeginEdit";
+    if (edits.back().opcode != audioMasterEndEdit)
+        return "it does not end with audioMasterEndEdit";
+    for (size_t i = 1; i + 1 < edits.size(); ++i)
+        if (edits[i].opcode != audioMasterAutomate)
+            return "call " + std::to_string(i) + " between begin and end is no automation";
+    return "";
 }
 
-using test_support::hostDisplay;
-using test_support::residentBytes;
-using test_support::xdotool;
-
-// ---- The editor open in a host window ----
+// ---- The editor open in the host's window ----
 
 class EditorWindow : public testing::Test {
 protected:
+    // One loaded module for all cases, as a host keeps it while its project is open.
+    static void SetUpTestSuite()
+    {
+        module = new plugin_file;
+        module->load(plugin_file::executableDir() + plugin_file::moduleFileName("OrvelleTube"));
+    }
+    static void TearDownTestSuite()
+    {
+        delete module;
+        module = nullptr;
+    }
+
     void SetUp() override
     {
-        ASSERT_TRUE(file.load(pluginPath())) << file.error();
+        ASSERT_NE(module->entry(), nullptr) << module->error();
+        ASSERT_EQ(artwork(3001).width, 490) << "the artwork is missing: " << artworkPath(3001);
         host.clear();
-        effect = file.entry()(test_support::recording_host::callback);
+        effect = module->entry()(test_support::recording_host::callback);
         ASSERT_NE(effect, nullptr);
         ASSERT_EQ(effect->magic, kEffectMagic);
-        if (!(effect->flags & effFlagsHasEditor)) {
-            effect->dispatcher(effect, effClose, 0, 0, nullptr, 0.f);
-            effect = nullptr;
-            GTEST_SKIP() << "the plug-in declares no editor (effFlagsHasEditor)";
-        }
+        ASSERT_TRUE(effect->flags & effFlagsHasEditor) << "the plug-in declares no editor";
         dispatch(effOpen);
         dispatch(effSetSampleRate, 0, nullptr, float(kRate));
         dispatch(effSetBlockSize, kBlock);
+        VstSpeakerArrangement in = {}, out = {};
+        in.type = out.type = kSpeakerArrStereo;
+        in.numChannels = out.numChannels = 2;
+        dispatch(effSetSpeakerArrangement, reinterpret_cast<VstIntPtr>(&in), &out);
         dispatch(effMainsChanged, 1);
 
         ERect *rect = nullptr;
@@ -110,36 +123,28 @@ protected:
         ASSERT_EQ(width, artwork(3001).width);
         ASSERT_EQ(height, artwork(3001).height);
 
-        display = hostDisplay();
-        ASSERT_NE(display, nullptr) << "no X display (the test runs under xvfb-run)";
-        const int screen = DefaultScreen(display);
-        window = XCreateSimpleWindow(display, RootWindow(display, screen), 0, 0, unsigned(width),
-                                     unsigned(height), 0, BlackPixel(display, screen),
-                                     BlackPixel(display, screen));
-        XStoreName(display, window, "OrvelleTube");
-        XSync(display, False);
-        windowId = std::to_string(window);
-
-        dispatch(effEditOpen, 0, parent());
-        XMapRaised(display, window);
-        XSync(display, False);
-        ASSERT_TRUE(pollUntil([&] { return shot(), showsBackground(last, kValve); }, kShowTimeout))
-            << "the editor did not paint its window: " << showsBackground(last, kValve).message();
+        const std::string wrong = desk.openWindow(width, height);
+        ASSERT_EQ(wrong, "") << desk.name();
+        windowOpen = true;
+        ASSERT_EQ(desk.children(), 0) << "a window is left from an earlier case";
+        dispatch(effEditOpen, 0, desk.parent());
         editorOpen = true;
+        ASSERT_EQ(desk.children(), 1) << "effEditOpen should make one child window in the host's";
+        ASSERT_TRUE(pollUntil([&] { return showsBackground(shot(), kValve); }, kShowTimeout))
+            << "the editor did not paint its window: " << showsBackground(last, kValve).message();
     }
 
     void TearDown() override
     {
-        if (audio.joinable()) {
-            feeding = false;
-            audio.join();
-        }
+        stopFeeding();
+        if (windowOpen && desk.buttonHeld())
+            desk.release();
         if (editorOpen) {
             dispatch(effEditClose);
-            EXPECT_EQ(children(), 0u) << "the editor left a window behind after effEditClose";
+            EXPECT_EQ(desk.children(), 0) << "the editor left a window behind after effEditClose";
         }
-        if (display)
-            XDestroyWindow(display, window);
+        if (windowOpen)
+            desk.closeWindow();
         if (effect) {
             dispatch(effMainsChanged, 0);
             dispatch(effClose);
@@ -151,17 +156,11 @@ protected:
         return effect->dispatcher(effect, opcode, 0, value, ptr, opt);
     }
     float parameter(int index) { return effect->getParameter(effect, index); }
-    void *parent() const { return reinterpret_cast<void *>(static_cast<uintptr_t>(window)); }
 
-    // One round of the host's event loop: its own events, then the editor's idle.
+    // One round of the host's loop: its events, the editor's idle, a pause.
     void idle()
     {
-        while (XPending(display) > 0) {
-            XEvent event;
-            XNextEvent(display, &event);
-        }
-        dispatch(effEditIdle);
-        std::this_thread::sleep_for(kIdleInterval);
+        desk.idleRound([this] { dispatch(effEditIdle); });
     }
 
     // Idles until the condition holds; false when the timeout passes first.
@@ -170,48 +169,53 @@ protected:
         return test_support::pollUntil(condition, timeout, [this] { idle(); });
     }
 
-    // Idles for a while, however the editor answers.
-    void idleFor(milliseconds span)
-    {
-        pollUntil([] { return false; }, span);
-    }
-
-    // The window's pixels, the editor's child window included, into last.
+    // The host window's inside, the editor's child window included, into last.
     const picture &shot()
     {
-        last = picture();
-        last.pixels = test_support::windowPixels(display, window, 0, 0, width, height);
-        if (!last.pixels.empty()) {
-            last.width = width;
-            last.height = height;
-        }
+        last = desk.shot();
         return last;
     }
 
-    size_t children() { return test_support::childWindows(display, window).size(); }
-
-    // Runs a mouse script on a second thread: a control's mouse loop keeps the main thread
-    // inside effEditIdle while a button is held. The result says what went wrong, if anything.
-    std::future<std::string> mouse(std::function<std::string()> script)
+    // Runs a mouse script on a second thread while this one goes on as the host's UI thread: a
+    // control's mouse loop keeps this thread inside effEditIdle while a button is held, and
+    // the idle loop runs otherwise. The script's complaint, if any.
+    std::string runMouse(const std::function<std::string()> &script)
     {
-        return std::async(std::launch::async, std::move(script));
-    }
-
-    // Idles until the mouse script has finished; its complaint, if any.
-    std::string finish(std::future<std::string> &script)
-    {
-        const bool done =
-            pollUntil([&] { return script.wait_for(milliseconds(0)) == std::future_status::ready; },
-                      kMouseTimeout * 3);
-        if (!done) {
-            xdotool("mouseup 1");
-            script.wait();
+        const std::string missing = desk.inputMissing();
+        if (!missing.empty())
+            return missing;
+        std::atomic<bool> done{false};
+        std::string complaint;
+        std::thread input([&] {
+            complaint = script();
+            done = true;
+        });
+        const bool finished = pollUntil([&] { return done.load(); }, kMouseTimeout * 4);
+        if (!finished)
+            desk.release();
+        while (!done)
+            idle();
+        input.join();
+        if (desk.buttonHeld()) {
+            desk.release();
+            pollUntil([&] { return !desk.buttonHeld(); }, kMouseTimeout);
         }
-        const std::string complaint = script.get();
-        return !done && complaint.empty() ? "the mouse script did not finish" : complaint;
+        return !finished && complaint.empty() ? "the mouse script did not finish" : complaint;
     }
 
-    // Feeds processReplacing from a second thread, at about the pace of real time: a square
+    // [script] Presses on the drive handle at drive 0; what went wrong, or "".
+    std::string pressDriveHandle()
+    {
+        if (!desk.pointTo(kDriveGrabX, kDriveY))
+            return "the pointer did not reach the drive handle";
+        if (!desk.press())
+            return "the input tool did not start";
+        if (!host.waitFor(audioMasterBeginEdit, 1, kMouseTimeout))
+            return "the press on the handle began no edit of parameter 1";
+        return "";
+    }
+
+    // Feeds processReplacing from a second thread at about the pace of real time: a square
     // wave at amplitude 1.0 while loud is true, silence otherwise.
     void startFeeding()
     {
@@ -229,18 +233,23 @@ protected:
                 effect->processReplacing(effect, inputs, outputs, kBlock);
                 if (!isLoud)
                     quiet = true;
-                std::this_thread::sleep_for(milliseconds(10));
+                std::this_thread::sleep_for(milliseconds(1000 * kBlock / kRate));
             }
         });
     }
+    void stopFeeding()
+    {
+        if (audio.joinable()) {
+            feeding = false;
+            audio.join();
+        }
+    }
 
-    plugin_file file;
+    static plugin_file *module;
+    desktop &desk = theDesktop();
     AEffect *effect = nullptr;
     int width = 0, height = 0;
-    Display *display = nullptr;
-    Window window = 0;
-    std::string windowId;
-    bool editorOpen = false;
+    bool windowOpen = false, editorOpen = false;
     picture last;
 
     std::thread audio;
@@ -248,20 +257,21 @@ protected:
     std::atomic<clock_type::rep> lastLoudStart{0};
 };
 
+plugin_file *EditorWindow::module = nullptr;
+
 // ---- At rest ----
 
 TEST_F(EditorWindow, OpensOnTheBackgroundWithEveryControlAtRest)
 {
-    EXPECT_EQ(children(), 1u) << "effEditOpen should make one child window in the host's";
-
     // Everywhere outside the controls the window shows the background bitmap itself.
     const picture &bg = artwork(3001);
-    ASSERT_EQ(bg.width, width) << "the background bitmap did not load from " TUBE_BITMAP_DIR;
     std::string first;
     const auto outsideDiffers = [&](const picture &s) {
+        if (s.width != bg.width || s.height != bg.height)
+            return long(bg.width) * bg.height;
         long differing = 0;
-        for (int y = 0; y < height; ++y)
-            for (int x = 0; x < width; ++x) {
+        for (int y = 0; y < s.height; ++y)
+            for (int x = 0; x < s.width; ++x) {
                 bool inControl = false;
                 for (const box &b : kControls)
                     inControl |= x >= b.left && x < b.right && y >= b.top && y < b.bottom;
@@ -272,15 +282,15 @@ TEST_F(EditorWindow, OpensOnTheBackgroundWithEveryControlAtRest)
         return differing;
     };
     EXPECT_TRUE(pollUntil([&] { return outsideDiffers(shot()) == 0; }, kShowTimeout))
-        << outsideDiffers(last) << " pixels outside the controls differ from the background, "
-        << "first " << first;
-    const picture &s = last;
+        << outsideDiffers(last) << " pixels outside the controls differ from the background ("
+        << last.width << " x " << last.height << " shown), first " << first;
+    const picture s = last;
 
     // Voicing V at drive 0: frame 0 of the V strip, which is the background there too.
     EXPECT_TRUE(shows(s, kValve, artwork(4030), 0, 0, "frame 0 of the V strip"));
     EXPECT_TRUE(showsBackground(s, kValve));
     // The lamp is hidden (the background shows it unlit), the levelling key is off, V is lit.
-    EXPECT_TRUE(showsBackground(s, kClipLamp));
+    EXPECT_TRUE(showsBackground(s, kClipLamp)) << "the lamp should start hidden";
     EXPECT_TRUE(shows(s, kLevellingKey, artwork(4014), 0, 0, "the off frame of the key"));
     EXPECT_TRUE(shows(s, kVKey, artwork(4051), 0, 0, "the lit V key"));
     EXPECT_TRUE(shows(s, kCKey, artwork(4052), 0, 0, "the unlit C key"));
@@ -308,47 +318,40 @@ TEST_F(EditorWindow, DraggingTheDriveHandleAutomatesDriveAndTurnsTheValve)
 {
     const std::vector<uint32_t> readoutBefore = pixelsIn(shot(), kDriveReadout);
     ASSERT_EQ(parameter(1), 0.f);
-    const int y = (kDriveSlider.top + kDriveSlider.bottom) / 2;
-    const int grab = kDriveSlider.left + kDriveHandleWidth / 2; // the handle sits at the left end
-    const std::string id = windowId;
+    constexpr int kDrag = 50;
 
-    auto script = mouse([=] {
-        if (xdotool("mousemove --window " + id + " " + std::to_string(grab) + " " +
-                    std::to_string(y) + " mousedown 1") != 0)
-            return std::string("xdotool failed (is it installed?)");
-        std::string complaint;
-        if (!host.waitFor(audioMasterBeginEdit, 1, kMouseTimeout))
-            complaint = "the press on the handle began no edit of parameter 1";
-        for (int step = 1; step <= 5 && complaint.empty(); ++step) {
-            xdotool("mousemove --window " + id + " " +
-                    std::to_string(grab + kDragPixels * step / 5) + " " + std::to_string(y));
+    const std::string complaint = runMouse([&]() -> std::string {
+        const std::string pressed = pressDriveHandle();
+        if (!pressed.empty())
+            return pressed;
+        for (int step = 1; step <= 5; ++step) {
+            if (!desk.pointTo(kDriveGrabX + kDrag * step / 5, kDriveY))
+                return "the pointer did not follow the drag";
             std::this_thread::sleep_for(milliseconds(50));
         }
         // Released only once the slider has followed the pointer to the end of the drag.
-        if (complaint.empty() && !host.waitFor(audioMasterAutomate, 1, kMouseTimeout, kDragValue))
-            complaint =
-                "dragging sent no automation of parameter 1 up to " + std::to_string(kDragValue);
-        xdotool("mouseup 1");
-        return complaint;
+        const bool followed = host.waitFor(audioMasterAutomate, 1, kMouseTimeout, dragValue(kDrag));
+        desk.release();
+        if (!followed)
+            return "dragging sent no automation of parameter 1 up to " +
+                   std::to_string(dragValue(kDrag));
+        return host.waitFor(audioMasterEndEdit, 1, kMouseTimeout)
+                   ? ""
+                   : "the release ended no edit of parameter 1";
     });
-    const std::string complaint = finish(script);
     ASSERT_EQ(complaint, "") << "host saw: " << host.editText(1);
-    ASSERT_TRUE(pollUntil([] { return host.count(audioMasterEndEdit, 1) > 0; }, kMouseTimeout))
-        << "host saw: " << host.editText(1);
 
     // The host saw one edit: begin, the automations, end.
     const std::vector<host_call> edits = host.edits(1);
+    ASSERT_EQ(oneGesture(edits), "") << host.editText(1);
     ASSERT_GE(edits.size(), 3u) << host.editText(1);
-    EXPECT_EQ(edits.front().opcode, audioMasterBeginEdit) << host.editText(1);
-    EXPECT_EQ(edits.back().opcode, audioMasterEndEdit) << host.editText(1);
-    for (size_t i = 1; i + 1 < edits.size(); ++i)
-        EXPECT_EQ(edits[i].opcode, audioMasterAutomate) << host.editText(1);
     EXPECT_EQ(host.count(audioMasterBeginEdit, 1), 1) << host.editText(1);
 
     // The plug-in holds the value it sent; the readout and the valve follow it.
     const float drive = parameter(1);
-    EXPECT_GE(drive, kDragValue) << "the 50-pixel drag moved drive only to " << drive;
-    EXPECT_NEAR(drive, edits[edits.size() - 2].opt, 1e-6f);
+    EXPECT_GE(drive, dragValue(kDrag)) << "the 50-pixel drag moved drive only to " << drive;
+    EXPECT_NEAR(drive, float(kDrag) / kDriveTravel, 1.5f / kDriveTravel);
+    EXPECT_NEAR(drive, edits[edits.size() - 2].opt, 1e-6f) << host.editText(1);
     EXPECT_TRUE(pollUntil(
         [&] {
             const picture &s = shot();
@@ -359,28 +362,32 @@ TEST_F(EditorWindow, DraggingTheDriveHandleAutomatesDriveAndTurnsTheValve)
         << "drive " << drive << ": the valve shows V frame " << stripFrameShown(last, 4030)
         << " (expected " << expectedFrame(drive) << "), the readout "
         << (pixelsIn(last, kDriveReadout) != readoutBefore ? "changed" : "did not change");
-    EXPECT_FALSE(shows(last, kValve, artwork(4030), 0, 0, "frame 0"));
-    std::printf("a %d-pixel drag set drive to %.4f, shown as V frame %d\n", kDragPixels,
-                double(drive), stripFrameShown(last, 4030));
+    EXPECT_FALSE(showsBackground(last, kValve)) << "the valve still shows frame 0";
+    EXPECT_GT(textPixels(last, kDriveReadout), 10) << "the drive readout shows no text";
+    std::printf("a %d-pixel drag set drive to %.4f, shown as V frame %d\n", kDrag, double(drive),
+                stripFrameShown(last, 4030));
 }
 
 TEST_F(EditorWindow, ClickingTheCKeySwitchesToTheRedValve)
 {
-    effect->setParameter(effect, 1, 0.5f); // drive half way: frame 16
+    effect->setParameter(effect, 1, 0.5f); // the host sets drive half way: frame 16
     ASSERT_TRUE(pollUntil([&] { return stripFrameShown(shot(), 4030) == 16; }, kShowTimeout))
         << "drive 0.5 shows V frame " << stripFrameShown(last, 4030);
+    // The two strips differ there, so the valve tells which voicing it shows.
+    ASSERT_FALSE(shows(artwork(4020),
+                       box{"C frame 16", 0, 16 * kStripFrameHeight, 160, 17 * kStripFrameHeight},
+                       artwork(4030), 0, 16 * kStripFrameHeight, ""));
 
-    const std::string id = windowId;
-    auto script = mouse([=] {
-        const int x = kCKey.left + 23, y = kCKey.top + 10;
-        if (xdotool("mousemove --window " + id + " " + std::to_string(x) + " " + std::to_string(y) +
-                    " click 1") != 0)
-            return std::string("xdotool failed (is it installed?)");
+    const std::string complaint = runMouse([&]() -> std::string {
+        if (!desk.pointTo(kCKey.left + 23, kCKey.top + 10))
+            return "the pointer did not reach the C key";
+        if (!desk.click())
+            return "the input tool did not start";
         return host.waitFor(audioMasterEndEdit, 3, kMouseTimeout)
-                   ? std::string()
-                   : std::string("the click on the C key ended no edit of parameter 3");
+                   ? ""
+                   : "the click on the C key ended no edit of parameter 3";
     });
-    ASSERT_EQ(finish(script), "") << "host saw: " << host.editText(3);
+    ASSERT_EQ(complaint, "") << "host saw: " << host.editText(3);
 
     EXPECT_EQ(host.editText(3), "begin 3, automate 3 1, end 3");
     EXPECT_EQ(parameter(3), 0.5f);
@@ -392,37 +399,39 @@ TEST_F(EditorWindow, ClickingTheCKeySwitchesToTheRedValve)
         },
         kShowTimeout))
         << shows(last, kValve, artwork(4020), 0, 16 * kStripFrameHeight, "C frame 16").message()
-        << "; " << shows(last, kCKey, artwork(4053), 0, 0, "the lit C key").message();
+        << " (it shows V frame " << stripFrameShown(last, 4030) << "); "
+        << shows(last, kCKey, artwork(4053), 0, 0, "the lit C key").message();
     EXPECT_TRUE(shows(last, kVKey, artwork(4050), 0, 0, "the unlit V key"));
 }
 
 TEST_F(EditorWindow, TheLevellingKeySwitchesAtTheRelease)
 {
-    const std::string id = windowId;
     std::atomic<float> duringPress{-1.f};
     std::atomic<long> automationsDuringPress{-1}, idlesDuringPress{-1};
-    auto script = mouse([&, id] {
-        const int x = (kLevellingKey.left + kLevellingKey.right) / 2;
-        const int y = (kLevellingKey.top + kLevellingKey.bottom) / 2;
-        if (xdotool("mousemove --window " + id + " " + std::to_string(x) + " " + std::to_string(y) +
-                    " mousedown 1") != 0)
-            return std::string("xdotool failed (is it installed?)");
-        std::string complaint;
+    const std::string complaint = runMouse([&]() -> std::string {
+        if (!desk.pointTo((kLevellingKey.left + kLevellingKey.right) / 2,
+                          (kLevellingKey.top + kLevellingKey.bottom) / 2))
+            return "the pointer did not reach the levelling key";
+        if (!desk.press())
+            return "the input tool did not start";
         if (!host.waitFor(audioMasterBeginEdit, 4, kMouseTimeout))
-            complaint = "the press began no edit of parameter 4";
+            return "the press began no edit of parameter 4";
+        // Held for a while: the key's loop keeps the editor idling (it tells the host so), and
+        // the value stays.
         const long idlesBefore = host.count(audioMasterIdle, 0);
-        // Held for a while: the button's loop keeps the editor idling (it tells the host so),
-        // and the value stays.
         std::this_thread::sleep_for(milliseconds(300));
-        if (complaint.empty() && !host.waitForMore(audioMasterIdle, idlesBefore, 2, kMouseTimeout))
-            complaint = "the held key stopped the editor's idle";
+        const bool idling = host.waitForMore(audioMasterIdle, idlesBefore, 2, kMouseTimeout);
         duringPress = parameter(4);
         automationsDuringPress = host.count(audioMasterAutomate, 4);
         idlesDuringPress = host.count(audioMasterIdle, 0) - idlesBefore;
-        xdotool("mouseup 1");
-        return complaint;
+        desk.release();
+        if (!idling)
+            return "the held key stopped the editor's idle";
+        return host.waitFor(audioMasterEndEdit, 4, kMouseTimeout)
+                   ? ""
+                   : "the release ended no edit of parameter 4";
     });
-    ASSERT_EQ(finish(script), "") << "host saw: " << host.editText(4);
+    ASSERT_EQ(complaint, "") << "host saw: " << host.editText(4);
     EXPECT_EQ(duringPress.load(), 0.f) << "the key switched before the release";
     EXPECT_EQ(automationsDuringPress.load(), 0) << host.editText(4);
     EXPECT_GT(idlesDuringPress.load(), 0) << "the held key stopped the editor's idle";
@@ -478,10 +487,11 @@ TEST_F(EditorWindow, OpeningAndClosingLeavesNoWindowAndNoMemoryBehind)
         for (int i = 0; i < n; ++i) {
             dispatch(effEditClose);
             editorOpen = false;
-            ASSERT_EQ(children(), 0u) << "cycle " << i << ": a window is left after effEditClose";
-            dispatch(effEditOpen, 0, parent());
+            desk.idleRound([] {}); // the host's events, no editor to idle
+            ASSERT_EQ(desk.children(), 0) << "cycle " << i << ": a window is left";
+            dispatch(effEditOpen, 0, desk.parent());
             editorOpen = true;
-            ASSERT_EQ(children(), 1u) << "cycle " << i << ": effEditOpen made no child window";
+            ASSERT_EQ(desk.children(), 1) << "cycle " << i << ": effEditOpen made no window";
             for (int k = 0; k < 3; ++k)
                 idle();
         }
@@ -489,12 +499,19 @@ TEST_F(EditorWindow, OpeningAndClosingLeavesNoWindowAndNoMemoryBehind)
     cycles(20);
     if (HasFatalFailure())
         return;
-    const long before = residentBytes();
+    const long objectsBefore = desk.objectsInUse(); // before the memory: counting may cost some
+    const long before = test_support::residentBytes();
     cycles(20);
-    const long after = residentBytes();
-    std::printf("resident memory over 20 open-close cycles: %ld kB before, %ld kB after\n",
-                before / 1024, after / 1024);
-    EXPECT_LT(after - before, kRssSlackBytes)
+    if (HasFatalFailure())
+        return;
+    const long after = test_support::residentBytes();
+    const long objectsAfter = desk.objectsInUse();
+    EXPECT_EQ(objectsAfter, objectsBefore) << desk.objectsName() << " left over by 20 cycles";
+    ASSERT_GT(before, 0) << "no resident memory figure";
+    std::printf("resident memory over 20 open-close cycles: %ld kB before, %ld kB after; "
+                "%s: %ld before, %ld after\n",
+                before / 1024, after / 1024, desk.objectsName(), objectsBefore, objectsAfter);
+    EXPECT_LT(after - before, kMemorySlackBytes)
         << "resident memory grew by " << (after - before) / 1024 << " kB";
     // The editor reopened last still paints.
     EXPECT_TRUE(pollUntil([&] { return showsBackground(shot(), kValve); }, kShowTimeout))
