@@ -245,6 +245,28 @@ constexpr int32_t lv2ParameterPort(int32_t index)
                : -1;
 }
 
+// A two-position switch whose upper position is shown as "On" is a toggle (on above 0); any other
+// switch is a choice between its named positions (the nearer one).
+constexpr bool isToggle(const param_descriptor &d)
+{
+    if (d.kind != param_kind::switch_ || d.onText == nullptr)
+        return false;
+    const char *on = "On";
+    const char *t = d.onText;
+    while (*t && *t == *on) {
+        ++t;
+        ++on;
+    }
+    return *t == 0 && *on == 0;
+}
+
+// The position an LV2 port value for a switch stands for (lv2:toggled is on above 0; an
+// lv2:enumeration takes the nearer position, 0.5 and above is 1). NaN is off.
+constexpr int32_t switchPositionFor(const param_descriptor &d, double value)
+{
+    return (isToggle(d) ? value > 0.0 : value >= 0.5) ? 1 : 0;
+}
+
 // Every row sits at its own index and names the field of its own kind and no other; the control
 // inputs take the ports 0, 1, ... once each. (The engine setters are checked by core_test: GCC
 // cannot compare a member function pointer in a constant expression in sanitizer builds.)

@@ -45,16 +45,35 @@ void handOver(tube_model &model, uint32_t port, float value)
         model.setGainDb(index, value);
         break;
     case param_kind::switch_:
-        model.setSwitchPosition(index, (isToggle(d) ? value > 0.f : value >= 0.5f) ? 1 : 0);
+        model.setSwitchPosition(index, switchPositionFor(d, value));
         break;
     case param_kind::indicator:
         break; // not a port
     }
 }
 
-// [ui] One instance at the host's sample rate; its storage is all made here.
+// The highest sample rate an instance is made for: above every rate an audio interface runs
+// at, below where the engine's filters stop making sense.
+constexpr double kHighestSampleRate = 1.5e6;
+
+// The most frames one engine block takes: a host's count of 2^31 or more is run in pieces.
+constexpr uint32_t kLongestBlock = 1u << 30;
+
+// [audio] A level port's value: inside the range the description publishes (a NaN, the peak of
+// a broken signal, shows as the top).
+float publishedLevel(float peak)
+{
+    return peak >= 0.f ? (peak < kLevelMaximum ? peak : kLevelMaximum)
+                       : (peak != peak ? kLevelMaximum : 0.f);
+}
+
+// [ui] One instance at the host's sample rate; its storage is all made here. A rate that is not
+// finite and positive, or beyond the highest, gets no instance: it is refused before any
+// arithmetic is done with it.
 LV2_Handle instantiateWith(bool stereo, double rate)
 {
+    if (!(rate > 0.0 && rate <= kHighestSampleRate))
+        return nullptr;
     try {
         lv2_instance *self = new lv2_instance(stereo);
         self->model.setSampleRate(static_cast<float>(rate));
@@ -123,16 +142,23 @@ void run(LV2_Handle handle, uint32_t frames)
         outputs[1] = outputs[0];
     }
     if (frames > 0 && inputs[0] && outputs[0] && (!self->stereo || (inputs[1] && outputs[1]))) {
-        self->model.processBlock(inputs, outputs, static_cast<int32_t>(frames));
-        double inPeak = 0, outPeak = 0;
-        self->model.readPeaks(inPeak, outPeak); // the next block starts from 0
-        self->inputLevel.push(frames, static_cast<float>(inPeak));
-        self->outputLevel.push(frames, static_cast<float>(outPeak));
+        // The engine counts frames in an int32: a longer run goes through in pieces.
+        for (uint32_t done = 0; done < frames;) {
+            const uint32_t piece = frames - done < kLongestBlock ? frames - done : kLongestBlock;
+            float *in[2] = {inputs[0] + done, inputs[1] + done};
+            float *out[2] = {outputs[0] + done, outputs[1] + done};
+            self->model.processBlock(in, out, static_cast<int32_t>(piece));
+            double inPeak = 0, outPeak = 0;
+            self->model.readPeaks(inPeak, outPeak); // the next block starts from 0
+            self->inputLevel.push(piece, static_cast<float>(inPeak));
+            self->outputLevel.push(piece, static_cast<float>(outPeak));
+            done += piece;
+        }
     }
     if (float *level = p[kInputLevelPort])
-        *level = self->inputLevel.highest();
+        *level = publishedLevel(self->inputLevel.highest());
     if (float *level = p[kOutputLevelPort])
-        *level = self->outputLevel.highest();
+        *level = publishedLevel(self->outputLevel.highest());
 }
 
 // [ui & resumed] Processing stops; nothing to do.

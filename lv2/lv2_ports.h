@@ -21,22 +21,6 @@ constexpr uint32_t kOutputLevelPort = kNumControlInputs + 1;
 constexpr uint32_t kFirstAudioPort = kNumControlInputs + 2;
 static_assert(kFirstAudioPort == 7, "published port indices must not move");
 
-// A two-position switch whose upper position is shown as "On" is a toggle (lv2:toggled, on
-// above 0); any other switch is a choice between its named positions (lv2:enumeration, the
-// nearer position).
-constexpr bool isToggle(const param_descriptor &d)
-{
-    if (d.kind != param_kind::switch_)
-        return false;
-    const char *on = "On";
-    const char *t = d.onText;
-    while (*t && *t == *on) {
-        ++t;
-        ++on;
-    }
-    return *t == 0 && *on == 0;
-}
-
 // The two peak outputs: linear levels for the meters.
 constexpr const char *kLevelSymbols[2] = {"input_level", "output_level"};
 constexpr const char *kLevelNames[2] = {"Input level", "Output level"};

@@ -38,6 +38,12 @@ public:
     }
 
     void attach(app_editor *e) { editor = e; }
+    // The host has cleaned the UI up: nothing more goes to its write function or touch feature.
+    void detach()
+    {
+        write = nullptr;
+        touch = nullptr;
+    }
 
     // [ui] A port's value from the host.
     void portEvent(uint32_t port, float value)
@@ -71,6 +77,10 @@ public:
             ports[port] = parameterDescriptor(index).kind == param_kind::gain_db
                               ? real
                               : (switchValue(real) != 0 ? 1.f : 0.f);
+            if (!write)
+                return;
+            // The host may clean the UI up from inside its write function: the UI object stays
+            // until the host's call into the UI that led here returns (lv2_ui::calls).
             write(controller, static_cast<uint32_t>(port), sizeof(float), 0, &ports[port]);
         } else {
             return;
@@ -110,9 +120,7 @@ private:
         const param_descriptor &d = parameterDescriptor(index);
         if (d.kind == param_kind::gain_db)
             return clampTo(port, realLowerBound(index), realUpperBound(index));
-        if (isToggle(d))
-            return port > 0.f ? 1.f : 0.f;
-        return port >= 0.5f ? 1.f : 0.f;
+        return static_cast<float>(switchPositionFor(d, port));
     }
 
     bool grab(int32_t index, bool grabbed)
@@ -141,7 +149,20 @@ struct lv2_ui {
     }
     port_link link;
     app_editor editor;
+    // The host's calls into the UI under way (idle and port events, which may reach the host's
+    // write function and touch feature, from which the host may call cleanup).
+    int calls = 0;
+    bool cleanedUp = false; // cleanup came during a call: freed when the outermost one returns
 };
+
+// [ui] Runs one host call into the UI, then frees the UI if the host cleaned it up meanwhile.
+template <typename F> void hostCall(lv2_ui *ui, F call)
+{
+    ++ui->calls;
+    call();
+    if (--ui->calls == 0 && ui->cleanedUp)
+        delete ui;
+}
 
 const void *feature(const LV2_Feature *const *features, const char *uri)
 {
@@ -175,12 +196,20 @@ LV2UI_Handle instantiate(const LV2UI_Descriptor *, const char *, const char *,
     return ui;
 }
 
-// [ui] Closes the window and frees the UI.
+// [ui] Closes the window and frees the UI; from inside the host's write function or touch
+// feature (a host that removes the plug-in when a control changes), the window goes at once,
+// nothing more reaches the host, and the rest is freed when the UI's call that wrote returns.
 void cleanup(LV2UI_Handle handle)
 {
     lv2_ui *ui = static_cast<lv2_ui *>(handle);
+    if (ui->cleanedUp)
+        return;
     ui->editor.close();
-    delete ui;
+    ui->link.detach();
+    if (ui->calls > 0)
+        ui->cleanedUp = true;
+    else
+        delete ui;
 }
 
 // [ui] A control or level port changed (float protocol only).
@@ -191,13 +220,20 @@ void portEvent(LV2UI_Handle handle, uint32_t port, uint32_t size, uint32_t forma
         return;
     float value;
     std::memcpy(&value, buffer, sizeof value);
-    static_cast<lv2_ui *>(handle)->link.portEvent(port, value);
+    lv2_ui *ui = static_cast<lv2_ui *>(handle);
+    if (ui->cleanedUp)
+        return;
+    hostCall(ui, [&] { ui->link.portEvent(port, value); });
 }
 
-// [ui] Called by the host regularly: the window's events, drawing, meters and lamp.
+// [ui] Called by the host regularly: the window's events, drawing, meters and lamp, and the
+// drag a press began (followed one step per call; it never holds the host's thread).
 int idle(LV2UI_Handle handle)
 {
-    static_cast<lv2_ui *>(handle)->editor.idle();
+    lv2_ui *ui = static_cast<lv2_ui *>(handle);
+    if (ui->cleanedUp)
+        return 1;
+    hostCall(ui, [&] { ui->editor.idle(); });
     return 0;
 }
 
