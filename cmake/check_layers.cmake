@@ -1,7 +1,7 @@
 # Fails when a source file includes a file of a layer that its own layer must not know, or names a
 # project header other than from the project root ("core/app_effect.h").
 # Run as: cmake -DROOT=<source dir> -P check_layers.cmake
-set(layers vst2 engine core toolkit resources editor host lv2 clap bench tools tests)
+set(layers vst2 engine core toolkit resources editor host lv2 clap vst3 bench tools tests)
 # Folders inside a layer with rules of their own (a source takes the rule of the longest match).
 set(sublayers editor/vst2)
 # What each layer may include besides itself.
@@ -19,11 +19,13 @@ set(allowed_host "vst2")
 set(allowed_lv2 "core;editor;engine;vst2;toolkit;resources")
 # The CLAP plug-in: the model, and for its window the neutral editor and the toolkit; no VST 2.
 set(allowed_clap "core;editor;engine;toolkit;resources")
-set(allowed_bench "engine;vst2;core")
+# The VST 3 bundle: the same as the CLAP plug-in's.
+set(allowed_vst3 "core;editor;engine;toolkit;resources")
+set(allowed_bench "engine;vst2;core;clap")
 # The artwork generator (tools/artwork) draws each control's socket where the editor's layout
 # table puts the control: it reads that table.
 set(allowed_tools "resources;editor;core")
-set(allowed_tests "vst2;engine;core;toolkit;resources;editor;host;lv2;clap;tools")
+set(allowed_tests "vst2;engine;core;toolkit;resources;editor;host;lv2;clap;vst3;tools")
 # The VST 2 module's load routine is compiled into the module beside the toolkit (not into
 # tube_vst2): it hands the module handle to the toolkit's platform contract.
 set(allowed_file_vst2/win32_dllmain.cpp "toolkit")

@@ -18,7 +18,7 @@
 
 #include "core/parameter_table.h"
 #include "core/plugin_info.h"
-#include "tests/clap/clap_file.h"
+#include "clap/host/clap_file.h"
 
 #if !defined(_WIN32)
 #include "tests/support/x11_desktop.h" // last: Xlib's macros

@@ -22,7 +22,7 @@
 
 #include "core/plugin_info.h"
 #include "core/tube_model.h"
-#include "tests/clap/clap_file.h"
+#include "clap/host/clap_file.h"
 #include "tests/support/signals.h"
 
 namespace {

@@ -1,4 +1,4 @@
-// clap_file: loads a built CLAP module from disk and finds its clap_entry, as a host does.
+// clap_file: the host side of CLAP: loads a built module from disk and finds its clap_entry.
 // Threads: [ui] throughout.
 #pragma once
 
