@@ -26,6 +26,7 @@ void CControl::bounceValue()
 
 void CControl::beginEdit()
 {
+    reportedValue = value;
     if (frame && frame->getEditor())
         frame->getEditor()->beginEdit(tag);
 }
@@ -78,6 +79,15 @@ void CControl::finishEdit(CDrawContext *context)
     if (listener)
         listener->valueChanged(context, this);
     endEdit();
+}
+
+void CControl::reportDraggedValue(CDrawContext *context)
+{
+    if (value == reportedValue)
+        return;
+    reportedValue = value;
+    if (listener)
+        listener->valueChanged(context, this);
 }
 
 void CControl::setDirty(bool val)

@@ -38,7 +38,8 @@ public:
     CControlListener *getListener() const { return listener; }
     void setListener(CControlListener *l) { listener = l; }
 
-    // [ui] Tell the host that the parameter of this control's tag is being edited.
+    // [ui] Tell the host that the parameter of this control's tag is being edited. The value
+    // at the begin is the one the host holds: the edit reports only values other than it.
     virtual void beginEdit();
     virtual void endEdit();
     // [ui] Keeps painting and the host's idle going while a control holds the mouse; paced.
@@ -63,6 +64,12 @@ protected:
     void reportEdit(CDrawContext *context);
     // [ui] Ends an edit begun with beginEdit (at the press): valueChanged, endEdit.
     void finishEdit(CDrawContext *context);
+    // [ui] Within an edit begun with beginEdit (a drag's mouse loop): reports the value to the
+    // listener only when it differs from the value reported last in this edit (or, before the
+    // first, from the value at its begin). The listener's effect may hand back another value
+    // than the one sent (a round trip through decibels ends a bit off): that is no change of
+    // the user's, and a held control must not send it again on every pass of its loop.
+    void reportDraggedValue(CDrawContext *context);
 
     CControlListener *listener;
     int32_t tag;
@@ -71,6 +78,7 @@ protected:
     float defaultValue = 0.5f;
     float vmin = 0.f;
     float vmax = 1.f;
+    float reportedValue = 0.f; // the value this edit reported last, or held at its begin
 };
 
 } // namespace VSTGUI

@@ -81,6 +81,13 @@ std::string oneGesture(const std::vector<host_call> &edits)
     return "";
 }
 
+// A long record cut to its first few hundred characters, for messages.
+std::string shortened(const std::string &text)
+{
+    constexpr size_t kShown = 400;
+    return text.size() <= kShown ? text : text.substr(0, kShown) + "...";
+}
+
 // ---- The editor open in the host's window ----
 
 class EditorWindow : public testing::Test {
@@ -366,6 +373,87 @@ TEST_F(EditorWindow, DraggingTheDriveHandleAutomatesDriveAndTurnsTheValve)
     EXPECT_GT(textPixels(last, kDriveReadout), 10) << "the drive readout shows no text";
     std::printf("a %d-pixel drag set drive to %.4f, shown as V frame %d\n", kDrag, double(drive),
                 stripFrameShown(last, 4030));
+}
+
+// A held handle tells the host nothing new: one automation per value the handle takes, none
+// while the pointer rests. Drive goes through decibels and back, so the value the effect
+// reads back may differ from the one sent in its last bits (at 37 and 45 pixels, not at 30):
+// that is no change of the user's.
+TEST_F(EditorWindow, AHeldOrMovingDragSendsOneAutomationPerDistinctValue)
+{
+    const struct {
+        const char *name;
+        int steps;         // pointer moves along the slider, each after the pause
+        int pixelsPerStep; // to the right
+        milliseconds pause;
+        milliseconds hold;   // the pointer at rest at the end, the button still down
+        bool readsBackOther; // the effect reads the end value back as another
+    } cases[] = {
+        {"held still for 2 s at 37 pixels", 1, 37, milliseconds(50), milliseconds(2000), true},
+        {"held still for 2 s at 30 pixels", 1, 30, milliseconds(50), milliseconds(2000), false},
+        {"held still for 2 s without moving", 0, 0, milliseconds(0), milliseconds(2000), false},
+        {"moving 1 pixel at a time over 45 pixels", 45, 1, milliseconds(30), milliseconds(0), true},
+        {"moving 3 pixels at a time, then held for 1 s at 45 pixels", 15, 3, milliseconds(30),
+         milliseconds(1000), true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const int pixels = c.steps * c.pixelsPerStep;
+        const float end = float(pixels) / kDriveTravel; // as the slider computes it
+        effect->setParameter(effect, 1, end);
+        EXPECT_EQ(parameter(1) != end, c.readsBackOther)
+            << "drive " << end << " reads back as " << parameter(1);
+        effect->setParameter(effect, 1, 0.f);
+        ASSERT_TRUE(pollUntil([&] { return stripFrameShown(shot(), 4030) == 0; }, kShowTimeout));
+        host.clear();
+        long atRest = -1, afterHold = -1;
+
+        const std::string complaint = runMouse([&]() -> std::string {
+            const std::string pressed = pressDriveHandle();
+            if (!pressed.empty())
+                return pressed;
+            for (int step = 1; step <= c.steps; ++step) {
+                std::this_thread::sleep_for(c.pause);
+                if (!desk.pointTo(kDriveGrabX + c.pixelsPerStep * step, kDriveY))
+                    return "the pointer did not follow the drag";
+            }
+            // The value for the pointer's last place has reached the host: from here on the
+            // pointer rests.
+            if (pixels > 0 &&
+                !host.waitFor(audioMasterAutomate, 1, kMouseTimeout, dragValue(pixels)))
+                return "the drag sent no automation up to " + std::to_string(dragValue(pixels));
+            std::this_thread::sleep_for(milliseconds(100)); // the loop's passes at that value
+            atRest = host.count(audioMasterAutomate, 1);
+            std::this_thread::sleep_for(c.hold);
+            afterHold = host.count(audioMasterAutomate, 1);
+            desk.release();
+            return host.waitFor(audioMasterEndEdit, 1, kMouseTimeout)
+                       ? ""
+                       : "the release ended no edit of parameter 1";
+        });
+        ASSERT_EQ(complaint, "") << "host saw: " << host.editText(1);
+
+        const std::vector<host_call> edits = host.edits(1);
+        const std::string seen = shortened(host.editText(1));
+        EXPECT_EQ(oneGesture(edits), "") << seen;
+        EXPECT_EQ(host.count(audioMasterBeginEdit, 1), 1) << seen;
+        EXPECT_EQ(host.count(audioMasterEndEdit, 1), 1) << seen;
+        const long automations = host.count(audioMasterAutomate, 1);
+        EXPECT_EQ(afterHold, atRest) << "automations while the pointer rested: " << seen;
+        // Each pointer place gives at most one value, and no value comes twice in a row.
+        EXPECT_LE(automations, c.steps) << seen;
+        long repeated = 0;
+        for (size_t i = 2; i + 1 < edits.size(); ++i)
+            repeated += edits[i].opt == edits[i - 1].opt;
+        EXPECT_EQ(repeated, 0) << "automations that repeat the one before: " << seen;
+        if (pixels == 0)
+            EXPECT_EQ(host.editText(1), "begin 1, end 1");
+        else
+            EXPECT_NEAR(parameter(1), edits[edits.size() - 2].opt, 1e-6f) << seen;
+        std::printf("%s: %ld automations for %d pointer places, %ld while it rested %lld ms\n",
+                    c.name, automations, c.steps, afterHold - atRest,
+                    static_cast<long long>(c.hold.count()));
+    }
 }
 
 TEST_F(EditorWindow, ClickingTheCKeySwitchesToTheRedValve)

@@ -121,26 +121,25 @@ void CSlider::mouse(CDrawContext *context, CPoint &where, int32_t buttons)
         const float v = float(pos - minPos) / travel;
         value = fromMax ? 1.f - v : v;
         bounceValue();
-        if (listener)
-            listener->valueChanged(context, this);
+        reportDraggedValue(context);
     }
     // Drag from the grab point: the value moves with the pointer's distance from it, so a
-    // pointer that has not moved leaves the value exactly as it was.
-    const float grabValue = value;
+    // pointer that has not moved leaves the value exactly as it was. The listener hears of a
+    // value once: a pointer at rest sends nothing, whatever the effect handed back. The drag
+    // counts from the value reported, not from the effect's reading of it.
+    const float grabValue = reportedValue;
     const int32_t grabAt = horizontal ? where.h : where.v;
     for (;;) {
         if (!(context->getMouseButtons() & kLButton))
             break;
         CPoint now = where;
         context->getMouseLocation(now);
-        const float old = value;
         if (travel > 0.f) {
             const float moved = float((horizontal ? now.h : now.v) - grabAt) / travel;
             value = grabValue + (fromMax ? -moved : moved);
             bounceValue();
         }
-        if (value != old && listener)
-            listener->valueChanged(context, this);
+        reportDraggedValue(context);
         doIdleStuff();
         if (isFrameClosed())
             return;
