@@ -750,6 +750,105 @@ TEST_F(Lv2Ui, DraggingTheDriveHandleWritesDriveInDecibels)
     }
 }
 
+// A held handle writes nothing new: one write per value the handle takes, none while the
+// pointer rests. The UI reads drive back from the port in decibels, a bit off the normalized
+// value it sent at 37 and 45 pixels (not at 30): that is no change of the user's.
+TEST_F(Lv2Ui, AHeldOrMovingDragWritesOnePortValuePerDistinctValue)
+{
+    const float step = kDriveTop / kDriveTravel; // dB per pixel
+    const struct {
+        const char *name;
+        int steps;         // pointer moves along the slider, each after the pause
+        int pixelsPerStep; // to the right
+        milliseconds pause;
+        milliseconds hold; // the pointer at rest at the end, the button still down
+    } cases[] = {
+        {"held still for 2 s at 37 pixels", 1, 37, milliseconds(50), milliseconds(2000)},
+        {"held still for 2 s at 30 pixels", 1, 30, milliseconds(50), milliseconds(2000)},
+        {"held still for 2 s without moving", 0, 0, milliseconds(0), milliseconds(2000)},
+        {"moving 1 pixel at a time over 45 pixels", 45, 1, milliseconds(30), milliseconds(0)},
+        {"moving 3 pixels at a time, then held for 1 s at 45 pixels", 15, 3, milliseconds(30),
+         milliseconds(1000)},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        hosted_ui host;
+        ASSERT_TRUE(host.openAndShow());
+        host.idleFor(milliseconds(100));
+        host.record.clear();
+
+        const int pixels = c.steps * c.pixelsPerStep;
+        const float low = float(pixels - 1) * step; // the end of the drag, less a pixel
+        const int y = (kDriveSlider.top + kDriveSlider.bottom) / 2;
+        const int grab = kDriveSlider.left + kDriveHandleWidth / 2; // the handle at 0 dB
+        const std::string id = std::to_string(host.parent);
+        std::atomic<long> atRest{-1}, afterHold{-1};
+        const auto writesNow = [&] { return static_cast<long>(host.record.writes().size()); };
+        auto script = std::async(std::launch::async, [&, id, y, grab, low] {
+            if (xdotool("mousemove --window " + id + " " + std::to_string(grab) + " " +
+                        std::to_string(y) + " mousedown 1") != 0)
+                return std::string("xdotool failed (is it installed?)");
+            if (!host.record.waitFor(
+                    [](const auto &, const std::string &text) { return !text.empty(); },
+                    kMouseTimeout))
+                return std::string("the press on the handle began no gesture");
+            for (int i = 1; i <= c.steps; ++i) {
+                std::this_thread::sleep_for(c.pause);
+                xdotool("mousemove --window " + id + " " +
+                        std::to_string(grab + c.pixelsPerStep * i) + " " + std::to_string(y));
+            }
+            // The value for the pointer's last place has been written: from here on it rests.
+            if (pixels > 0 &&
+                !host.record.waitFor(
+                    [&](const std::vector<host_record::write> &w, const std::string &) {
+                        return !w.empty() && w.back().value >= low;
+                    },
+                    kMouseTimeout))
+                return "the drag wrote no drive up to " + std::to_string(low) + " dB";
+            std::this_thread::sleep_for(milliseconds(100)); // the loop's passes at that value
+            atRest = writesNow();
+            std::this_thread::sleep_for(c.hold);
+            afterHold = writesNow();
+            xdotool("mouseup 1");
+            return std::string();
+        });
+        const bool done = host.pollUntil(
+            [&] { return script.wait_for(milliseconds(0)) == std::future_status::ready; },
+            kMouseTimeout * 3);
+        if (!done)
+            xdotool("mouseup 1");
+        ASSERT_TRUE(done) << "the mouse script did not finish";
+        const std::string complaint = script.get();
+        std::string seen = host.record.text();
+        if (seen.size() > 400)
+            seen = seen.substr(0, 400) + "...";
+        ASSERT_EQ(complaint, "") << "the host saw: " << seen;
+        host.idleFor(kQuietSpan); // the release, and anything after it
+        seen = host.record.text();
+        if (seen.size() > 400)
+            seen = seen.substr(0, 400) + "...";
+
+        const std::vector<std::string> lines = host.record.lines();
+        const std::vector<host_record::write> writes = host.record.writes();
+        ASSERT_GE(lines.size(), 2u) << seen;
+        EXPECT_EQ(lines.front(), "touch 1 on") << seen;
+        EXPECT_EQ(lines.back(), "touch 1 off") << seen;
+        EXPECT_EQ(lines.size(), writes.size() + 2) << "one gesture: " << seen;
+        EXPECT_EQ(afterHold.load(), atRest.load()) << "writes while the pointer rested: " << seen;
+        // Each pointer place gives at most one value, and no value comes twice in a row.
+        EXPECT_LE(static_cast<long>(writes.size()), c.steps) << seen;
+        long repeated = 0;
+        for (size_t i = 1; i < writes.size(); ++i)
+            repeated += writes[i].value == writes[i - 1].value;
+        EXPECT_EQ(repeated, 0) << "writes that repeat the one before: " << seen;
+        for (const host_record::write &w : writes)
+            EXPECT_EQ(w.port, kDrivePort) << seen;
+        std::printf("%s: %zu writes for %d pointer places, %ld while it rested %lld ms\n", c.name,
+                    writes.size(), c.steps, afterHold.load() - atRest.load(),
+                    static_cast<long long>(c.hold.count()));
+    }
+}
+
 // A click on a key writes its switch's real value (voicing 0 or 1, levelling 0 or 1) to its port.
 TEST_F(Lv2Ui, ClickingAKeyWritesItsSwitchToItsPort)
 {
