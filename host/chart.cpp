@@ -2,13 +2,13 @@
 #include "host/chart.h"
 
 #include <cairo.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 
 #include "host/host_error.h"
+#include "host/output_file.h"
 
 namespace {
 
@@ -45,16 +45,41 @@ chart::~chart()
 
 void chart::save(const std::string &path)
 {
+    writePng(surface, path);
+}
+
+namespace {
+
+struct png_sink {
+    output_file *out;
+    std::string fault; // the writer's own message, when a write failed
+};
+
+cairo_status_t toOutput(void *closure, const unsigned char *data, unsigned int length)
+{
+    png_sink *sink = static_cast<png_sink *>(closure);
+    try {
+        sink->out->write(data, length);
+        return CAIRO_STATUS_SUCCESS;
+    } catch (const host_error &e) {
+        sink->fault = e.what();
+        return CAIRO_STATUS_WRITE_ERROR;
+    }
+}
+
+} // namespace
+
+void writePng(cairo_surface_t *surface, const std::string &path)
+{
     cairo_surface_flush(surface);
-    const std::string temp = path + ".tubehost-" + std::to_string(getpid());
-    if (cairo_surface_write_to_png(surface, temp.c_str()) != CAIRO_STATUS_SUCCESS) {
-        std::remove(temp.c_str());
-        throw host_error("cannot write " + path);
-    }
-    if (std::rename(temp.c_str(), path.c_str()) != 0) {
-        std::remove(temp.c_str());
-        throw host_error("cannot write " + path + ": the finished file could not be renamed");
-    }
+    output_file out(path);
+    png_sink sink{&out, ""};
+    const cairo_status_t status = cairo_surface_write_to_png_stream(surface, toOutput, &sink);
+    if (status != CAIRO_STATUS_SUCCESS)
+        throw host_error(!sink.fault.empty()
+                             ? sink.fault
+                             : "cannot write " + path + ": " + cairo_status_to_string(status));
+    out.commit();
 }
 
 void chart::text(double x, double y, const std::string &s, double size, double align, bool bold,

@@ -8,6 +8,9 @@
 typedef struct _cairo cairo_t;
 typedef struct _cairo_surface cairo_surface_t;
 
+// A cairo image as PNG through output_file.
+void writePng(cairo_surface_t *surface, const std::string &path);
+
 struct colour {
     double r, g, b;
 };
@@ -20,7 +23,7 @@ public:
     chart(const chart &) = delete;
     chart &operator=(const chart &) = delete;
 
-    // Writes the PNG under a temporary name beside path and renames it when complete.
+    // Writes the PNG through output_file: whole or not at all.
     void save(const std::string &path);
 
     // Text at a pixel position; align 0 left, 0.5 centre, 1 right; the baseline at y.

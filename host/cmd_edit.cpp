@@ -12,6 +12,7 @@
 #include "host/edit_window.h"
 #include "host/host_error.h"
 #include "host/host_plugin.h"
+#include "host/output_file.h"
 #include "host/parameter_setup.h"
 #include "host/realtime_player.h"
 
@@ -135,6 +136,8 @@ private:
 
 int runEdit(const command_line &cl)
 {
+    if (!cl.screenshotPath.empty())
+        output_file::check(cl.screenshotPath);
     edit_log log(cl.verbose);
     int width = 0, height = 0;
     // The log hears the plug-in from before it is configured; an editor is looked for first.

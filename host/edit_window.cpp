@@ -13,6 +13,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include "host/chart.h"
 #include "host/host_error.h"
 
 namespace {
@@ -153,15 +154,11 @@ void edit_window::saveScreenshot(const std::string &path)
     XDestroyImage(image);
     cairo_surface_mark_dirty(surface);
 
-    const std::string temp = path + ".tmp" + std::to_string(getpid());
-    const cairo_status_t status = cairo_surface_write_to_png(surface, temp.c_str());
+    try {
+        writePng(surface, path);
+    } catch (...) {
+        cairo_surface_destroy(surface);
+        throw;
+    }
     cairo_surface_destroy(surface);
-    if (status != CAIRO_STATUS_SUCCESS) {
-        std::remove(temp.c_str());
-        throw host_error("cannot write " + path + ": " + cairo_status_to_string(status));
-    }
-    if (std::rename(temp.c_str(), path.c_str()) != 0) {
-        std::remove(temp.c_str());
-        throw host_error("cannot write " + path + ": the finished file could not be renamed");
-    }
 }

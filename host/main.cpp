@@ -6,16 +6,19 @@
 
 #include "host/commands.h"
 #include "host/host_error.h"
+#include "host/output_file.h"
 
 // [ui]
 int main(int argc, char **argv)
 {
+    ignoreWriteSignals();
     try {
         const command_line cl = parseCommandLine(argc, argv);
         if (cl.help) {
             std::fputs(usageText().c_str(), stdout);
             return 0;
         }
+        output_file::claimStandardOutput({cl.outPath, cl.csvPath, cl.screenshotPath});
         return cl.entry->run(cl);
     } catch (const host_error &e) {
         std::fflush(stdout);

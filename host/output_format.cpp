@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "host/host_error.h"
+#include "host/output_file.h"
 
 namespace {
 
@@ -141,7 +142,10 @@ output_format chooseOutputFormat(const std::string &path, const std::string &cho
     const size_t slash = path.rfind('/');
     const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
     const size_t dot = base.rfind('.');
-    const std::string ext = dot == std::string::npos || dot == 0 ? "" : lower(base.substr(dot + 1));
+    std::string ext = dot == std::string::npos || dot == 0 ? "" : lower(base.substr(dot + 1));
+    // A stream without a name to go by (a FIFO, /dev/null, /dev/stdout) gets WAV.
+    if (ext.empty() && output_file::isStream(path))
+        ext = "wav";
     const std::vector<container> &list = containers();
     const auto it = std::find_if(list.begin(), list.end(),
                                  [&](const container &c) { return c.extension == ext; });

@@ -11,7 +11,8 @@ struct output_format {
     bool sixteenBit;       // 16-bit PCM: dithered unless --no-dither
 };
 
-// The format for writing path. choice is "float", "pcm16", "pcm24", "same" (the input's
+// The format for writing path, by its extension (WAV for a stream without one: a FIFO, a
+// device, /dev/stdout). choice is "float", "pcm16", "pcm24", "same" (the input's
 // subtype, given as inputFormat) or empty (float where the container takes it, else the
 // container's best PCM, else its codec). Throws host_error for an extension libsndfile cannot
 // write (naming the ones it can) and for a choice the container does not take.
