@@ -1,17 +1,20 @@
-// audio_file: libsndfile reading and writing; output goes to a temporary name, renamed when done.
+// audio_file: libsndfile reading and writing, through the one output writer (output_file).
 #include "host/audio_file.h"
 
+#include <fcntl.h>
 #include <sndfile.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
 #include "host/host_error.h"
+#include "host/output_file.h"
 
 audio_reader::audio_reader(const std::string &path) : filePath(path)
 {
@@ -66,15 +69,121 @@ int audio_writer::pcmWav(int bits)
     return SF_FORMAT_WAV | (bits == 16 ? SF_FORMAT_PCM_16 : SF_FORMAT_PCM_24);
 }
 
-audio_writer::audio_writer(const std::string &path, int format, int channels, int sampleRate)
-    : finalPath(path)
-{
-    struct stat st;
-    if (path.empty() || path.back() == '/')
-        throw host_error("cannot write \"" + path + "\": not a file name");
-    if (stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
-        throw host_error("cannot write " + path + ": it is a folder");
+namespace {
 
+// What 32-bit size fields hold, less room for the header and its chunks.
+constexpr int64_t kSizeFieldLimit = 0xFFFFFFFFll - 65536;
+
+// The limit of a container with 32-bit size fields; 0 for one without.
+int64_t containerLimit(int major)
+{
+    switch (major) {
+    case SF_FORMAT_W64:
+    case SF_FORMAT_RF64:
+    case SF_FORMAT_CAF:
+    case SF_FORMAT_FLAC:
+    case SF_FORMAT_OGG:
+    case SF_FORMAT_MPEG:
+    case SF_FORMAT_RAW:
+        return 0;
+    default:
+        break;
+    }
+    // Tests show the decision on small files by a lower limit in this variable.
+    if (const char *test = std::getenv("TUBEHOST_TEST_SIZE_LIMIT"))
+        return std::strtoll(test, nullptr, 10);
+    return kSizeFieldLimit;
+}
+
+bool testLimit()
+{
+    return std::getenv("TUBEHOST_TEST_SIZE_LIMIT") != nullptr;
+}
+
+int64_t bytesPerSample(int subtype)
+{
+    switch (subtype) {
+    case SF_FORMAT_PCM_S8:
+    case SF_FORMAT_PCM_U8:
+    case SF_FORMAT_ULAW:
+    case SF_FORMAT_ALAW:
+        return 1;
+    case SF_FORMAT_PCM_24:
+        return 3;
+    case SF_FORMAT_PCM_32:
+    case SF_FORMAT_FLOAT:
+        return 4;
+    case SF_FORMAT_DOUBLE:
+        return 8;
+    default:
+        return 2; // 16-bit PCM, and more than any of the compressed subtypes takes
+    }
+}
+
+int pcmBitsOf(int subtype)
+{
+    switch (subtype) {
+    case SF_FORMAT_PCM_S8:
+    case SF_FORMAT_PCM_U8:
+        return 8;
+    case SF_FORMAT_PCM_16:
+        return 16;
+    case SF_FORMAT_PCM_24:
+        return 24;
+    case SF_FORMAT_PCM_32:
+        return 32;
+    default:
+        return 0;
+    }
+}
+
+std::string gib(int64_t bytes)
+{
+    char buf[48];
+    if (bytes >= (1ll << 30))
+        std::snprintf(buf, sizeof buf, "%.2f GiB", static_cast<double>(bytes) / (1ll << 30));
+    else
+        std::snprintf(buf, sizeof buf, "%lld bytes", static_cast<long long>(bytes));
+    return buf;
+}
+
+std::string containerName(int major)
+{
+    SF_FORMAT_INFO info{};
+    info.format = major;
+    if (sf_command(nullptr, SFC_GET_FORMAT_INFO, &info, sizeof info) == 0 && info.name) {
+        const std::string s = info.name;
+        return s.substr(0, s.find(' '));
+    }
+    return "this container";
+}
+
+} // namespace
+
+int sizedFormat(const std::string &path, int format, int channels, int64_t frames)
+{
+    const int major = format & SF_FORMAT_TYPEMASK;
+    const int64_t limit = containerLimit(major);
+    if (limit == 0)
+        return format;
+    const int64_t perFrame = bytesPerSample(format & SF_FORMAT_SUBMASK) * channels;
+    const bool unknown = frames < 0 || frames > (int64_t(1) << 50);
+    const int64_t bytes = unknown ? 0 : frames * perFrame;
+    if (major == SF_FORMAT_WAV)
+        return unknown || bytes > limit ? SF_FORMAT_RF64 | (format & SF_FORMAT_SUBMASK) : format;
+    if (!unknown && bytes > limit)
+        throw host_error("cannot write " + path + ": its " + gib(bytes) + " of audio pass the " +
+                             gib(limit) + " that " + containerName(major) +
+                             " can hold; write .wav (as RF64), .w64, .caf or .flac instead",
+                         true);
+    return format;
+}
+
+audio_writer::audio_writer(const std::string &path, int format, int channels, int sampleRate,
+                           int64_t frames)
+    : finalPath(path), channelCount(channels)
+{
+    format = sizedFormat(path, format, channels, frames);
     SF_INFO info;
     std::memset(&info, 0, sizeof info);
     info.channels = channels;
@@ -84,61 +193,131 @@ audio_writer::audio_writer(const std::string &path, int format, int channels, in
         throw host_error("cannot write " + path + " in the chosen format with " +
                          std::to_string(channels) + " channels at " + std::to_string(sampleRate) +
                          " Hz; try --format float");
+    const int major = format & SF_FORMAT_TYPEMASK;
+    byteLimit = major == SF_FORMAT_RF64 ? 0 : containerLimit(major);
+    bytesPerFrame = bytesPerSample(format & SF_FORMAT_SUBMASK) * channels;
+    pcmBits = pcmBitsOf(format & SF_FORMAT_SUBMASK);
 
-    // The temporary file lives beside the final one, so that the rename stays in one file system.
-    const size_t slash = path.rfind('/');
-    const std::string dir = slash == std::string::npos ? "" : path.substr(0, slash + 1);
-    const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
-    std::vector<char> name(dir.begin(), dir.end());
-    const std::string pattern = "." + base + ".tubehost-XXXXXX";
-    name.insert(name.end(), pattern.begin(), pattern.end());
-    name.push_back(0);
-    const int fd = mkstemp(name.data());
-    if (fd < 0)
-        throw host_error("cannot write " + path + ": " + std::strerror(errno));
-    tempPath = name.data();
-    // mkstemp makes the file private; the finished file gets the usual permissions.
-    const mode_t mask = umask(0);
-    umask(mask);
-    fchmod(fd, 0666 & ~mask);
-
-    file = sf_open_fd(fd, SFM_WRITE, &info, SF_TRUE);
-    if (!file) {
-        const std::string why = sf_strerror(nullptr);
-        close(fd);
-        std::remove(tempPath.c_str());
-        throw host_error("cannot write " + path + ": " + why);
+    out.reset(new output_file(path));
+    int fd = out->fd();
+    if (!out->seekable()) {
+        // libsndfile completes a header by seeking back to it: a FIFO or a pipe gets the file
+        // from a spool in the temporary folder, which disappears with the process.
+        const char *tmp = std::getenv("TMPDIR");
+        const std::string folder = tmp && *tmp ? tmp : "/tmp";
+        spool = open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+        if (spool < 0) {
+            std::string name = folder + "/.tubehost-spool-XXXXXX";
+            spool = mkstemp(&name[0]);
+            if (spool >= 0)
+                unlink(name.c_str());
+        }
+        if (spool < 0)
+            throw host_error("cannot write " + path + ": no room for a spool file in " + folder +
+                             " (" + std::strerror(errno) + ")");
+        fd = spool;
     }
-    sf_command(file, SFC_SET_CLIPPING, nullptr, SF_TRUE);
+    file = sf_open_fd(fd, SFM_WRITE, &info, SF_FALSE);
+    if (!file)
+        throw host_error("cannot write " + path + ": " + sf_strerror(nullptr));
+    // No time stamp in the header: the same render gives the same bytes.
+    sf_command(file, SFC_SET_ADD_PEAK_CHUNK, nullptr, SF_FALSE);
+    if (major == SF_FORMAT_RF64 && !testLimit())
+        sf_command(file, SFC_RF64_AUTO_DOWNGRADE, nullptr, SF_TRUE);
+    // Integer PCM is converted here; the codecs convert as libsndfile does, clipped.
+    if (pcmBits == 0)
+        sf_command(file, SFC_SET_CLIPPING, nullptr, SF_TRUE);
 }
 
 audio_writer::~audio_writer()
 {
     if (file)
         sf_close(file);
-    if (!committed && !tempPath.empty())
-        std::remove(tempPath.c_str());
+    if (spool >= 0)
+        close(spool);
+}
+
+void audio_writer::fault(const char *doing)
+{
+    const int e = errno;
+    std::string why = file ? sf_strerror(file) : "";
+    // libsndfile's own words for a fault of the system say little; the system's say what.
+    if (e == ENOSPC || e == EFBIG || e == EDQUOT || e == EIO || e == EPIPE)
+        why = std::strerror(e);
+    throw host_error("cannot write " + finalPath + " (" + doing + "): " + why);
 }
 
 void audio_writer::write(const float *interleaved, int64_t n)
 {
-    if (sf_writef_float(file, interleaved, n) != n)
-        throw host_error("cannot write " + finalPath + ": " + sf_strerror(file));
+    written += n * bytesPerFrame;
+    if (byteLimit > 0 && written > byteLimit)
+        throw host_error("cannot write " + finalPath + ": the audio passes the " + gib(byteLimit) +
+                         " that its container can hold; write .wav, .w64, .caf or .flac instead");
+    errno = 0;
+    if (pcmBits == 0) {
+        if (sf_writef_float(file, interleaved, n) != n)
+            fault("writing the audio");
+        return;
+    }
+    // Round to the nearest step of the output's resolution (full scale as libsndfile's own
+    // conversion: 2^(bits-1) - 1), clip, and hand libsndfile the steps at the top of an int,
+    // which it stores without further rounding.
+    const double scale = std::ldexp(1.0, pcmBits - 1) - 1.0;
+    const double lowest = -std::ldexp(1.0, pcmBits - 1);
+    const int shift = 32 - pcmBits;
+    const size_t count = static_cast<size_t>(n) * static_cast<size_t>(channelCount);
+    if (scratch.size() < count)
+        scratch.resize(count);
+    for (size_t i = 0; i < count; ++i) {
+        double v = std::nearbyint(static_cast<double>(interleaved[i]) * scale);
+        if (!(v >= lowest)) // also NaN
+            v = std::isnan(v) ? 0.0 : lowest;
+        else if (v > scale)
+            v = scale;
+        scratch[i] = static_cast<int>(static_cast<uint32_t>(static_cast<int64_t>(v)) << shift);
+    }
+    if (sf_writef_int(file, scratch.data(), n) != n)
+        fault("writing the audio");
 }
 
 void audio_writer::writePcm16(const int16_t *interleaved, int64_t n)
 {
+    written += n * bytesPerFrame;
+    if (byteLimit > 0 && written > byteLimit)
+        throw host_error("cannot write " + finalPath + ": the audio passes the " + gib(byteLimit) +
+                         " that its container can hold; write .wav, .w64, .caf or .flac instead");
+    errno = 0;
     if (sf_writef_short(file, interleaved, n) != n)
-        throw host_error("cannot write " + finalPath + ": " + sf_strerror(file));
+        fault("writing the audio");
 }
 
 void audio_writer::commit()
 {
+    errno = 0;
     const int status = sf_close(file);
     file = nullptr;
-    if (status != 0)
-        throw host_error("cannot write " + finalPath + ": " + sf_error_number(status));
-    if (std::rename(tempPath.c_str(), finalPath.c_str()) != 0)
-        throw host_error("cannot write " + finalPath + ": " + std::strerror(errno));
-    committed = true;
+    if (status != 0) {
+        const int e = errno;
+        throw host_error(
+            "cannot write " + finalPath + ": " +
+            (e == ENOSPC || e == EFBIG || e == EIO ? std::strerror(e) : sf_error_number(status)));
+    }
+    if (spool >= 0) {
+        if (lseek(spool, 0, SEEK_SET) != 0)
+            throw host_error("cannot write " + finalPath + ": " + std::strerror(errno));
+        std::vector<char> buf(1 << 16);
+        for (;;) {
+            const ssize_t got = ::read(spool, buf.data(), buf.size());
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got < 0)
+                throw host_error("cannot write " + finalPath + ": " + std::strerror(errno));
+            if (got == 0)
+                break;
+            out->write(buf.data(), static_cast<size_t>(got));
+        }
+        close(spool);
+        spool = -1;
+    }
+    out->commit();
 }

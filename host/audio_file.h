@@ -3,7 +3,9 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <vector>
 
 typedef struct sf_private_tag SNDFILE; // libsndfile's handle
 
@@ -31,29 +33,45 @@ private:
     int sfFormat = 0;
 };
 
+class output_file;
+
+// The format that path is written in when frames (negative: not known) of channels are to go
+// into it: a WAV that would pass the 4 GiB of its size fields becomes RF64; another container
+// with such a limit is refused (host_error, a usage fault) before anything is written.
+int sizedFormat(const std::string &path, int format, int channels, int64_t frames);
+
 class audio_writer {
 public:
     // libsndfile formats for the --format choices.
     static int floatWav();
     static int pcmWav(int bits);
 
-    // Creates a temporary file beside path; throws host_error when the folder cannot take it
-    // or the format cannot hold the channels and rate.
-    audio_writer(const std::string &path, int format, int channels, int sampleRate);
+    // Opens the output (see output_file); throws host_error when it cannot be written or the
+    // format cannot hold the channels and rate. frames: as for sizedFormat.
+    audio_writer(const std::string &path, int format, int channels, int sampleRate, int64_t frames);
     // Removes the temporary file unless commit() has run.
     ~audio_writer();
     audio_writer(const audio_writer &) = delete;
     audio_writer &operator=(const audio_writer &) = delete;
 
+    // Integer PCM is rounded to the nearest step and clipped at full scale.
     void write(const float *interleaved, int64_t n);
     // 16-bit samples as they are, for output that the host has dithered itself.
     void writePcm16(const int16_t *interleaved, int64_t n);
-    // Closes the file and renames it to its final name.
+    // Closes the file and gives it its final name.
     void commit();
 
 private:
+    void fault(const char *doing);
+
     std::string finalPath;
-    std::string tempPath;
+    std::unique_ptr<output_file> out;
+    int spool = -1; // a file in the temporary folder for an output that cannot seek (a FIFO)
     SNDFILE *file = nullptr;
-    bool committed = false;
+    int channelCount = 0;
+    int pcmBits = 0;       // 8, 16, 24 or 32 for integer PCM, else 0
+    int64_t byteLimit = 0; // the container's size limit; 0: none
+    int64_t bytesPerFrame = 0;
+    int64_t written = 0;
+    std::vector<int> scratch;
 };

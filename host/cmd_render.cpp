@@ -15,6 +15,7 @@
 #include "host/dither.h"
 #include "host/host_error.h"
 #include "host/host_plugin.h"
+#include "host/output_file.h"
 #include "host/output_format.h"
 #include "host/parameter_setup.h"
 
@@ -28,6 +29,29 @@ extern "C" void onInterrupt(int)
 {
     interrupted = 1;
 }
+
+// Ctrl+C, a kill and a closed terminal end the render between two blocks, through the error
+// path that removes the temporary file; the previous handlers return when it ends.
+class interruption_guard {
+public:
+    interruption_guard()
+    {
+        interrupted = 0;
+        for (int i = 0; i < 3; ++i)
+            previous[i] = std::signal(kSignals[i], onInterrupt);
+    }
+    ~interruption_guard()
+    {
+        for (int i = 0; i < 3; ++i)
+            std::signal(kSignals[i], previous[i]);
+    }
+    interruption_guard(const interruption_guard &) = delete;
+    interruption_guard &operator=(const interruption_guard &) = delete;
+
+private:
+    static constexpr int kSignals[3] = {SIGINT, SIGTERM, SIGHUP};
+    void (*previous[3])(int);
+};
 
 // Frames come from a file or from the demo signal in memory.
 class sample_source {
@@ -134,14 +158,38 @@ void refuseSameFile(const std::string &in, const std::string &out)
                          true);
 }
 
+// The channels, rate, length and format of an input (empty: the demo signal), from its header.
+struct input_shape {
+    int channels, rate, format;
+    int64_t frames;
+};
+
+input_shape shapeOf(const std::string &inPath)
+{
+    if (inPath.empty())
+        return {demo_signal::kChannels, demo_signal::kSampleRate, audio_writer::floatWav(),
+                static_cast<int64_t>(demo_signal::kSeconds * demo_signal::kSampleRate)};
+    const audio_reader r(inPath);
+    return {r.channels(), r.sampleRate(), r.format(), r.frames()};
+}
+
+// Everything that can refuse one render before a file is written: the output is the input, it
+// cannot be written, the input cannot be read, the container cannot take the format or size.
+void checkOne(const command_line &cl, const std::string &inPath, const std::string &outPath)
+{
+    refuseSameFile(inPath, outPath);
+    output_file::check(outPath);
+    const input_shape in = shapeOf(inPath);
+    const output_format format =
+        chooseOutputFormat(outPath, cl.format, in.format, in.channels, in.rate);
+    sizedFormat(outPath, format.sfFormat, in.channels, in.frames);
+}
+
 // Renders one input (empty: the demo signal) into one output file, written whole or not at all.
 void renderOne(const command_line &cl, const std::string &inPath, const std::string &outPath,
                const std::string &label, bool showTable)
 {
-    refuseSameFile(inPath, outPath);
-    struct stat st;
-    if (stat(outPath.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
-        throw host_error("cannot write " + outPath + ": it is a folder");
+    checkOne(cl, inPath, outPath);
     sample_source source(inPath);
     const int channels = source.channels();
     const int block = cl.blockSize;
@@ -159,7 +207,7 @@ void renderOne(const command_line &cl, const std::string &inPath, const std::str
     const int64_t blocks = (total + block - 1) / block;
     applyAutomation(plugin, ramps, 0, blocks);
 
-    audio_writer writer(outPath, format.sfFormat, channels, source.sampleRate());
+    audio_writer writer(outPath, format.sfFormat, channels, source.sampleRate(), source.frames());
     const bool dither = format.sixteenBit && cl.dither;
     tpdf_dither noise;
     plugin.start(channels);
@@ -183,15 +231,12 @@ void renderOne(const command_line &cl, const std::string &inPath, const std::str
     float *inputs[2] = {in[0].data(), in[1].data()};
     float *outputs[2] = {out[0].data(), out[1].data()};
 
-    interrupted = 0;
-    auto previous = std::signal(SIGINT, onInterrupt);
-    auto previousTerm = std::signal(SIGTERM, onInterrupt);
     progress_line progress(total, source.sampleRate(), label);
     int64_t done = 0;
-    try {
+    {
         for (int64_t b = 0;; ++b) {
             if (interrupted)
-                throw host_error("interrupted; no output written");
+                throw host_error("interrupted; " + outPath + " not written");
             const int64_t n = source.read(interleaved.data(), block);
             if (n == 0)
                 break;
@@ -213,13 +258,7 @@ void renderOne(const command_line &cl, const std::string &inPath, const std::str
             done += n;
             progress.update(done);
         }
-    } catch (...) {
-        std::signal(SIGINT, previous);
-        std::signal(SIGTERM, previousTerm);
-        throw;
     }
-    std::signal(SIGINT, previous);
-    std::signal(SIGTERM, previousTerm);
     plugin.stop();
     writer.commit();
     progress.finish(true);
@@ -238,34 +277,77 @@ std::string baseName(const std::string &path)
 
 int runRender(const command_line &cl)
 {
+    const interruption_guard guard;
     if (cl.outDir.empty()) {
-        renderOne(cl, cl.inPaths.empty() ? std::string() : cl.inPaths[0], cl.outPath, "", true);
+        try {
+            renderOne(cl, cl.inPaths.empty() ? std::string() : cl.inPaths[0], cl.outPath, "", true);
+        } catch (const host_error &e) {
+            if (interrupted)
+                throw host_error("interrupted; no output written");
+            throw;
+        }
         return 0;
     }
     struct stat st;
     if (stat(cl.outDir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
         throw host_error("--out-dir " + cl.outDir + " is not a folder", true);
-    // Each file is written whole or not at all; a fault in one file leaves the others to go on,
-    // a fault in the command line (or an interruption) ends the run.
     const size_t count = cl.inPaths.size();
-    size_t failed = 0;
+    std::vector<std::string> outs;
+    for (const std::string &in : cl.inPaths)
+        outs.push_back(cl.outDir + (cl.outDir.back() == '/' ? "" : "/") + baseName(in));
+
+    // Every output is checked before the first is written: a refusal of the command line
+    // (an output that is an input, a format the container does not take) writes nothing; an
+    // input that cannot be read is left out and the others go on.
+    std::vector<bool> skip(count, false);
+    size_t refused = 0, failed = 0;
     for (size_t i = 0; i < count; ++i) {
+        try {
+            checkOne(cl, cl.inPaths[i], outs[i]);
+        } catch (const host_error &e) {
+            std::fprintf(stderr, "tubehost: %s\n", e.what());
+            skip[i] = true;
+            if (e.isUsage())
+                ++refused;
+            else
+                ++failed;
+        }
+    }
+    if (refused > 0)
+        throw host_error(std::to_string(refused) + " of " + std::to_string(count) +
+                             " outputs refused; nothing was written",
+                         true);
+
+    // Each file is written whole or not at all; a fault in one file leaves the others to go on.
+    std::vector<std::string> written;
+    for (size_t i = 0; i < count && !interrupted; ++i) {
+        if (skip[i])
+            continue;
         const std::string &in = cl.inPaths[i];
-        const std::string out = cl.outDir + (cl.outDir.back() == '/' ? "" : "/") + baseName(in);
         const std::string label =
             "[" + std::to_string(i + 1) + "/" + std::to_string(count) + "] " + baseName(in) + " ";
         try {
-            renderOne(cl, in, out, label, i == 0);
+            renderOne(cl, in, outs[i], label, written.empty());
+            written.push_back(baseName(in));
         } catch (const host_error &e) {
-            if (e.isUsage() || interrupted)
-                throw;
+            if (interrupted)
+                break;
             std::fflush(stdout);
             std::fprintf(stderr, "tubehost: %s\n", e.what());
             ++failed;
         }
     }
+    std::string list;
+    for (const std::string &w : written)
+        list += (list.empty() ? "" : ", ") + w;
+    const std::string whole = written.empty()
+                                  ? "none was written"
+                                  : std::to_string(written.size()) + " of " +
+                                        std::to_string(count) + " written whole (" + list + ")";
+    if (interrupted)
+        throw host_error("interrupted; " + whole + ", the others not written");
     if (failed > 0)
         throw host_error(std::to_string(failed) + " of " + std::to_string(count) +
-                         " files not written; the others were written whole");
+                         " files not written; " + whole);
     return 0;
 }
