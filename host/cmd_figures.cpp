@@ -1,7 +1,5 @@
 // cmd_figures: "tubehost curve", "harmonics" and "aliasing": what the plug-in does to a sine,
 // measured through its ABI, drawn as PNG and printed.
-#include <unistd.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -12,6 +10,7 @@
 #include "host/commands.h"
 #include "host/host_error.h"
 #include "host/measure.h"
+#include "host/output_file.h"
 
 namespace {
 
@@ -41,18 +40,12 @@ colour familyColour(const family_member &m)
                     : colour{0.45 - 0.4 * t, 0.7 - 0.45 * t, 0.95 - 0.4 * t};
 }
 
-// Text written under a temporary name beside path, renamed when complete.
+// Text through output_file: whole or not at all.
 void writeText(const std::string &path, const std::string &text)
 {
-    const std::string temp = path + ".tubehost-" + std::to_string(getpid());
-    std::FILE *f = std::fopen(temp.c_str(), "wb");
-    if (!f)
-        throw host_error("cannot write " + path);
-    const bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-    if (std::fclose(f) != 0 || !ok || std::rename(temp.c_str(), path.c_str()) != 0) {
-        std::remove(temp.c_str());
-        throw host_error("cannot write " + path);
-    }
+    output_file out(path);
+    out.write(text.data(), text.size());
+    out.commit();
 }
 
 std::string format(const char *fmt, double a, double b = 0, double c = 0)
@@ -73,22 +66,21 @@ std::string percentText(double db)
     return db < -300 ? std::string("0 %") : format("%.4g %%", 100.0 * std::pow(10.0, db / 20.0));
 }
 
-// Checks that the PNG (and the CSV) can be created before anything is measured.
-void checkWritable(const std::string &path)
+// Checks that the PNG (and the CSV) can be written before anything is measured.
+void checkOutputs(const command_line &cl)
 {
-    const size_t slash = path.rfind('/');
-    const std::string dir = slash == std::string::npos ? "." : path.substr(0, slash + 1);
-    if (path.empty() || path.back() == '/' || access(dir.c_str(), W_OK) != 0)
-        throw host_error("cannot write " + path + ": no such folder, or not writable");
+    output_file::check(cl.outPath);
+    if (!cl.csvPath.empty()) {
+        output_file::check(cl.csvPath);
+        output_file::checkDistinct(cl.outPath, cl.csvPath);
+    }
 }
 
 } // namespace
 
 int runCurve(const command_line &cl)
 {
-    checkWritable(cl.outPath);
-    if (!cl.csvPath.empty())
-        checkWritable(cl.csvPath);
+    checkOutputs(cl);
     struct curve {
         measure::capture points;
         colour c;
@@ -229,31 +221,52 @@ int sweepLevels(const command_line &cl)
 
 int runHarmonics(const command_line &cl)
 {
-    checkWritable(cl.outPath);
-    if (!cl.csvPath.empty())
-        checkWritable(cl.csvPath);
+    checkOutputs(cl);
     if (cl.sweepLevel)
         return sweepLevels(cl);
+    // A whole number of cycles: the tone and its harmonics fall on bins and leak nowhere.
+    const int64_t frames = measure::periodicFrames(cl.freqHz, kRate);
     const measure::capture c =
-        measure::captureSine(pluginSetup(cl), cl.freqHz, std::pow(10.0, cl.levelDb / 20.0), kRate);
-    const measure::harmonics h =
-        measure::analyseHarmonics(measure::spectrum(c.out, kRate), cl.freqHz);
+        measure::captureSine(pluginSetup(cl), cl.freqHz, std::pow(10.0, cl.levelDb / 20.0), frames);
+    const measure::spectrum spectrum(c.out, kRate);
+    const measure::harmonics h = measure::analyseHarmonics(spectrum, cl.freqHz);
 
-    std::printf("harmonics of a %g Hz sine at %g dBFS through %s (%s), one second:\n", cl.freqHz,
-                cl.levelDb, pluginPath(cl).c_str(), c.label.c_str());
+    std::printf("harmonics of a %g Hz sine at %g dBFS through %s (%s), %s analysed:\n", cl.freqHz,
+                cl.levelDb, pluginPath(cl).c_str(), c.label.c_str(),
+                format("%.4g s", static_cast<double>(frames) / kRate).c_str());
     std::printf("fundamental: %s FS\n", dbText(h.fundamentalDb).c_str());
-    std::string csv = "harmonic,frequency_hz,level_db\n";
+    std::string csv = "harmonic,frequency_hz,level_db,folds_to_hz\n";
+    std::vector<std::string> warnings;
+    const double lobeHz = spectrum.binHz() * measure::spectrum::kLobe;
     for (int k = 1; k <= 10; ++k) {
-        if (k > 1)
-            std::printf("harmonic %d: %s\n", k, dbText(h.levelDb[k]).c_str());
-        csv += format("%g,%g,%.4f\n", k, k * cl.freqHz, std::max(-400.0, h.levelDb[k]));
+        if (!h.above[k]) {
+            if (k > 1)
+                std::printf("harmonic %d: %s\n", k, dbText(h.levelDb[k]).c_str());
+            csv += format("%g,%g,%.4f,\n", k, k * cl.freqHz, std::max(-400.0, h.levelDb[k]));
+            continue;
+        }
+        const double at = h.foldsToHz[k];
+        std::printf("harmonic %d: above half the rate (folds to %g Hz)\n", k, at);
+        csv += format("%g,%g,,%g\n", k, k * cl.freqHz, at);
+        if (std::fabs(at - cl.freqHz) <= lobeHz)
+            warnings.push_back(format("harmonic %g folds onto the fundamental (%g Hz): the "
+                                      "fundamental's level includes it",
+                                      k, at));
+        else if (at <= lobeHz)
+            warnings.push_back(
+                format("harmonic %g folds onto DC (%g Hz), which no figure counts", k, at));
     }
-    std::printf("THD: %s (%s), harmonics 2 to 10\n", dbText(h.thdDb).c_str(),
-                percentText(h.thdDb).c_str());
+    if (h.inBand == 0)
+        std::printf("THD: none, no harmonic from 2 to 10 lies below half the rate\n");
+    else
+        std::printf("THD: %s (%s), harmonics 2 to %d, those below half the rate\n",
+                    dbText(h.thdDb).c_str(), percentText(h.thdDb).c_str(), h.inBand + 1);
     std::printf("THD+N: %s (%s)\n", dbText(h.thdPlusNoiseDb).c_str(),
                 percentText(h.thdPlusNoiseDb).c_str());
     std::printf("not harmonic: %s (aliasing, with no oversampling, and the output's rounding)\n",
                 dbText(h.otherDb).c_str());
+    for (const std::string &w : warnings)
+        std::printf("warning: %s\n", w.c_str());
 
     constexpr double kFloor = -140;
     chart pic(760, 520);
@@ -265,12 +278,16 @@ int runHarmonics(const command_line &cl)
     for (int k = 1; k <= 10; ++k) {
         const double db = h.levelDb[k];
         area.bar(k, 0.6, db, k == 1 ? colour{0.35, 0.35, 0.4} : colour{0.85, 0.4, 0.12});
-        const std::string value = db < kFloor ? format("< %g", kFloor) : format("%.1f", db);
+        const std::string value = h.above[k]    ? std::string("folded")
+                                  : db < kFloor ? format("< %g", kFloor)
+                                                : format("%.1f", db);
         pic.text(area.px(k), area.py(std::max(kFloor, db)) - 6, value, 12, 0.5);
     }
     pic.text(100, 490,
-             "THD " + format("%.1f dB", std::max(-400.0, h.thdDb)) + " (" + percentText(h.thdDb) +
-                 ")   THD+N " + format("%.1f dB", std::max(-400.0, h.thdPlusNoiseDb)) +
+             (h.inBand == 0 ? std::string("THD none (no harmonic below half the rate)")
+                            : "THD " + format("%.1f dB", std::max(-400.0, h.thdDb)) + " (" +
+                                  percentText(h.thdDb) + ")") +
+                 "   THD+N " + format("%.1f dB", std::max(-400.0, h.thdPlusNoiseDb)) +
                  "   not harmonic " + format("%.1f dB", std::max(-400.0, h.otherDb)),
              14);
     pic.save(cl.outPath);
@@ -283,7 +300,7 @@ int runHarmonics(const command_line &cl)
 
 int runAliasing(const command_line &cl)
 {
-    checkWritable(cl.outPath);
+    checkOutputs(cl);
     const double tones[] = {5000, 10000};
     constexpr double kFloor = -160;
     constexpr double kMarkedDb = -60; // folded harmonics above this are marked

@@ -132,6 +132,23 @@ double powerDb(double ratio)
     return ratio > 1e-40 ? 10.0 * std::log10(ratio) : -400.0;
 }
 
+int64_t periodicFrames(double freq, int rate)
+{
+    int64_t best = rate;
+    double bestError = 1;
+    for (int64_t n = rate; n <= 4 * static_cast<int64_t>(rate); ++n) {
+        const double cycles = freq * static_cast<double>(n) / rate;
+        const double error = std::fabs(cycles - std::nearbyint(cycles));
+        if (error < 1e-7)
+            return n;
+        if (error < bestError) {
+            bestError = error;
+            best = n;
+        }
+    }
+    return best;
+}
+
 harmonics analyseHarmonics(const spectrum &s, double freq)
 {
     harmonics h;
@@ -139,10 +156,18 @@ harmonics analyseHarmonics(const spectrum &s, double freq)
     h.fundamentalDb = powerDb(fundamental);
     h.levelDb[0] = 0;
     h.levelDb[1] = 0;
+    h.inBand = 0;
     double sum = 0;
+    for (int k = 0; k <= 10; ++k) {
+        h.above[k] = false;
+        h.foldsToHz[k] = k * freq;
+    }
     for (int k = 2; k <= 10; ++k) {
-        const double p =
-            k * freq < s.rate() / 2.0 - s.binHz() * spectrum::kLobe ? s.component(k * freq) : 0.0;
+        const bool inBand = k * freq < s.rate() / 2.0;
+        h.above[k] = !inBand;
+        h.foldsToHz[k] = foldedHz(k * freq, s.rate());
+        const double p = inBand ? s.component(k * freq) : 0.0;
+        h.inBand += inBand ? 1 : 0;
         h.levelDb[k] = powerDb(p / fundamental);
         sum += p;
     }

@@ -52,11 +52,18 @@ private:
     double peakScale;
 };
 
+// The number of frames, from one to four seconds, that holds a whole number of cycles of freq
+// (or comes nearest to it): there a tone and its harmonics fall on bins and leak nowhere.
+int64_t periodicFrames(double freq, int rate);
+
 // The fundamental and harmonics of a sine's recording, in dB relative to the fundamental.
 struct harmonics {
     double fundamentalDb;  // the fundamental itself, in dBFS (peak)
     double levelDb[11];    // [2] to [10]: harmonic k relative to the fundamental; [1] = 0
-    double thdDb;          // harmonics 2 to 10
+    bool above[11];        // harmonic k lies at or above half the rate (its level: -400)
+    double foldsToHz[11];  // where such a harmonic lands when sampled
+    int inBand;            // how many of harmonics 2 to 10 lie below half the rate
+    double thdDb;          // the harmonics from 2 to 10 that lie below half the rate
     double thdPlusNoiseDb; // everything but DC and the fundamental
     double otherDb;        // everything but DC and the harmonics below half the rate: aliasing
 };
