@@ -24,85 +24,13 @@
 #include <vector>
 
 #include "engine/tube_engine_reference.h"
+#include "tests/host/tubehost_support.h"
 #include "tests/support/process.h"
 #include "vst2/host/plugin_file.h"
 
 namespace {
 
-const std::string kBin = plugin_file::executableDir();
-const std::string kTubehost = kBin + "tubehost";
-
-using test_support::run_result;
-using test_support::slurp;
-
-// A fresh folder, removed with everything in it at the end of the test.
-struct temp_dir : test_support::temp_dir {
-    temp_dir() : test_support::temp_dir("tubehost_test") {}
-};
-
-// Runs tubehost with the arguments, its output and errors captured.
-run_result runHost(const std::vector<std::string> &args)
-{
-    return test_support::runProgram(kTubehost, args);
-}
-
-std::string describe(const std::vector<std::string> &args)
-{
-    return test_support::commandLine("tubehost", args);
-}
-
-struct audio {
-    int channels = 0;
-    int rate = 0;
-    int format = 0;
-    std::vector<float> samples; // interleaved
-    int64_t frames() const
-    {
-        return channels ? static_cast<int64_t>(samples.size()) / channels : 0;
-    }
-    float at(int64_t frame, int channel) const { return samples[frame * channels + channel]; }
-};
-
-audio readAudio(const std::string &path)
-{
-    SF_INFO info{};
-    SNDFILE *f = sf_open(path.c_str(), SFM_READ, &info);
-    audio a;
-    if (!f)
-        return a;
-    a.channels = info.channels;
-    a.rate = info.samplerate;
-    a.format = info.format;
-    a.samples.resize(static_cast<size_t>(info.frames) * info.channels);
-    sf_readf_float(f, a.samples.data(), info.frames);
-    sf_close(f);
-    return a;
-}
-
-void writeAudio(const std::string &path, int channels, int rate, int format,
-                const std::vector<float> &interleaved)
-{
-    SF_INFO info{};
-    info.channels = channels;
-    info.samplerate = rate;
-    info.format = format;
-    SNDFILE *f = sf_open(path.c_str(), SFM_WRITE, &info);
-    ASSERT_NE(f, nullptr) << sf_strerror(nullptr);
-    sf_writef_float(f, interleaved.data(), static_cast<sf_count_t>(interleaved.size()) / channels);
-    sf_close(f);
-}
-
-// A sine of the given length, the same on every channel.
-std::vector<float> sine(int channels, int rate, double seconds, double freq, double amp)
-{
-    const int64_t frames = static_cast<int64_t>(seconds * rate);
-    std::vector<float> s(static_cast<size_t>(frames) * channels);
-    for (int64_t i = 0; i < frames; ++i)
-        for (int c = 0; c < channels; ++c)
-            s[i * channels + c] =
-                static_cast<float>(amp * std::sin(2 * 3.14159265358979 * freq * i / rate));
-    return s;
-}
+using namespace tubehost_support;
 
 // The distance of two floats in units in the last place.
 int64_t ulpDistance(float a, float b)
@@ -812,6 +740,63 @@ TEST(TubehostHarmonics, SweepDrawsThdAgainstLevelForSixSettings)
     for (int k = 2; k <= 10; ++k)
         sum += p[k];
     EXPECT_NEAR(thd["C, drive 6.0 dB"][-10], 10 * std::log10(sum / p[1]), 0.05);
+}
+
+TEST(TubehostHarmonics, ToneBetweenBinsLeaksNothingAndFoldedHarmonicsAreNamed)
+{
+    temp_dir dir;
+    struct tone_case {
+        std::string freq;
+        std::vector<std::string> settings;
+        int firstFolded;                   // the lowest harmonic above half the rate; 11: none
+        std::vector<std::string> mentions; // in the printout
+        bool straight;                     // drive 0: only rounding is left
+    };
+    const tone_case cases[] = {
+        // Not a whole number of cycles in a second: a straight shaper still shows only rounding.
+        {"1000.5", {}, 11, {}, true},
+        {"1234.25", {}, 11, {}, true},
+        {"5000.1", {}, 5, {"harmonics 2 to 4, those below half the rate"}, true},
+        {"20000",
+         {"--set", "Drive gain=12", "--set", "3=1n"},
+         2,
+         {"harmonic 2: above half the rate (folds to 4100 Hz)",
+          "THD: none, no harmonic from 2 to 10 lies below half the rate"},
+         false},
+        {"14700",
+         {},
+         2,
+         {"harmonic 2: above half the rate (folds to 14700 Hz)",
+          "warning: harmonic 2 folds onto the fundamental", "warning: harmonic 3 folds onto DC"},
+         false},
+    };
+    for (const tone_case &tc : cases) {
+        std::vector<std::string> args = {"harmonics",   "--freq", tc.freq,      "--out",
+                                         dir / "h.png", "--csv",  dir / "h.csv"};
+        args.insert(args.end(), tc.settings.begin(), tc.settings.end());
+        SCOPED_TRACE(describe(args));
+        const run_result r = runHost(args);
+        ASSERT_EQ(r.status, 0) << r.err;
+        for (const std::string &m : tc.mentions)
+            EXPECT_NE(r.out.find(m), std::string::npos) << m << "\n" << r.out;
+        if (tc.straight) {
+            EXPECT_LT(printedDb(r.out, "not harmonic"), -140) << r.out;
+            EXPECT_LT(printedDb(r.out, "THD"), -140) << r.out;
+        }
+        // The CSV leaves the level of a folded harmonic empty and says where it lands.
+        std::istringstream csv(slurp(dir / "h.csv"));
+        std::string line;
+        std::getline(csv, line);
+        EXPECT_EQ(line, "harmonic,frequency_hz,level_db,folds_to_hz");
+        int k = 0;
+        while (std::getline(csv, line)) {
+            ++k;
+            EXPECT_EQ(line.find("-400"), std::string::npos) << line;
+            const bool folded = line.find(",,") != std::string::npos;
+            EXPECT_EQ(folded, k >= tc.firstFolded) << line;
+        }
+        EXPECT_EQ(k, 10);
+    }
 }
 
 TEST(TubehostAliasing, LevelIsThatOfTheHarmonicsAboveHalfTheRate)
