@@ -46,6 +46,24 @@ constexpr const char *kLv2UiUri = "urn:orvelle:tube:ui";
 // parameter ids (the table's indices) with it.
 constexpr const char *kClapId = "org.orvelle.tube";
 
+// The VST 3 class ID, by the published rule for a VST 3 plug-in that replaces a VST 2 one: the
+// bytes "VST", the VST 2 unique ID (most significant byte first) and the first nine characters
+// of the name in lower case (NULs past its end), in the order of the ID's text form. A host that
+// has both builds offers the VST 3 one in the VST 2 one's place. Kept forever, as the unique ID.
+constexpr char vst3ClassIdByte(int32_t i)
+{
+    if (i < 3)
+        return "VST"[i];
+    if (i < 7)
+        return kUniqueIdText[i - 3];
+    const int32_t at = i - 7;
+    int32_t length = 0;
+    while (kName[length] != '\0')
+        ++length;
+    const char c = at < length ? kName[at] : '\0';
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
 // The editor window's size in pixels.
 constexpr int32_t kEditorWidth = 490;
 constexpr int32_t kEditorHeight = 450;

@@ -1,0 +1,369 @@
+// The VST 3 plug-in's editor and its IPlugView: the window inside the host's, its idle on the
+// host's run loop (Linux) or a window timer (Windows), and the edits handed to the host.
+#include "vst3/vst3_editor.h"
+
+#include <atomic>
+#include <cstring>
+#include <new>
+
+#include "core/plugin_info.h"
+#include "toolkit/cframe.h"
+#include "vst3/vst3_plugin.h"
+
+#if defined(_WIN32)
+#include <windows.h>
+
+#include "toolkit/platform/win32/win32_gdi_window.h"
+#endif
+
+namespace vst3_tube {
+
+namespace {
+
+// The editor's idle period: its meters run at 60 ms, its drawing a little faster.
+constexpr uint32_t kIdlePeriodMs = 20;
+
+#if defined(_WIN32)
+const char *const kPlatform = V3_VIEW_PLATFORM_TYPE_HWND;
+
+// [ui] The window timer of an open editor: its id is the editor.
+void CALLBACK windowTimer(HWND, UINT, UINT_PTR id, DWORD)
+{
+    reinterpret_cast<vst3_editor *>(id)->idle();
+}
+#else
+const char *const kPlatform = V3_VIEW_PLATFORM_TYPE_X11;
+#endif
+
+bool supported(const char *type)
+{
+    return type && std::strcmp(type, kPlatform) == 0;
+}
+
+} // namespace
+
+// The host's view of the editor: an IPlugView, and the ITimerHandler the run loop calls. It
+// holds a reference to the plug-in, so the editor it shows lives as long as it does.
+class plug_view {
+public:
+    explicit plug_view(vst3_editor &editor) : editor(editor) { editor.owner().ref(); }
+    ~plug_view()
+    {
+        editor.close();
+        editor.viewGone();
+        editor.owner().unref();
+    }
+    plug_view(const plug_view &) = delete;
+    plug_view &operator=(const plug_view &) = delete;
+
+    v3_plugin_view **host() { return reinterpret_cast<v3_plugin_view **>(&viewSlot); }
+    void *timer() { return &timerSlot; }
+
+    // [any]
+    v3_result query(const v3_tuid iid, void **obj)
+    {
+        if (!obj)
+            return V3_INVALID_ARG;
+        void *found = nullptr;
+        if (sameId(iid, v3_funknown_iid) || sameId(iid, v3_plugin_view_iid))
+            found = &viewSlot;
+        else if (sameId(iid, v3_timer_handler_iid))
+            found = &timerSlot;
+        *obj = found;
+        if (!found)
+            return V3_NO_INTERFACE;
+        ref();
+        return V3_OK;
+    }
+    uint32_t ref() { return references.fetch_add(1, std::memory_order_relaxed) + 1; }
+    uint32_t unref()
+    {
+        const uint32_t left = references.fetch_sub(1, std::memory_order_acq_rel) - 1;
+        if (left == 0)
+            delete this;
+        return left;
+    }
+
+    // [ui] The window goes into the host's; the timer starts.
+    v3_result attached(void *parent, const char *type)
+    {
+        if (!parent || !supported(type) || open)
+            return V3_FALSE;
+        v3_run_loop **loop = nullptr;
+#if !defined(_WIN32)
+        // The run loop comes with the frame (or the host's context): without one there is no
+        // idle, and no window.
+        if (frame)
+            v3_cpp_obj_query_interface(frame, v3_run_loop_iid, &loop);
+        if (!loop && editor.owner().hostContext())
+            v3_cpp_obj_query_interface(editor.owner().hostContext(), v3_run_loop_iid, &loop);
+        if (!loop)
+            return V3_FALSE;
+#endif
+        open = editor.open(parent, loop, timer());
+        if (loop)
+            v3_cpp_obj_unref(loop); // the editor holds its own reference while open
+        return open ? V3_OK : V3_FALSE;
+    }
+
+    // [ui] The timer stops and the window goes, also in the middle of a gesture.
+    v3_result removed()
+    {
+        editor.close();
+        open = false;
+        return V3_OK;
+    }
+
+    v3_result size(v3_view_rect *rect)
+    {
+        if (!rect)
+            return V3_INVALID_ARG;
+        rect->left = rect->top = 0;
+        rect->right = plugin_info::kEditorWidth;
+        rect->bottom = plugin_info::kEditorHeight;
+        return V3_OK;
+    }
+
+    v3_result setFrame(v3_plugin_frame **hostFrame)
+    {
+        frame = hostFrame;
+        return V3_OK;
+    }
+
+    vst3_editor &editor;
+
+private:
+    interface_slot<plug_view> viewSlot{nullptr, this};
+    interface_slot<plug_view> timerSlot{nullptr, this};
+    std::atomic<uint32_t> references{1};
+    v3_plugin_frame **frame = nullptr;
+    bool open = false;
+
+public:
+    // The tables, set by the functions below.
+    void setTables(const void *viewTable, const void *timerTable)
+    {
+        viewSlot.functions = viewTable;
+        timerSlot.functions = timerTable;
+    }
+};
+
+namespace {
+
+plug_view *viewOf(void *self)
+{
+    return ownerOf<plug_view>(self);
+}
+
+// ---- FUnknown [any] ----
+
+v3_result V3_API viewQuery(void *s, const v3_tuid iid, void **obj)
+{
+    return viewOf(s)->query(iid, obj);
+}
+
+uint32_t V3_API viewRef(void *s)
+{
+    return viewOf(s)->ref();
+}
+
+uint32_t V3_API viewUnref(void *s)
+{
+    return viewOf(s)->unref();
+}
+
+// ---- IPlugView [ui] ----
+
+v3_result V3_API platformSupported(void *, const char *type)
+{
+    return supported(type) ? V3_OK : V3_FALSE;
+}
+
+v3_result V3_API viewAttached(void *s, void *parent, const char *type)
+{
+    return viewOf(s)->attached(parent, type);
+}
+
+v3_result V3_API viewRemoved(void *s)
+{
+    return viewOf(s)->removed();
+}
+
+v3_result V3_API viewWheel(void *, float)
+{
+    return V3_FALSE;
+}
+
+v3_result V3_API viewKey(void *, int16_t, int16_t, int16_t)
+{
+    return V3_FALSE;
+}
+
+v3_result V3_API viewSize(void *s, v3_view_rect *rect)
+{
+    return viewOf(s)->size(rect);
+}
+
+// The one size is the only size; the host is answered, never asked.
+v3_result V3_API viewOnSize(void *, v3_view_rect *rect)
+{
+    return rect ? V3_OK : V3_INVALID_ARG;
+}
+
+v3_result V3_API viewFocus(void *, v3_bool)
+{
+    return V3_OK;
+}
+
+v3_result V3_API viewSetFrame(void *s, v3_plugin_frame **frame)
+{
+    return viewOf(s)->setFrame(frame);
+}
+
+v3_result V3_API viewCanResize(void *)
+{
+    return V3_FALSE;
+}
+
+v3_result V3_API viewConstrain(void *s, v3_view_rect *rect)
+{
+    return viewOf(s)->size(rect);
+}
+
+const v3_plugin_view_cpp kView = {
+    {viewQuery, viewRef, viewUnref},
+    {platformSupported, viewAttached, viewRemoved, viewWheel, viewKey, viewKey, viewSize,
+     viewOnSize, viewFocus, viewSetFrame, viewCanResize, viewConstrain},
+};
+
+// ---- ITimerHandler [ui] ----
+
+void V3_API onTimer(void *s)
+{
+    viewOf(s)->editor.idle();
+}
+
+const v3_timer_handler_cpp kTimer = {
+    {viewQuery, viewRef, viewUnref},
+    {onTimer},
+};
+
+} // namespace
+
+vst3_editor::vst3_editor(plugin &owner) : effectOwner(owner), editor(this) {}
+
+vst3_editor::~vst3_editor()
+{
+    close();
+}
+
+void *vst3_editor::createView(const char *name)
+{
+    if (view || !name || std::strcmp(name, "editor") != 0)
+        return nullptr;
+    try {
+        view = new plug_view(*this);
+    } catch (...) {
+        return nullptr;
+    }
+    view->setTables(&kView, &kTimer);
+    return view->host();
+}
+
+bool vst3_editor::open(void *parent, v3_run_loop **loop, void *timer)
+{
+    if (editor.isOpened() || !editor.open(parent))
+        return false;
+#if defined(_WIN32)
+    (void)loop;
+    (void)timer;
+    timerWindow = VSTGUI::win32::windowHandle(editor.getFrame()->getPlatformWindow());
+    if (!timerWindow || !SetTimer(static_cast<HWND>(timerWindow), reinterpret_cast<UINT_PTR>(this),
+                                  kIdlePeriodMs, windowTimer)) {
+        timerWindow = nullptr;
+        editor.close();
+        return false;
+    }
+#else
+    auto *handler = static_cast<v3_timer_handler **>(timer);
+    if (v3_cpp_obj(loop)->register_timer(loop, handler, kIdlePeriodMs) != V3_OK) {
+        editor.close();
+        return false;
+    }
+    v3_cpp_obj_ref(loop);
+    runLoop = loop;
+    timerHandler = timer;
+#endif
+    return true;
+}
+
+void vst3_editor::close()
+{
+#if defined(_WIN32)
+    if (timerWindow)
+        KillTimer(static_cast<HWND>(timerWindow), reinterpret_cast<UINT_PTR>(this));
+    timerWindow = nullptr;
+#else
+    if (runLoop) {
+        v3_cpp_obj(runLoop)->unregister_timer(runLoop,
+                                              static_cast<v3_timer_handler **>(timerHandler));
+        v3_cpp_obj_unref(runLoop);
+    }
+    runLoop = nullptr;
+    timerHandler = nullptr;
+#endif
+    if (editor.isOpened())
+        editor.close();
+}
+
+void vst3_editor::idle()
+{
+    if (editor.isOpened())
+        editor.idle();
+}
+
+// ---- editor_effect ----
+
+float vst3_editor::getParameter(int32_t index)
+{
+    return effectOwner.effect().normalized(index);
+}
+
+void vst3_editor::setParameterAutomated(int32_t index, float value)
+{
+    effectOwner.effect().setNormalized(index, value); // the views follow through the model's hook
+    if (v3_component_handler **h = effectOwner.handler(); h && validParameter(index))
+        v3_cpp_obj(h)->perform_edit(h, static_cast<v3_param_id>(index),
+                                    effectOwner.effect().normalized(index));
+}
+
+bool vst3_editor::beginEdit(int32_t index)
+{
+    if (v3_component_handler **h = effectOwner.handler(); h && validParameter(index))
+        return v3_cpp_obj(h)->begin_edit(h, static_cast<v3_param_id>(index)) == V3_OK;
+    return false;
+}
+
+bool vst3_editor::endEdit(int32_t index)
+{
+    if (v3_component_handler **h = effectOwner.handler(); h && validParameter(index))
+        return v3_cpp_obj(h)->end_edit(h, static_cast<v3_param_id>(index)) == V3_OK;
+    return false;
+}
+
+void vst3_editor::getParameterDisplay(int32_t index, char *text)
+{
+    effectOwner.effect().display(index, text);
+}
+
+void vst3_editor::readPeaks(double &inPeak, double &outPeak)
+{
+    effectOwner.effect().readPeaks(inPeak, outPeak);
+}
+
+void vst3_editor::setClipIndicator(bool on)
+{
+    effectOwner.effect().clipIndicator.store(on, std::memory_order_relaxed);
+}
+
+} // namespace vst3_tube

@@ -1,0 +1,63 @@
+// The VST 3 plug-in's editor: app_editor (on the neutral gui_editor) beside the plug-in's model,
+// shown through an IPlugView in the host's window (X11EmbedWindowID on Linux, HWND on Windows)
+// at the fixed size of the identity header; idled by the host's IRunLoop timer on Linux and by
+// a window timer on Windows, never by a thread of its own. The editor's gestures and changes
+// reach the host's IComponentHandler as begin, perform and end edits.
+#pragma once
+
+#include <cstdint>
+
+#include "core/editor_effect.h"
+#include "editor/app_editor.h"
+#include "vst3/vst3_interface.h"
+
+namespace vst3_tube {
+
+class plugin;
+class plug_view;
+
+class vst3_editor : public editor_effect {
+public:
+    // [ui] Closed, with no view; the plug-in must outlive it.
+    explicit vst3_editor(plugin &owner);
+    ~vst3_editor() override;
+    vst3_editor(const vst3_editor &) = delete;
+    vst3_editor &operator=(const vst3_editor &) = delete;
+
+    // [any] The model reports a change: the views follow (at the next idle from another
+    // thread).
+    void parameterChanged(int32_t index, float value) { editor.setParameter(index, value); }
+
+    // [ui] A new view with one reference for the host ("editor" only, one at a time), or
+    // nullptr.
+    void *createView(const char *name);
+
+    // ---- editor_effect ----
+    float getParameter(int32_t index) override;                      // [ui]
+    void setParameterAutomated(int32_t index, float value) override; // [ui]
+    bool beginEdit(int32_t index) override;                          // [ui]
+    bool endEdit(int32_t index) override;                            // [ui]
+    void getParameterDisplay(int32_t index, char *text) override;    // [ui]
+    void readPeaks(double &inPeak, double &outPeak) override;        // [ui]
+    void setClipIndicator(bool on) override;                         // [ui]
+
+    // ---- What the view does with the window [ui] ----
+    bool open(void *parent, v3_run_loop **loop, void *timer);
+    void close();
+    void idle();
+    plugin &owner() { return effectOwner; }
+    // The view goes away: a later createView makes another.
+    void viewGone() { view = nullptr; }
+
+private:
+    plugin &effectOwner;
+    app_editor editor;
+    plug_view *view = nullptr;
+    // Linux: the host's run loop and the timer handler registered with it.
+    v3_run_loop **runLoop = nullptr;
+    void *timerHandler = nullptr;
+    // Windows: the window the timer runs on.
+    void *timerWindow = nullptr;
+};
+
+} // namespace vst3_tube

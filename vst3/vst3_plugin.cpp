@@ -1,0 +1,687 @@
+// The VST 3 plug-in object: one tube_model behind the component, processor and controller
+// interfaces; parameters by the table (id = index, normalized values as the model keeps them),
+// changes applied at their sample offsets, the bank as the state, stereo or mono buses.
+#include "vst3/vst3_plugin.h"
+
+#include <cmath>
+#include <cstring>
+#include <new>
+
+#include "core/parameters.h"
+#include "vst3/vst3_editor.h"
+#include "vst3/vst3_state.h"
+
+namespace vst3_tube {
+
+namespace {
+
+constexpr v3_speaker_arrangement kStereo = V3_SPEAKER_L | V3_SPEAKER_R;
+constexpr v3_speaker_arrangement kMono = V3_SPEAKER_M;
+
+// The changes of one block: at most this many queues are followed at their offsets; the points
+// of any further queue are applied where the block starts.
+constexpr int32_t kMaxQueues = 64;
+
+plugin *self(void *slot)
+{
+    return ownerOf<plugin>(slot);
+}
+
+bool isParameter(v3_param_id id)
+{
+    return id < static_cast<v3_param_id>(kNumParams);
+}
+
+// [any] A host's normalized value, brought into 0 to 1; NaN is no value.
+bool hostValue(double value, float &n)
+{
+    if (std::isnan(value))
+        return false;
+    n = static_cast<float>(value < 0.0 ? 0.0 : value > 1.0 ? 1.0 : value);
+    return true;
+}
+
+int32_t channelsOf(v3_speaker_arrangement arrangement)
+{
+    return arrangement == kStereo ? 2 : arrangement == kMono ? 1 : 0;
+}
+
+// ---- FUnknown, shared by the three interfaces [any] ----
+
+v3_result V3_API queryInterface(void *s, const v3_tuid iid, void **obj)
+{
+    return self(s)->query(iid, obj);
+}
+
+uint32_t V3_API addRef(void *s)
+{
+    return self(s)->ref();
+}
+
+uint32_t V3_API release(void *s)
+{
+    return self(s)->unref();
+}
+
+// ---- IPluginBase [ui] ----
+
+v3_result V3_API initialize(void *s, v3_funknown **context)
+{
+    return self(s)->initialize(context);
+}
+
+v3_result V3_API terminate(void *s)
+{
+    return self(s)->terminate();
+}
+
+// ---- IComponent [ui] ----
+
+// A single component: no controller class of its own.
+v3_result V3_API controllerClassId(void *, v3_tuid)
+{
+    return V3_FALSE;
+}
+
+v3_result V3_API setIoMode(void *, int32_t)
+{
+    return V3_OK;
+}
+
+int32_t V3_API busCount(void *, int32_t type, int32_t)
+{
+    return type == V3_AUDIO ? 1 : 0;
+}
+
+v3_result V3_API busInfo(void *s, int32_t type, int32_t direction, int32_t index, v3_bus_info *info)
+{
+    return self(s)->busInfo(type, direction, index, info);
+}
+
+v3_result V3_API routingInfo(void *, v3_routing_info *, v3_routing_info *)
+{
+    return V3_FALSE;
+}
+
+// The one bus each way is always in use.
+v3_result V3_API activateBus(void *, int32_t type, int32_t, int32_t index, v3_bool)
+{
+    return type == V3_AUDIO && index == 0 ? V3_OK : V3_INVALID_ARG;
+}
+
+v3_result V3_API setActive(void *s, v3_bool state)
+{
+    return self(s)->setActive(state != 0);
+}
+
+v3_result V3_API setComponentState(void *s, v3_bstream **stream)
+{
+    return self(s)->setState(stream);
+}
+
+v3_result V3_API getComponentState(void *s, v3_bstream **stream)
+{
+    return self(s)->getState(stream);
+}
+
+const v3_component_cpp kComponent = {
+    {queryInterface, addRef, release},
+    {initialize, terminate},
+    {controllerClassId, setIoMode, busCount, busInfo, routingInfo, activateBus, setActive,
+     setComponentState, getComponentState},
+};
+
+// ---- IAudioProcessor ----
+
+// [ui]
+v3_result V3_API setBusArrangements(void *s, v3_speaker_arrangement *in, int32_t inCount,
+                                    v3_speaker_arrangement *out, int32_t outCount)
+{
+    return self(s)->setBusArrangements(in, inCount, out, outCount);
+}
+
+// [ui]
+v3_result V3_API busArrangement(void *s, int32_t direction, int32_t index,
+                                v3_speaker_arrangement *arrangement)
+{
+    return self(s)->busArrangement(direction, index, arrangement);
+}
+
+// [ui] 32-bit float only.
+v3_result V3_API canProcessSampleSize(void *, int32_t size)
+{
+    return size == V3_SAMPLE_32 ? V3_OK : V3_FALSE;
+}
+
+// [ui]
+uint32_t V3_API latencySamples(void *)
+{
+    return 0;
+}
+
+// [ui]
+v3_result V3_API setupProcessing(void *s, v3_process_setup *setup)
+{
+    return self(s)->setupProcessing(setup);
+}
+
+// [any] Nothing starts or stops: the model is ready whenever the component is active.
+v3_result V3_API setProcessing(void *, v3_bool)
+{
+    return V3_OK;
+}
+
+// [audio]
+v3_result V3_API process(void *s, v3_process_data *data)
+{
+    return self(s)->process(data);
+}
+
+// [ui] The DC blocker's settling is no tail a host must play out.
+uint32_t V3_API tailSamples(void *)
+{
+    return 0;
+}
+
+const v3_audio_processor_cpp kProcessor = {
+    {queryInterface, addRef, release},
+    {setBusArrangements, busArrangement, canProcessSampleSize, latencySamples, setupProcessing,
+     setProcessing, process, tailSamples},
+};
+
+// ---- IEditController ----
+
+// [ui] The component's state, which is this object's own: taken again (the same bank).
+v3_result V3_API setControllerComponentState(void *s, v3_bstream **stream)
+{
+    return self(s)->setState(stream);
+}
+
+// [ui] The controller keeps nothing of its own beside the component's state.
+v3_result V3_API setControllerState(void *, v3_bstream **)
+{
+    return V3_OK;
+}
+
+v3_result V3_API getControllerState(void *, v3_bstream **)
+{
+    return V3_OK;
+}
+
+// [ui]
+int32_t V3_API parameterCount(void *)
+{
+    return kNumParams;
+}
+
+// [ui]
+v3_result V3_API parameterInfo(void *s, int32_t index, v3_param_info *info)
+{
+    return self(s)->parameterInfo(index, info);
+}
+
+// [ui]
+v3_result V3_API valueToText(void *s, v3_param_id id, double normalized, v3_str_128 text)
+{
+    return self(s)->valueToText(id, normalized, text);
+}
+
+// [ui]
+v3_result V3_API textToValue(void *s, v3_param_id id, int16_t *text, double *normalized)
+{
+    return self(s)->textToValue(id, text, normalized);
+}
+
+// [any] The real value (dB, or the switch's position) of a normalized one.
+double V3_API normalizedToPlain(void *, v3_param_id id, double normalized)
+{
+    float n = 0.f;
+    if (!isParameter(id) || !hostValue(normalized, n))
+        return 0.0;
+    return normalizedToReal(static_cast<int32_t>(id), n);
+}
+
+// [any] The normalized value of a real one, brought into the range.
+double V3_API plainToNormalized(void *, v3_param_id id, double plain)
+{
+    if (!isParameter(id) || std::isnan(plain))
+        return 0.0;
+    const int32_t index = static_cast<int32_t>(id);
+    const double low = realLowerBound(index), high = realUpperBound(index);
+    const double real = plain < low ? low : plain > high ? high : plain;
+    return realToNormalized(index, static_cast<float>(real));
+}
+
+// [any]
+double V3_API getNormalized(void *s, v3_param_id id)
+{
+    return self(s)->normalized(id);
+}
+
+// [ui]
+v3_result V3_API setNormalized(void *s, v3_param_id id, double value)
+{
+    return self(s)->setNormalized(id, value);
+}
+
+// [ui]
+v3_result V3_API setHandler(void *s, v3_component_handler **handler)
+{
+    return self(s)->setHandler(handler);
+}
+
+// [ui]
+v3_plugin_view **V3_API createView(void *s, const char *name)
+{
+    return static_cast<v3_plugin_view **>(self(s)->createView(name));
+}
+
+const v3_edit_controller_cpp kController = {
+    {queryInterface, addRef, release},
+    {initialize, terminate},
+    {setControllerComponentState, setControllerState, getControllerState, parameterCount,
+     parameterInfo, valueToText, textToValue, normalizedToPlain, plainToNormalized, getNormalized,
+     setNormalized, setHandler, createView},
+};
+
+} // namespace
+
+void vst3_model::parameterChanged(int32_t index, float value)
+{
+    if (vst3_editor *e = editor.load(std::memory_order_relaxed))
+        e->parameterChanged(index, value);
+}
+
+plugin::plugin()
+    : componentSlot{&kComponent, this}, processorSlot{&kProcessor, this}, controllerSlot{
+                                                                              &kController, this}
+{
+    model.setStereoIO(true, true);
+    gui = new vst3_editor(*this);
+    model.editor = gui;
+}
+
+plugin::~plugin()
+{
+    model.editor = nullptr; // the editor goes first
+    delete gui;
+    setHandler(nullptr);
+    if (context)
+        v3_cpp_obj_unref(context);
+}
+
+void *plugin::create(const v3_tuid iid, v3_result *result)
+{
+    plugin *p = nullptr;
+    try {
+        p = new plugin();
+    } catch (...) {
+        *result = V3_NOMEM; // an allocation failed; the host is told there is no instance
+        return nullptr;
+    }
+    void *obj = nullptr;
+    *result = p->query(iid, &obj);
+    p->unref(); // the query's reference is the host's
+    return obj;
+}
+
+v3_result plugin::query(const v3_tuid iid, void **obj)
+{
+    if (!obj)
+        return V3_INVALID_ARG;
+    void *found = nullptr;
+    if (sameId(iid, v3_funknown_iid) || sameId(iid, v3_plugin_base_iid) ||
+        sameId(iid, v3_component_iid))
+        found = &componentSlot;
+    else if (sameId(iid, v3_audio_processor_iid))
+        found = &processorSlot;
+    else if (sameId(iid, v3_edit_controller_iid))
+        found = &controllerSlot;
+    *obj = found;
+    if (!found)
+        return V3_NO_INTERFACE;
+    ref();
+    return V3_OK;
+}
+
+uint32_t plugin::ref()
+{
+    return references.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
+uint32_t plugin::unref()
+{
+    const uint32_t left = references.fetch_sub(1, std::memory_order_acq_rel) - 1;
+    if (left == 0)
+        delete this;
+    return left;
+}
+
+v3_funknown **plugin::hostContext() const
+{
+    return context ? context : factoryHostContext();
+}
+
+// Hosts that know the object is both component and controller initialize it once; others
+// initialize it through each interface. Each initialize is matched by a terminate; the host's
+// context is held from the first to the last.
+v3_result plugin::initialize(v3_funknown **hostContext)
+{
+    if (initializations++ == 0 && hostContext) {
+        context = hostContext;
+        v3_cpp_obj_ref(context);
+    }
+    return V3_OK;
+}
+
+v3_result plugin::terminate()
+{
+    if (initializations > 0 && --initializations == 0 && context) {
+        v3_cpp_obj_unref(context);
+        context = nullptr;
+    }
+    return V3_OK;
+}
+
+// One bus each way, stereo or mono on either side (mono as the VST 2 build's mono path: the
+// engine leaves the second channel alone). Not while processing, and nothing else.
+v3_result plugin::setBusArrangements(const v3_speaker_arrangement *in, int32_t inCount,
+                                     const v3_speaker_arrangement *out, int32_t outCount)
+{
+    if (active || inCount != 1 || outCount != 1 || !in || !out || !channelsOf(in[0]) ||
+        !channelsOf(out[0]))
+        return V3_FALSE;
+    inputChannels = channelsOf(in[0]);
+    outputChannels = channelsOf(out[0]);
+    model.setStereoIO(inputChannels == 2, outputChannels == 2);
+    return V3_OK;
+}
+
+v3_result plugin::busArrangement(int32_t direction, int32_t index,
+                                 v3_speaker_arrangement *arrangement)
+{
+    if (index != 0 || !arrangement || (direction != V3_INPUT && direction != V3_OUTPUT))
+        return V3_INVALID_ARG;
+    const int32_t channels = direction == V3_INPUT ? inputChannels : outputChannels;
+    *arrangement = channels == 2 ? kStereo : kMono;
+    return V3_OK;
+}
+
+v3_result plugin::busInfo(int32_t type, int32_t direction, int32_t index, v3_bus_info *info)
+{
+    if (type != V3_AUDIO || index != 0 || !info ||
+        (direction != V3_INPUT && direction != V3_OUTPUT))
+        return V3_INVALID_ARG;
+    std::memset(info, 0, sizeof *info);
+    info->media_type = V3_AUDIO;
+    info->direction = direction;
+    info->channel_count = direction == V3_INPUT ? inputChannels : outputChannels;
+    copyText(info->bus_name, 128, direction == V3_INPUT ? "Input" : "Output");
+    info->bus_type = V3_MAIN;
+    info->flags = V3_DEFAULT_ACTIVE;
+    return V3_OK;
+}
+
+// The rate reaches the engine now if processing is off, else when it is next switched on. A
+// rate that is not a finite number above 0 is refused and changes nothing.
+v3_result plugin::setupProcessing(const v3_process_setup *setup)
+{
+    if (!setup || !std::isfinite(setup->sample_rate) || setup->sample_rate <= 0 ||
+        setup->sample_rate >= 1e9)
+        return V3_INVALID_ARG;
+    if (setup->symbolic_sample_size != V3_SAMPLE_32)
+        return V3_FALSE;
+    rate = setup->sample_rate;
+    if (!active)
+        model.setSampleRate(static_cast<float>(rate));
+    return V3_OK;
+}
+
+v3_result plugin::setActive(bool on)
+{
+    if (on && !active)
+        model.setSampleRate(static_cast<float>(rate));
+    active = on;
+    return V3_OK;
+}
+
+void plugin::run(v3_param_changes **changes, float *const *in, float *const *out, int32_t frames)
+{
+    v3_param_value_queue **queues[kMaxQueues];
+    int32_t points[kMaxQueues];
+    int32_t next[kMaxQueues];
+    v3_param_id ids[kMaxQueues];
+    int32_t count = 0;
+    auto apply = [this](v3_param_id id, double value) {
+        float n = 0.f;
+        if (isParameter(id) && hostValue(value, n))
+            model.setNormalized(static_cast<int32_t>(id), n);
+    };
+    const int32_t total = changes ? v3_cpp_obj(changes)->get_param_count(changes) : 0;
+    for (int32_t q = 0; q < total; ++q) {
+        v3_param_value_queue **queue = v3_cpp_obj(changes)->get_param_data(changes, q);
+        if (!queue)
+            continue;
+        const v3_param_id id = v3_cpp_obj(queue)->get_param_id(queue);
+        const int32_t n = v3_cpp_obj(queue)->get_point_count(queue);
+        if (count < kMaxQueues) {
+            queues[count] = queue;
+            ids[count] = id;
+            points[count] = n;
+            next[count] = 0;
+            ++count;
+            continue;
+        }
+        for (int32_t p = 0; p < n; ++p) {
+            int32_t offset = 0;
+            double value = 0;
+            if (v3_cpp_obj(queue)->get_point(queue, p, &offset, &value) == V3_OK)
+                apply(id, value);
+        }
+    }
+
+    int32_t done = 0;
+    for (;;) {
+        // Every point due at this frame (all that are left at the block's end), in queue order.
+        int32_t end = frames;
+        for (int32_t q = 0; q < count; ++q) {
+            while (next[q] < points[q]) {
+                int32_t offset = 0;
+                double value = 0;
+                if (v3_cpp_obj(queues[q])->get_point(queues[q], next[q], &offset, &value) !=
+                    V3_OK) {
+                    ++next[q];
+                    continue;
+                }
+                if (offset > done && done < frames) {
+                    if (offset < end)
+                        end = offset;
+                    break;
+                }
+                apply(ids[q], value);
+                ++next[q];
+            }
+        }
+        if (done >= frames)
+            break;
+        if (in && out) {
+            float *pieceIn[2] = {in[0] + done, inputChannels == 2 ? in[1] + done : nullptr};
+            float *pieceOut[2] = {out[0] + done, outputChannels == 2 ? out[1] + done : nullptr};
+            model.processBlock(pieceIn, pieceOut, end - done);
+        }
+        done = end;
+    }
+}
+
+// A block: the changes at their offsets and the audio between them. Buffers that are missing
+// or short of the arrangement's channels leave the audio alone (outputs that exist are
+// silenced) while the changes still apply; a block of no frames only applies the changes.
+v3_result plugin::process(v3_process_data *data)
+{
+    if (!data)
+        return V3_INVALID_ARG;
+    if (data->symbolic_sample_size != V3_SAMPLE_32)
+        return V3_INVALID_ARG;
+    const int32_t frames = data->nframes > 0 ? data->nframes : 0;
+    auto channels = [frames](const v3_audio_bus_buffers *buses, int32_t count, int32_t need) {
+        if (!buses || count < 1 || buses[0].num_channels < need || !buses[0].channel_buffers_32)
+            return static_cast<float *const *>(nullptr);
+        for (int32_t c = 0; c < need; ++c)
+            if (!buses[0].channel_buffers_32[c])
+                return static_cast<float *const *>(nullptr);
+        return frames > 0 ? static_cast<float *const *>(buses[0].channel_buffers_32) : nullptr;
+    };
+    float *const *in = channels(data->inputs, data->num_input_buses, inputChannels);
+    float *const *out = channels(data->outputs, data->num_output_buses, outputChannels);
+    if (out && !in) {
+        for (int32_t c = 0; c < outputChannels; ++c)
+            std::memset(out[c], 0, sizeof(float) * static_cast<size_t>(frames));
+        data->outputs[0].channel_silence_bitset = (uint64_t{1} << outputChannels) - 1;
+    } else if (out) {
+        data->outputs[0].channel_silence_bitset = 0;
+    }
+    run(data->input_params, in, out, frames);
+    return V3_OK;
+}
+
+v3_result plugin::getState(v3_bstream **stream)
+{
+    if (!stream)
+        return V3_INVALID_ARG;
+    uint8_t record[vst3_state::kRecordSize];
+    vst3_state::write(model, record);
+    int32_t done = 0;
+    while (done < static_cast<int32_t>(sizeof record)) {
+        int32_t n = 0;
+        if (v3_cpp_obj(stream)->write(stream, record + done,
+                                      static_cast<int32_t>(sizeof record) - done, &n) != V3_OK ||
+            n <= 0)
+            return V3_FALSE;
+        done += n;
+    }
+    return V3_OK;
+}
+
+// A record read to the stream's end (one byte more than a record at most); one this version
+// does not write leaves everything as it was.
+v3_result plugin::setState(v3_bstream **stream)
+{
+    if (!stream)
+        return V3_INVALID_ARG;
+    uint8_t record[vst3_state::kRecordSize + 1];
+    int32_t done = 0;
+    while (done < static_cast<int32_t>(sizeof record)) {
+        int32_t n = 0;
+        if (v3_cpp_obj(stream)->read(stream, record + done,
+                                     static_cast<int32_t>(sizeof record) - done, &n) != V3_OK ||
+            n <= 0)
+            break;
+        done += n;
+    }
+    if (!vst3_state::read(model, record, static_cast<size_t>(done)))
+        return V3_FALSE;
+    if (componentHandler)
+        v3_cpp_obj(componentHandler)
+            ->restart_component(componentHandler, V3_RESTART_PARAM_VALUES_CHANGED);
+    return V3_OK;
+}
+
+// A row of the table: its name and unit, a step for each switch position, its default, and
+// whether the host may automate or write it (the clip indicator is read-only).
+v3_result plugin::parameterInfo(int32_t index, v3_param_info *info)
+{
+    if (!validParameter(index) || !info)
+        return V3_INVALID_ARG;
+    const param_descriptor &d = parameterDescriptor(index);
+    std::memset(info, 0, sizeof *info);
+    info->param_id = static_cast<v3_param_id>(index);
+    copyText(info->title, 128, d.name);
+    copyText(info->short_title, 128, d.name);
+    copyText(info->units, 128, d.unit);
+    switch (d.kind) {
+    case param_kind::gain_db:
+        info->step_count = 0;
+        break;
+    case param_kind::switch_:
+        info->step_count = 1;
+        break;
+    case param_kind::indicator:
+        info->step_count = 1;
+        info->flags |= V3_PARAM_READ_ONLY;
+        break;
+    }
+    if (d.automatable)
+        info->flags |= V3_PARAM_CAN_AUTOMATE;
+    info->default_normalised_value = defaultNormalized(index);
+    info->unit_id = 0; // the root unit
+    return V3_OK;
+}
+
+// The display the model shows for a normalized value (without the unit, which the host shows
+// from the parameter's info).
+v3_result plugin::valueToText(v3_param_id id, double normalized, int16_t *text)
+{
+    float n = 0.f;
+    if (!isParameter(id) || !text || !hostValue(normalized, n))
+        return V3_INVALID_ARG;
+    const int32_t index = static_cast<int32_t>(id);
+    char display[64];
+    displayText(index, normalizedToReal(index, n), display);
+    copyText(text, 128, display);
+    return V3_OK;
+}
+
+// A typed text read by the model's text input, on a copy of the current value: a gain without a
+// number keeps it. A switch that takes text also takes the texts valueToText shows for its
+// positions ("Off", "On"), so that every text shown reads back.
+v3_result plugin::textToValue(v3_param_id id, const int16_t *text, double *normalized)
+{
+    if (!isParameter(id) || !text || !normalized)
+        return V3_INVALID_ARG;
+    const int32_t index = static_cast<int32_t>(id);
+    const param_descriptor &d = parameterDescriptor(index);
+    char typed[128];
+    copyText(typed, sizeof typed, text);
+    textModel.setNormalized(index, model.normalized(index));
+    if (d.kind == param_kind::switch_ && d.acceptsText &&
+        (std::strcmp(typed, d.offText) == 0 || std::strcmp(typed, d.onText) == 0))
+        textModel.setSwitchPosition(index, std::strcmp(typed, d.onText) == 0 ? 1 : 0);
+    else if (!textModel.setFromText(index, typed))
+        return V3_FALSE;
+    *normalized = textModel.normalized(index);
+    return V3_OK;
+}
+
+double plugin::normalized(v3_param_id id)
+{
+    return isParameter(id) ? model.normalized(static_cast<int32_t>(id)) : 0.0;
+}
+
+// The host's value is the model's at once, so a state saved before the next block holds it.
+v3_result plugin::setNormalized(v3_param_id id, double value)
+{
+    float n = 0.f;
+    if (!isParameter(id) || !hostValue(value, n))
+        return V3_INVALID_ARG;
+    model.setNormalized(static_cast<int32_t>(id), n);
+    return V3_OK;
+}
+
+v3_result plugin::setHandler(v3_component_handler **handler)
+{
+    if (handler == componentHandler)
+        return V3_OK;
+    if (handler)
+        v3_cpp_obj_ref(handler);
+    if (componentHandler)
+        v3_cpp_obj_unref(componentHandler);
+    componentHandler = handler;
+    return V3_OK;
+}
+
+void *plugin::createView(const char *name)
+{
+    return gui ? gui->createView(name) : nullptr;
+}
+
+} // namespace vst3_tube
