@@ -2,9 +2,9 @@
 #include "engine/tube_engine.h"
 
 #include <cmath>
-#include <emmintrin.h>
 
 #include "engine/float_guards.h"
+#include "engine/lanes.h"
 
 namespace {
 
@@ -17,46 +17,43 @@ double dbToLinear(double db)
 
 using tube_float::flush_denormals;
 using tube_float::isFinite;
+using tube_lanes::absolute;
+using tube_lanes::add;
+using tube_lanes::bitAnd;
+using tube_lanes::div;
+using tube_lanes::greater;
+using tube_lanes::maxOf;
+using tube_lanes::minOf;
+using tube_lanes::mul;
+using tube_lanes::ordered;
+using tube_lanes::pair;
+using tube_lanes::select;
+using tube_lanes::splat;
+using tube_lanes::sub;
 
 // The per-block constants of the loop, each in both lanes.
 struct block_settings {
-    __m128d inputGain;
-    __m128d attack;
-    __m128d attackComplement; // 1 - attack
-    __m128d release;
-    __m128d releaseComplement; // 1 - release
-    __m128d levelFloor;
-    __m128d maxLevelGain;
-    __m128d shaperGain;         // h
-    __m128d shaperGainMinusOne; // h - 1
-    __m128d shaperGainSquared;  // h * h
-    __m128d outputScale;        // makeup gain * output level
+    pair inputGain;
+    pair attack;
+    pair attackComplement; // 1 - attack
+    pair release;
+    pair releaseComplement; // 1 - release
+    pair levelFloor;
+    pair maxLevelGain;
+    pair shaperGain;         // h
+    pair shaperGainMinusOne; // h - 1
+    pair shaperGainSquared;  // h * h
+    pair outputScale;        // makeup gain * output level
 };
 
 // Filter, envelope and peak state of both channels while a block runs.
 struct lane_state {
-    __m128d dcIn;
-    __m128d dcOut;
-    __m128d envelope;
-    __m128d inPeak;
-    __m128d outPeak;
+    pair dcIn;
+    pair dcOut;
+    pair envelope;
+    pair inPeak;
+    pair outPeak;
 };
-
-// mask ? a : b, lane by lane.
-inline __m128d select(__m128d mask, __m128d a, __m128d b)
-{
-    return _mm_or_pd(_mm_and_pd(mask, a), _mm_andnot_pd(mask, b));
-}
-
-inline __m128d absolute(__m128d v)
-{
-    return _mm_andnot_pd(_mm_set1_pd(-0.0), v);
-}
-
-inline double highestOfLanes(__m128d v)
-{
-    return _mm_cvtsd_f64(_mm_max_sd(v, _mm_unpackhi_pd(v, v)));
-}
 
 // The loop runs in chunks of frames, in two stages per chunk. Stage one takes the input
 // samples through the input stage and the envelope, whose only chain from frame to frame is
@@ -68,15 +65,15 @@ constexpr int32_t kChunkFrames = 64;
 // What stage one hands to stage two, one entry per frame: the clipped input and the levelling
 // gain g (1 in a frame without levelling, where x * 1 and x / 1 are exact).
 struct chunk {
-    __m128d x[kChunkFrames];
-    __m128d g[kChunkFrames];
+    pair x[kChunkFrames];
+    pair g[kChunkFrames];
 };
 
 // Each operation below is the one that the processor prescribes per sample, in the same order
 // and with the same operands, so the results equal a sample-by-sample loop's bit for bit;
-// branches become selects. The SSE min and max return
-// their second operand when the comparison fails (also on NaN), so max(-1, v) is exactly
-// "v < -1 ? -1 : v" and min(1, v) is exactly "v > 1 ? 1 : v".
+// branches become selects. The lanes' min and max return their second operand when the
+// comparison fails (also on NaN), as SSE2's do, so max(-1, v) is exactly "v < -1 ? -1 : v" and
+// min(1, v) is exactly "v > 1 ? 1 : v".
 
 // Stage one for n frames: gain, NaN to 0, input peak, hard clip, levelling envelope and gain.
 // levellerMode is read once per frame, so a change takes effect at the next frame. Answers
@@ -85,33 +82,28 @@ template <bool StereoIn>
 bool inputStage(const block_settings &k, lane_state &s, const std::atomic<int32_t> &levellerMode,
                 const float *in1, const float *in2, chunk &c, int32_t n)
 {
-    const __m128d one = _mm_set1_pd(1.0);
-    __m128d envelope = s.envelope;
-    __m128d inPeak = s.inPeak;
+    const pair one = splat(1.0);
+    pair envelope = s.envelope;
+    pair inPeak = s.inPeak;
     bool anyLevelling = false;
     for (int32_t i = 0; i < n; ++i) {
-        __m128 pair = _mm_load_ss(in1 + i);
-        if (StereoIn)
-            pair = _mm_unpacklo_ps(pair, _mm_load_ss(in2 + i));
-        __m128d x = _mm_mul_pd(_mm_cvtps_pd(pair), k.inputGain);
-        x = _mm_and_pd(x, _mm_cmpord_pd(x, x));
-        inPeak = _mm_max_pd(absolute(x), inPeak);
-        x = _mm_max_pd(_mm_set1_pd(-tube_engine::kInputClip),
-                       _mm_min_pd(_mm_set1_pd(tube_engine::kInputClip), x));
+        const pair in =
+            StereoIn ? tube_lanes::loadFloats(in1 + i, in2 + i) : tube_lanes::loadFloats(in1 + i);
+        pair x = mul(in, k.inputGain);
+        x = bitAnd(x, ordered(x));
+        inPeak = maxOf(absolute(x), inPeak);
+        x = maxOf(splat(-tube_engine::kInputClip), minOf(splat(tube_engine::kInputClip), x));
         c.x[i] = x;
 
-        __m128d g = one;
+        pair g = one;
         if (levellerMode.load(relaxed) == 1) {
             // Both envelope candidates are formed while the comparison runs.
-            const __m128d a = absolute(x);
-            const __m128d rising = _mm_cmpgt_pd(a, envelope);
-            const __m128d up =
-                _mm_add_pd(_mm_mul_pd(a, k.attackComplement), _mm_mul_pd(envelope, k.attack));
-            const __m128d down =
-                _mm_add_pd(_mm_mul_pd(a, k.releaseComplement), _mm_mul_pd(envelope, k.release));
+            const pair a = absolute(x);
+            const pair rising = greater(a, envelope);
+            const pair up = add(mul(a, k.attackComplement), mul(envelope, k.attack));
+            const pair down = add(mul(a, k.releaseComplement), mul(envelope, k.release));
             envelope = select(rising, up, down);
-            g = select(_mm_cmpgt_pd(envelope, k.levelFloor), _mm_div_pd(one, envelope),
-                       k.maxLevelGain);
+            g = select(greater(envelope, k.levelFloor), div(one, envelope), k.maxLevelGain);
             anyLevelling = true;
         }
         c.g[i] = g;
@@ -128,38 +120,37 @@ template <bool Levelling, bool StereoIn, bool StereoOut>
 void outputStage(const block_settings &k, lane_state &s, const chunk &c, float *out1, float *out2,
                  int32_t n)
 {
-    const __m128d minusOne = _mm_set1_pd(-1.0);
-    __m128d dcIn = s.dcIn;
-    __m128d dcOut = s.dcOut;
-    __m128d outPeak = s.outPeak;
+    const pair minusOne = splat(-1.0);
+    pair dcIn = s.dcIn;
+    pair dcOut = s.dcOut;
+    pair outPeak = s.outPeak;
     for (int32_t i = 0; i < n; ++i) {
-        __m128d x = c.x[i];
+        pair x = c.x[i];
         if (Levelling)
-            x = _mm_mul_pd(x, c.g[i]);
-        const __m128d p1 =
-            _mm_mul_pd(x, _mm_sub_pd(k.shaperGain, _mm_mul_pd(k.shaperGainMinusOne, x)));
-        const __m128d p2 =
-            _mm_mul_pd(p1, _mm_sub_pd(k.shaperGain, _mm_mul_pd(k.shaperGainMinusOne, p1)));
-        const __m128d negative = _mm_max_pd(minusOne, _mm_mul_pd(x, k.shaperGainSquared));
-        x = select(_mm_cmpgt_pd(x, _mm_setzero_pd()), p2, negative);
+            x = mul(x, c.g[i]);
+        const pair p1 = mul(x, sub(k.shaperGain, mul(k.shaperGainMinusOne, x)));
+        const pair p2 = mul(p1, sub(k.shaperGain, mul(k.shaperGainMinusOne, p1)));
+        const pair negative = maxOf(minusOne, mul(x, k.shaperGainSquared));
+        x = select(greater(x, splat(0.0)), p2, negative);
         if (Levelling)
-            x = _mm_div_pd(x, c.g[i]);
+            x = div(x, c.g[i]);
 
-        const __m128d y =
-            _mm_add_pd(_mm_sub_pd(x, dcIn), _mm_mul_pd(dcOut, _mm_set1_pd(tube_engine::kDcCoeff)));
+        const pair y = add(sub(x, dcIn), mul(dcOut, splat(tube_engine::kDcCoeff)));
         dcOut = y;
         dcIn = x;
 
-        __m128d o = _mm_mul_pd(k.outputScale, y);
-        outPeak = _mm_max_pd(absolute(o), outPeak);
-        o = _mm_and_pd(o, _mm_cmpord_pd(o, o));
-        o = _mm_min_pd(_mm_set1_pd(tube_engine::kOutputClip),
-                       _mm_max_pd(_mm_set1_pd(-tube_engine::kOutputClip), o));
+        pair o = mul(k.outputScale, y);
+        outPeak = maxOf(absolute(o), outPeak);
+        o = bitAnd(o, ordered(o));
+        o = minOf(splat(tube_engine::kOutputClip), maxOf(splat(-tube_engine::kOutputClip), o));
 
-        const __m128 result = _mm_cvtpd_ps(o);
-        _mm_store_ss(out1 + i, result);
-        if (StereoOut)
-            _mm_store_ss(out2 + i, StereoIn ? _mm_shuffle_ps(result, result, 1) : result);
+        if (StereoIn && StereoOut) {
+            tube_lanes::storeFloats(o, out1 + i, out2 + i);
+        } else {
+            tube_lanes::storeFloat(o, out1 + i);
+            if (StereoOut)
+                tube_lanes::storeFloat(o, out2 + i);
+        }
     }
     s.dcIn = dcIn;
     s.dcOut = dcOut;
@@ -278,28 +269,28 @@ void tube_engine::processBlock(float **inputs, float **outputs, int32_t frames)
     const double attack = attackCoeff.load(relaxed);
     const double release = releaseCoeff.load(relaxed);
     block_settings k;
-    k.inputGain = _mm_set1_pd(inputGain.load(relaxed));
-    k.attack = _mm_set1_pd(attack);
-    k.attackComplement = _mm_set1_pd(1.0 - attack);
-    k.release = _mm_set1_pd(release);
-    k.releaseComplement = _mm_set1_pd(1.0 - release);
-    k.levelFloor = _mm_set1_pd(levelFloor);
-    k.maxLevelGain = _mm_set1_pd(maxLevelGain);
-    k.shaperGain = _mm_set1_pd(h);
-    k.shaperGainMinusOne = _mm_set1_pd(h - 1.0);
-    k.shaperGainSquared = _mm_set1_pd(h * h);
-    k.outputScale = _mm_set1_pd(makeupGain.load(relaxed) * outputGain.load(relaxed));
+    k.inputGain = splat(inputGain.load(relaxed));
+    k.attack = splat(attack);
+    k.attackComplement = splat(1.0 - attack);
+    k.release = splat(release);
+    k.releaseComplement = splat(1.0 - release);
+    k.levelFloor = splat(levelFloor);
+    k.maxLevelGain = splat(maxLevelGain);
+    k.shaperGain = splat(h);
+    k.shaperGainMinusOne = splat(h - 1.0);
+    k.shaperGainSquared = splat(h * h);
+    k.outputScale = splat(makeupGain.load(relaxed) * outputGain.load(relaxed));
 
     // Lane 0 is channel 1, lane 1 channel 2. In mono, lane 1 runs on zeros and a scratch state
     // that is thrown away, so channel 2's state stays as it was.
     const channel_state &c1 = state[0];
     const channel_state c2 = stereoIn ? state[1] : channel_state{0, 0, 0};
     lane_state s;
-    s.dcIn = _mm_set_pd(c2.dcPrevIn, c1.dcPrevIn);
-    s.dcOut = _mm_set_pd(c2.dcPrevOut, c1.dcPrevOut);
-    s.envelope = _mm_set_pd(c2.envelope, c1.envelope);
-    s.inPeak = _mm_set1_pd(inputPeak.load(relaxed));
-    s.outPeak = _mm_set1_pd(outputPeak.load(relaxed));
+    s.dcIn = tube_lanes::make(c1.dcPrevIn, c2.dcPrevIn);
+    s.dcOut = tube_lanes::make(c1.dcPrevOut, c2.dcPrevOut);
+    s.envelope = tube_lanes::make(c1.envelope, c2.envelope);
+    s.inPeak = splat(inputPeak.load(relaxed));
+    s.outPeak = splat(outputPeak.load(relaxed));
 
     if (stereoIn) {
         if (stereoOut)
@@ -314,13 +305,13 @@ void tube_engine::processBlock(float **inputs, float **outputs, int32_t frames)
     }
 
     const int channels = stereoIn ? 2 : 1;
-    _mm_storel_pd(&state[0].dcPrevIn, s.dcIn);
-    _mm_storel_pd(&state[0].dcPrevOut, s.dcOut);
-    _mm_storel_pd(&state[0].envelope, s.envelope);
+    state[0].dcPrevIn = tube_lanes::lane0(s.dcIn);
+    state[0].dcPrevOut = tube_lanes::lane0(s.dcOut);
+    state[0].envelope = tube_lanes::lane0(s.envelope);
     if (stereoIn) {
-        _mm_storeh_pd(&state[1].dcPrevIn, s.dcIn);
-        _mm_storeh_pd(&state[1].dcPrevOut, s.dcOut);
-        _mm_storeh_pd(&state[1].envelope, s.envelope);
+        state[1].dcPrevIn = tube_lanes::lane1(s.dcIn);
+        state[1].dcPrevOut = tube_lanes::lane1(s.dcOut);
+        state[1].envelope = tube_lanes::lane1(s.envelope);
     }
 
     // A state that has left the finite range would poison every later sample: start afresh.
@@ -331,8 +322,10 @@ void tube_engine::processBlock(float **inputs, float **outputs, int32_t frames)
     }
 
     // Both peaks are plain maxima over the block, so the lanes may be merged in any order.
-    const double inPeak = stereoIn ? highestOfLanes(s.inPeak) : _mm_cvtsd_f64(s.inPeak);
-    const double outPeak = stereoIn ? highestOfLanes(s.outPeak) : _mm_cvtsd_f64(s.outPeak);
+    const double inPeak =
+        stereoIn ? tube_lanes::highestOfLanes(s.inPeak) : tube_lanes::lane0(s.inPeak);
+    const double outPeak =
+        stereoIn ? tube_lanes::highestOfLanes(s.outPeak) : tube_lanes::lane0(s.outPeak);
     inputPeak.store(inPeak, relaxed);
     outputPeak.store(outPeak, relaxed);
 }

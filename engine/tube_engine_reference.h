@@ -8,7 +8,6 @@
 
 #include <cmath>
 #include <cstdint>
-#include <xmmintrin.h>
 
 namespace tube_engine_reference {
 

@@ -1,4 +1,5 @@
 // Tests of tube_engine: settings, signal chain, routing, peaks, levelling, faults, fast loop.
+#include "engine/float_guards.h"
 #include "engine/tube_engine.h"
 #include "engine/tube_engine_reference.h"
 
@@ -12,7 +13,6 @@
 #include <random>
 #include <string>
 #include <vector>
-#include <xmmintrin.h>
 
 namespace {
 
@@ -686,30 +686,37 @@ TEST(EngineFaults, SubnormalInputsCountAsZero)
     EXPECT_TRUE(sameState(e.getChannelState(0), {0, 0, 0}));
 }
 
+// Control words a host may have set when it calls the engine, on this processor.
+#if defined(__aarch64__)
+// FPCR: the default, flushing already on, round toward zero, default NaN mode.
+const tube_float::control_word kCallersWords[] = {0, 1ull << 24, 3ull << 22, 1ull << 25};
+#else
+const tube_float::control_word kCallersWords[] = {
+    0x1F80u,           // the default: all exceptions masked, nearest, no flushing
+    0x1F80u | 0x8040u, // flushing already on
+    0x1F80u | 0x6000u, // round toward zero
+    0x1F80u | 0x0001u, // a sticky invalid-operation flag
+};
+#endif
+
 TEST(EngineFaults, CallersControlWordIsRestored)
 {
-    const unsigned original = _mm_getcsr();
-    const unsigned words[] = {
-        0x1F80u,           // the default: all exceptions masked, nearest, no flushing
-        0x1F80u | 0x8040u, // flushing already on
-        0x1F80u | 0x6000u, // round toward zero
-        0x1F80u | 0x0001u, // a sticky invalid-operation flag
-    };
+    const tube_float::control_word original = tube_float::controlWord();
     std::vector<float> in = {kNaNf, 0.5f, 1e-40f, kInff, 0.0f};
-    for (unsigned word : words) {
+    for (tube_float::control_word word : kCallersWords) {
         SCOPED_TRACE(word);
         tube_engine e;
         setup s;
         s.leveller = 1;
         s.driveDb = 1e30f; // NaN arithmetic inside the block
         apply(e, s);
-        _mm_setcsr(word);
+        tube_float::setControlWord(word);
         std::vector<float> out(in.size());
         float *ins[2] = {in.data(), nullptr};
         float *outs[2] = {out.data(), nullptr};
         e.processBlock(ins, outs, static_cast<int32_t>(in.size()));
-        const unsigned after = _mm_getcsr();
-        _mm_setcsr(original);
+        const tube_float::control_word after = tube_float::controlWord();
+        tube_float::setControlWord(original);
         EXPECT_EQ(after, word);
     }
 }
