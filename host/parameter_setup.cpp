@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 
 #include "host/host_error.h"
@@ -106,15 +107,101 @@ int findParameter(host_plugin &plugin, const std::string &name)
     throw host_error("no parameter named \"" + name + "\"; " + choices(plugin), true);
 }
 
+namespace {
+
+std::string lowerTrimmed(const std::string &s)
+{
+    return lower(trimmed(s));
+}
+
+// The normalized value (in steps of 0.01) whose display text is text, as the plug-in shows its
+// switches ("On", "C"); -1 when none is. The value is left as it was.
+float valueShownAs(host_plugin &plugin, int index, const std::string &text)
+{
+    const std::string key = lowerTrimmed(text);
+    if (key.empty())
+        return -1;
+    const float before = plugin.getParameter(index);
+    float found = -1;
+    for (int k = 0; k <= 100 && found < 0; ++k) {
+        plugin.setParameter(index, static_cast<float>(k) / 100.f);
+        if (lowerTrimmed(plugin.parameterDisplay(index)) == key)
+            found = static_cast<float>(k) / 100.f;
+    }
+    plugin.setParameter(index, before);
+    return found;
+}
+
+// Says on standard error when the plug-in set a number other than the one asked for: it was
+// outside the range, and the plug-in clamped it.
+void reportClamp(host_plugin &plugin, int index, double asked, const std::string &text)
+{
+    const std::string shown = trimmed(plugin.parameterDisplay(index));
+    char *end = nullptr;
+    const double value = std::strtod(shown.c_str(), &end);
+    if (shown.empty() || end == shown.c_str() || *end != 0 || !std::isfinite(value))
+        return; // a display that is not a number says nothing about a range
+    const size_t dot = shown.find('.');
+    const int decimals = dot == std::string::npos ? 0 : static_cast<int>(shown.size() - dot - 1);
+    const double tolerance = 0.5 * std::pow(10.0, -decimals) * 1.000001;
+    if (std::fabs(asked - value) <= tolerance)
+        return;
+    const std::string label = trimmed(plugin.parameterLabel(index));
+    std::fprintf(stderr, "tubehost: %s: %s is %s the range, set to %s%s\n",
+                 plugin.parameterName(index).c_str(), trimmed(text).c_str(),
+                 asked > value ? "above" : "below", shown.c_str(),
+                 label.empty() ? "" : (" " + label).c_str());
+}
+
+} // namespace
+
 void applySetting(host_plugin &plugin, const std::string &setting)
 {
     const size_t eq = setting.find('=');
     const int index = findParameter(plugin, setting.substr(0, eq));
-    const std::string value = setting.substr(eq + 1);
+    std::string value = setting.substr(eq + 1);
     const std::string what = "--set " + setting;
+    // The plug-in's own display texts ("On", "C") choose the value that shows them.
+    const float shownAs = valueShownAs(plugin, index, value);
+    if (shownAs >= 0) {
+        plugin.setParameter(index, shownAs);
+        return;
+    }
+    // A number, then nothing but the parameter's unit: the text the plug-in reads.
+    errno = 0;
+    char *end = nullptr;
+    const double number = std::strtod(value.c_str(), &end);
+    const bool startsWithNumber = end != value.c_str() && !value.empty() &&
+                                  !std::isspace(static_cast<unsigned char>(value[0]));
+    if (startsWithNumber && !std::isfinite(number) && errno == 0)
+        throw host_error(what + ": \"" + value + "\" is not a finite number", true);
     if (!value.empty() && value.back() == 'n') {
         plugin.setParameter(index, normalizedValue(value.substr(0, value.size() - 1), what));
         return;
+    }
+    double asked = 0;
+    bool isNumber = false;
+    if (startsWithNumber) {
+        const std::string rest = lowerTrimmed(end);
+        const std::string label = trimmed(plugin.parameterLabel(index));
+        const std::string unit = lower(label);
+        if (!rest.empty() && rest != unit)
+            throw host_error(
+                what + ": \"" + value + "\" has \"" + trimmed(end) + "\" after the number" +
+                    (rest[0] == ',' ? " (decimals take a point: 6.5)" : "") + "; give a number" +
+                    (unit.empty() ? "" : ", with or without " + label),
+                true);
+        // Past what a float holds the plug-in would read infinity: the text is clamped first,
+        // as the plug-in clamps what it reads.
+        asked = errno == ERANGE ? (number > 0 ? 1e30 : number < 0 ? -1e30 : 0) : number;
+        if (std::fabs(asked) > 1e30)
+            asked = asked > 0 ? 1e30 : -1e30;
+        if (errno == ERANGE || std::fabs(number) > 1e30 || !rest.empty()) {
+            char buf[64];
+            std::snprintf(buf, sizeof buf, "%.17g", asked);
+            value = buf;
+        }
+        isNumber = true;
     }
     const float before = plugin.getParameter(index);
     const std::string shown = plugin.parameterDisplay(index);
@@ -124,8 +211,12 @@ void applySetting(host_plugin &plugin, const std::string &setting)
                              "\" takes no text input; give a normalized value instead, e.g. " +
                              std::to_string(index) + "=0.5n (0 to 1)",
                          true);
-    if (plugin.getParameter(index) != before || plugin.parameterDisplay(index) != shown)
-        return; // the text moved the value, so the plug-in read a number from it
+    if (plugin.getParameter(index) != before || plugin.parameterDisplay(index) != shown) {
+        // The text moved the value, so the plug-in read a number from it.
+        if (isNumber)
+            reportClamp(plugin, index, asked, setting.substr(eq + 1));
+        return;
+    }
     // Unchanged: either the text names the value it already has, or the plug-in read no number
     // and kept it. Sent again from another value, a number brings the value back; no number
     // leaves the other value standing.
@@ -142,6 +233,8 @@ void applySetting(host_plugin &plugin, const std::string &setting)
                              (label.empty() ? "" : " " + label),
                          true);
     }
+    if (isNumber)
+        reportClamp(plugin, index, asked, setting.substr(eq + 1));
 }
 
 std::unique_ptr<host_plugin> openConfigured(const plugin_setup &setup, double sampleRate,

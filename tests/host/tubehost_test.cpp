@@ -306,6 +306,41 @@ TEST(TubehostRender, SettingsAcceptIndexNamePrefixAndOptionForms)
     }
 }
 
+TEST(TubehostRender, SetTakesDisplayTextsAndSaysWhatItClamped)
+{
+    temp_dir dir;
+    writeAudio(dir / "short.wav", 2, 44100, SF_FORMAT_WAV | SF_FORMAT_FLOAT,
+               sine(2, 44100, 0.05, 440, 0.5));
+    struct shown_case {
+        std::string setting;
+        int index;
+        std::string display;
+        std::string note; // on standard error; empty: nothing
+    };
+    const shown_case cases[] = {
+        {"4=On", 4, "On", ""},
+        {"Reru=off", 4, "Off", ""},
+        {"3=C", 3, "C", ""},
+        {"Dadezo Zurere btn=v", 3, "V", ""},
+        {"Drive gain=6 dB", 1, "6.0", ""},
+        {"Drive gain=20", 1, "12.0",
+         "tubehost: Drive gain: 20 is above the range, set to 12.0 dB\n"},
+        {"Drive gain=1e40", 1, "12.0",
+         "tubehost: Drive gain: 1e40 is above the range, set to 12.0 dB\n"},
+        {"Drive gain=-3", 1, "0.0", "tubehost: Drive gain: -3 is below the range, set to 0.0 dB\n"},
+        {"0=-30", 0, "-6.0", "tubehost: Input gain: -30 is below the range, set to -6.0 dB\n"},
+    };
+    for (const shown_case &sc : cases) {
+        const std::vector<std::string> args = {"render",        "--in",  dir / "short.wav", "--out",
+                                               dir / "out.wav", "--set", sc.setting};
+        SCOPED_TRACE(describe(args));
+        const run_result r = runHost(args);
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(displayOf(r.out, sc.index), sc.display);
+        EXPECT_EQ(r.err, sc.note);
+    }
+}
+
 TEST(TubehostErrors, BadInputGivesOneLineAndNoOutputFile)
 {
     temp_dir in, out;
@@ -378,11 +413,14 @@ TEST(TubehostErrors, SetNamesTheChoicesAndWritesNothing)
         {"Volume=3", {"no parameter named \"Volume\"", "\"Input gain\"", "\"Clip 2\"", "0.5n"}},
         {"d=3", {"ambiguous", "\"Drive gain\"", "\"Dadezo Zurere btn\""}},
         {"6=0.5n", {"no parameter 6", "\"Clip 2\""}},
-        {"3=C", {"\"Dadezo Zurere btn\" takes no text", "3=0.5n"}},
         {"dadezo=1", {"takes no text", "0.5n"}},
         {"1=1.5n", {"runs from 0 to 1"}},
         {"1=lots n", {"runs from 0 to 1"}},
         {"Drive gain", {"NAME=VALUE"}},
+        {"Drive gain=nan", {"\"nan\" is not a finite number"}},
+        {"Drive gain=-inf", {"not a finite number"}},
+        {"Drive gain=6,5", {"\",5\" after the number", "6.5"}},
+        {"Drive gain=6 volts", {"\"volts\" after the number", "with or without dB"}},
         // The plug-in answers yes to a text with no number and keeps its value.
         {"Drive=abc", {"reads no number from \"abc\"", "\"Drive gain\"", "stays at 0.0 dB"}},
         {"Output=", {"reads no number", "\"Output Attenuation\"", "0.0 dB"}},
