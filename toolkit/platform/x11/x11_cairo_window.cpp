@@ -4,11 +4,14 @@
 #include <X11/Xutil.h>
 #include <cairo-xlib.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <ctime>
 #include <mutex>
+#include <string>
+#include <vector>
 
 #include "toolkit/cdrawcontext.h"
 #include "toolkit/cframe.h"
@@ -19,15 +22,32 @@
 namespace VSTGUI {
 namespace platform {
 
+struct connection;
+
 struct window {
     CFrame *frame = nullptr;
+    connection *link = nullptr; // the process's connection to the display, shared
     Display *display = nullptr;
     Window handle = 0;
     int32_t width = 0;
     int32_t height = 0;
     cairo_surface_t *surface = nullptr; // the window's own cairo surface
-    bool needsPresent = true;           // the window shows less than the back buffer holds
-    bool gone = false;                  // destroyed with the host's window
+    // Written by whichever thread reads the shared connection's events, read by the window's.
+    std::atomic<bool> needsPresent{true}; // the window shows less than the back buffer holds
+    std::atomic<bool> gone{false};        // destroyed with the host's window, or unusable
+    struct press {
+        CPoint where;
+        int32_t buttons;
+    };
+    std::vector<press> presses; // read for this window, not yet handled (under the lock)
+};
+
+// One connection per display for the whole process, shared by every open window (X servers
+// serve a limited number of clients); opened with the first window, closed with the last.
+struct connection {
+    std::string name; // the display's name, as XDisplayName gives it
+    Display *display = nullptr;
+    std::vector<window *> windows;
 };
 
 } // namespace platform
@@ -40,13 +60,16 @@ namespace {
 // while one guarded run of calls goes on, under one process-wide lock, so that no thread's
 // error answers another's and no handler of ours is ever left behind; it records the errors of
 // the guarded connection alone and hands every other connection's to the handler it replaced.
-// cairo swaps the handler too (its shared-memory checks), unlocked: every cairo call on a window
-// surface, and closing a connection, takes the same lock.
+// Every request on our connection runs guarded, so none of its errors ever reaches Xlib's
+// default handler (which ends the process) or the host's. The lock also serializes the
+// connection itself, which editors on several threads share. cairo swaps the handler too (its
+// shared-memory checks), unlocked: every cairo call on a window surface takes the same lock.
 std::recursive_mutex xErrorLock;
 using x_lock = std::lock_guard<std::recursive_mutex>;
 std::atomic<Display *> guardedDisplay{nullptr}; // the connection whose errors are recorded
 std::atomic<XErrorHandler> replacedHandler{nullptr};
-int guardedError = 0; // the guarded connection's last error (under the lock)
+int guardedError = 0;                  // the guarded connection's last error (under the lock)
+std::vector<connection *> connections; // under the lock
 
 int recordXError(Display *display, XErrorEvent *event)
 {
@@ -58,10 +81,22 @@ int recordXError(Display *display, XErrorEvent *event)
     return next && next != recordXError ? next(display, event) : 0;
 }
 
-// Runs calls whose errors must not end the host; true when they raised none.
-template <typename F> bool withoutXErrors(Display *display, F calls)
+// Runs calls whose errors must not end the host; the error code they raised, or 0 (Success).
+template <typename F> int xErrorOf(Display *display, F calls)
 {
     x_lock lock(xErrorLock);
+    const Display *outer = guardedDisplay.load(std::memory_order_relaxed);
+    if (outer == display) {
+        // Nested in a guarded run of the same connection (cairo's calls inside a present):
+        // the outer run's handler is in place and its closing sync reads these errors too.
+        const int before = guardedError;
+        guardedError = 0;
+        calls();
+        XSync(display, False);
+        const int raised = guardedError;
+        guardedError = before ? before : raised;
+        return raised;
+    }
     XSync(display, False); // earlier errors belong to whoever made them
     guardedError = 0;
     guardedDisplay.store(display, std::memory_order_relaxed);
@@ -70,12 +105,60 @@ template <typename F> bool withoutXErrors(Display *display, F calls)
         replacedHandler.store(previous, std::memory_order_relaxed);
     calls();
     XSync(display, False);
-    guardedDisplay.store(nullptr, std::memory_order_relaxed);
+    guardedDisplay.store(const_cast<Display *>(outer), std::memory_order_relaxed);
     // Exactly what was there goes back; a handler someone installed meanwhile stays.
     const XErrorHandler current = XSetErrorHandler(previous);
     if (current != recordXError)
         XSetErrorHandler(current);
-    return guardedError == 0;
+    return guardedError;
+}
+
+template <typename F> bool withoutXErrors(Display *display, F calls)
+{
+    return xErrorOf(display, calls) == 0;
+}
+
+// Runs a window's requests guarded; a window the server no longer knows (the host destroyed
+// its own, or another client did, or the host's connection closed) is gone from then on: it
+// is not drawn nor asked for the pointer any more, and the next destroyWindow frees the rest.
+template <typename F> bool onWindow(window *w, F calls)
+{
+    if (w->gone)
+        return false;
+    const int error = xErrorOf(w->display, calls);
+    if (error == BadWindow || error == BadDrawable)
+        w->gone = true;
+    return error == 0;
+}
+
+// The connection to the default display, opened for the first window; null when there is none.
+connection *openConnection()
+{
+    x_lock lock(xErrorLock);
+    const char *name = XDisplayName(nullptr);
+    const std::string wanted = name ? name : "";
+    for (connection *c : connections)
+        if (c->name == wanted)
+            return c;
+    Display *display = XOpenDisplay(nullptr);
+    if (!display)
+        return nullptr;
+    auto *c = new connection;
+    c->name = wanted;
+    c->display = display;
+    connections.push_back(c);
+    return c;
+}
+
+// Closes the connection once no window uses it.
+void releaseConnection(connection *c)
+{
+    x_lock lock(xErrorLock);
+    if (!c->windows.empty())
+        return;
+    connections.erase(std::find(connections.begin(), connections.end(), c));
+    XCloseDisplay(c->display);
+    delete c;
 }
 
 int32_t buttonsFromState(unsigned int state)
@@ -96,6 +179,66 @@ int32_t buttonsFromState(unsigned int state)
     return buttons;
 }
 
+window *windowOf(connection *c, Window handle)
+{
+    for (window *w : c->windows)
+        if (w->handle == handle)
+            return w;
+    return nullptr;
+}
+
+// Reads every event the connection has and hands each to its window: paints and the end of a
+// window are noted, presses kept for the window's own processEvents (another editor's events
+// may arrive on the shared connection at any time).
+void readEvents(connection *c)
+{
+    x_lock lock(xErrorLock);
+    xErrorOf(c->display, [&] {
+        while (XPending(c->display) > 0) {
+            XEvent event;
+            XNextEvent(c->display, &event);
+            window *w = windowOf(c, event.xany.window);
+            if (!w)
+                continue; // a window already destroyed
+            switch (event.type) {
+            case Expose:
+                w->needsPresent = true;
+                break;
+            case DestroyNotify:
+                w->gone = true;
+                break;
+            case ButtonPress: {
+                const unsigned int button = event.xbutton.button;
+                if (w->gone || button < Button1 || button > Button3)
+                    break; // wheel steps
+                int32_t buttons = buttonsFromState(event.xbutton.state);
+                buttons |= button == Button1 ? kLButton : button == Button2 ? kMButton : kRButton;
+                w->presses.push_back({CPoint(event.xbutton.x, event.xbutton.y), buttons});
+                break;
+            }
+            default:
+                break;
+            }
+        }
+    });
+}
+
+// The pointer's state on the window; false (no buttons) once the window has gone.
+bool queryPointer(window *w, CPoint &where, unsigned int &mask)
+{
+    Window root = 0, child = 0;
+    int rootX = 0, rootY = 0, x = 0, y = 0;
+    Bool found = False;
+    x_lock lock(xErrorLock);
+    if (!onWindow(w, [&] {
+            found =
+                XQueryPointer(w->display, w->handle, &root, &child, &rootX, &rootY, &x, &y, &mask);
+        }))
+        return false;
+    where = CPoint(x, y);
+    return found == True;
+}
+
 // Copies the whole back buffer to the window.
 void present(window *w)
 {
@@ -104,13 +247,14 @@ void present(window *w)
         return;
     x_lock lock(xErrorLock);
     cairo_surface_flush(back->getSurface());
-    cairo_t *cr = cairo_create(w->surface);
-    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-    cairo_set_source_surface(cr, back->getSurface(), 0, 0);
-    cairo_paint(cr);
-    cairo_destroy(cr);
-    cairo_surface_flush(w->surface);
-    XFlush(w->display);
+    onWindow(w, [&] {
+        cairo_t *cr = cairo_create(w->surface);
+        cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+        cairo_set_source_surface(cr, back->getSurface(), 0, 0);
+        cairo_paint(cr);
+        cairo_destroy(cr);
+        cairo_surface_flush(w->surface);
+    });
     w->needsPresent = false;
 }
 
@@ -120,9 +264,11 @@ window *createWindow(CFrame *frame, void *parent, int32_t width, int32_t height)
 {
     if (!frame || !parent || width <= 0 || height <= 0)
         return nullptr;
-    Display *display = XOpenDisplay(nullptr);
-    if (!display)
+    x_lock lock(xErrorLock);
+    connection *link = openConnection();
+    if (!link)
         return nullptr;
+    Display *display = link->display;
     const Window parentWindow = static_cast<Window>(reinterpret_cast<uintptr_t>(parent));
 
     // A parent id that is not a window must not end the host.
@@ -140,21 +286,24 @@ window *createWindow(CFrame *frame, void *parent, int32_t width, int32_t height)
             XGetWindowAttributes(display, handle, &info);
     });
     if (!made || !handle || !info.visual) {
-        x_lock lock(xErrorLock);
-        XCloseDisplay(display);
+        if (handle)
+            withoutXErrors(display, [&] { XDestroyWindow(display, handle); });
+        releaseConnection(link);
         return nullptr;
     }
 
     auto *w = new window;
     w->frame = frame;
+    w->link = link;
     w->display = display;
     w->handle = handle;
     w->width = width;
     w->height = height;
-    x_lock lock(xErrorLock);
-    w->surface = cairo_xlib_surface_create(display, handle, info.visual, width, height);
-    XMapWindow(display, handle);
-    XFlush(display);
+    link->windows.push_back(w);
+    onWindow(w, [&] {
+        w->surface = cairo_xlib_surface_create(display, handle, info.visual, width, height);
+        XMapWindow(display, handle);
+    });
     return w;
 }
 
@@ -163,15 +312,17 @@ void destroyWindow(window *w)
     if (!w)
         return;
     x_lock lock(xErrorLock);
-    if (w->surface)
-        cairo_surface_destroy(w->surface);
+    connection *link = w->link;
+    link->windows.erase(std::find(link->windows.begin(), link->windows.end(), w));
     // The host may have destroyed its window, and ours with it, already.
     withoutXErrors(w->display, [&] {
+        if (w->surface)
+            cairo_surface_destroy(w->surface);
         if (!w->gone)
             XDestroyWindow(w->display, w->handle);
     });
-    XCloseDisplay(w->display);
     delete w;
+    releaseConnection(link);
 }
 
 void invalidateRect(window *w, const CRect &)
@@ -186,7 +337,7 @@ void paintNow(window *w)
         return;
     if (w->frame->drawDirty(w->frame->createDrawContext()))
         w->needsPresent = true;
-    if (w->needsPresent)
+    if (w->needsPresent && !w->gone)
         present(w);
 }
 
@@ -194,43 +345,32 @@ void processEvents(window *w)
 {
     if (!w)
         return;
-    while (XPending(w->display) > 0) {
-        XEvent event;
-        XNextEvent(w->display, &event);
-        if (event.xany.window != w->handle)
-            continue;
-        switch (event.type) {
-        case Expose:
-            w->needsPresent = true;
-            break;
-        case DestroyNotify:
-            w->gone = true;
-            break;
-        case ButtonPress: {
-            if (w->gone)
+    readEvents(w->link);
+    // Presses are handled unlocked: a control's mouse loop runs inside (and keeps painting
+    // through doIdleStuff), and editors on other threads go on meanwhile.
+    for (;;) {
+        window::press next;
+        {
+            x_lock lock(xErrorLock);
+            if (w->presses.empty())
                 break;
-            const unsigned int button = event.xbutton.button;
-            if (button < Button1 || button > Button3)
-                break; // wheel steps
-            int32_t buttons = buttonsFromState(event.xbutton.state);
-            buttons |= button == Button1 ? kLButton : button == Button2 ? kMButton : kRButton;
-            CPoint where(event.xbutton.x, event.xbutton.y);
-            // The control's mouse loop runs here, and keeps painting through doIdleStuff. The
-            // host may close the editor meanwhile (from audioMasterIdle): the frame, held here,
-            // then took this window with it.
-            CFrame *frame = w->frame;
-            frame->remember();
-            frame->mouse(frame->createDrawContext(), where, buttons);
-            const bool closed = frame->isClosed();
-            frame->forget();
-            if (closed)
-                return;
-            w->needsPresent = true;
-            break;
+            next = w->presses.front();
+            w->presses.erase(w->presses.begin());
         }
-        default:
-            break;
-        }
+        CPoint where = next.where;
+        const int32_t buttons = next.buttons;
+        if (w->gone)
+            continue;
+        // The host may close the editor meanwhile (from audioMasterIdle): the frame, held
+        // here, then took this window with it.
+        CFrame *frame = w->frame;
+        frame->remember();
+        frame->mouse(frame->createDrawContext(), where, buttons);
+        const bool closed = frame->isClosed();
+        frame->forget();
+        if (closed)
+            return;
+        w->needsPresent = true;
     }
 }
 
@@ -238,23 +378,19 @@ int32_t mouseButtons(window *w)
 {
     if (!w || w->gone)
         return 0;
-    Window root, child;
-    int rootX, rootY, x, y;
+    CPoint where;
     unsigned int mask = 0;
-    if (!XQueryPointer(w->display, w->handle, &root, &child, &rootX, &rootY, &x, &y, &mask))
-        return 0;
-    return buttonsFromState(mask);
+    return queryPointer(w, where, mask) ? buttonsFromState(mask) : 0;
 }
 
 CPoint mousePosition(window *w)
 {
     if (!w || w->gone)
         return CPoint(0, 0);
-    Window root, child;
-    int rootX, rootY, x, y;
+    CPoint where(0, 0);
     unsigned int mask = 0;
-    XQueryPointer(w->display, w->handle, &root, &child, &rootX, &rootY, &x, &y, &mask);
-    return CPoint(x, y);
+    queryPointer(w, where, mask);
+    return where;
 }
 
 uint32_t tickCount()
