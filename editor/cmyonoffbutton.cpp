@@ -20,15 +20,20 @@ void CMyOnOffButton::mouse(CDrawContext *context, CPoint &, int32_t buttons)
 
     beginEdit();
     // The pointer's position is not looked at again: a release anywhere completes the click.
-    int32_t held;
-    do {
-        held = context->getMouseButtons();
-        doIdleStuff();
-        if (isFrameClosed())
-            return; // the window went away during the press: no switch
-    } while (held & kLButton);
+    // A window that goes away during the press ends the drag unswitched.
+    held = kLButton;
+    runDrag(context, drag_order::stepFirst);
+}
 
+bool CMyOnOffButton::dragStep(CDrawContext *context)
+{
+    // The release read at one step switches at the next, after the idle between them.
+    if (held & kLButton) {
+        held = context->getMouseButtons();
+        return true;
+    }
     setValue(static_cast<int32_t>(value) == 0 ? 1.f : 0.f);
     finishEdit(context);
     doIdleStuff();
+    return false;
 }

@@ -16,4 +16,8 @@ public:
     // [ui] The edit stays open for the whole press (beginEdit at the press, the switch and its
     // report at the release, endEdit after); a modified click goes to the listener first.
     void mouse(VSTGUI::CDrawContext *context, VSTGUI::CPoint &where, int32_t buttons = -1) override;
+    bool dragStep(VSTGUI::CDrawContext *context) override;
+
+private:
+    int32_t held = 0; // the buttons read at the last step
 };

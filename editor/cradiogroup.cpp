@@ -87,12 +87,11 @@ void CRadioGroup::mouse(CDrawContext *context, CPoint &where, int32_t)
         reportEdit(context);
         draw(context); // the new key lights while the button is still down
     }
-    // Stay in the handler, painting, until every button and modifier is released.
-    int32_t held;
-    do {
-        doIdleStuff();
-        if (isFrameClosed())
-            return;
-        held = context->getMouseButtons();
-    } while (held != 0);
+    // The press lasts, painting, until every button and modifier is released.
+    runDrag(context, drag_order::idleFirst);
+}
+
+bool CRadioGroup::dragStep(CDrawContext *context)
+{
+    return context->getMouseButtons() != 0;
 }

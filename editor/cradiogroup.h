@@ -24,6 +24,7 @@ public:
     // [ui] Selects the item under the point and reports it, then waits until every button
     // and modifier is released.
     void mouse(VSTGUI::CDrawContext *context, VSTGUI::CPoint &where, int32_t buttons = -1) override;
+    bool dragStep(VSTGUI::CDrawContext *context) override;
 
     // [ui] Adds an item; the group keeps the caller's references. Ignored once full.
     virtual void addItem(VSTGUI::CBitmap *offImage, VSTGUI::CBitmap *onImage);

@@ -39,7 +39,9 @@ void CControl::endEdit()
 
 void CControl::doIdleStuff()
 {
-    if (isFrameClosed())
+    // A frame that follows drags by idle is inside the host's idle call already: it paints
+    // when the step returns.
+    if (isFrameClosed() || (frame && frame->followsDragsByIdle()))
         return;
     if (frame && frame->getEditor()) {
         frame->getEditor()->doIdleStuff();
@@ -54,6 +56,33 @@ void CControl::doIdleStuff()
 bool CControl::isFrameClosed() const
 {
     return frame && frame->isClosed();
+}
+
+bool CControl::dragStep(CDrawContext *)
+{
+    return false;
+}
+
+void CControl::runDrag(CDrawContext *context, drag_order order)
+{
+    if (frame && frame->followsDragsByIdle()) {
+        frame->beginDrag(this);
+        return;
+    }
+    for (;;) {
+        if (order == drag_order::idleFirst) {
+            doIdleStuff();
+            if (isFrameClosed())
+                return;
+        }
+        if (!dragStep(context))
+            return;
+        if (order == drag_order::stepFirst) {
+            doIdleStuff();
+            if (isFrameClosed())
+                return;
+        }
+    }
 }
 
 bool CControl::acceptsPress(CDrawContext *context, int32_t &buttons)

@@ -47,6 +47,9 @@ public:
     // [ui] Whether the frame was closed (the host closed the editor during a mouse loop): the
     // loop then ends at once and tells nobody anything more.
     bool isFrameClosed() const;
+    // [ui] One step of the drag a press began (see runDrag): reads the mouse, follows it, and
+    // answers false once the drag is over (its end already told to the listener and the host).
+    virtual bool dragStep(CDrawContext *context);
 
     // Dirty while the value differs from the value last drawn, or when marked.
     void setDirty(bool val = true) override;
@@ -57,6 +60,13 @@ public:
     static constexpr int32_t kModifiers = kShift | kControl | kAlt | kApple;
 
 protected:
+    // [ui] Goes on with the drag that this control's press began, by dragStep. In the mouse loop
+    // (the frame's editor holds the thread, VST 2) it steps, then gives doIdleStuff its turn
+    // (or the other way round), until a step ends the drag or the frame is closed. When the
+    // frame follows drags across its idle calls (CFrame::followsDragsByIdle) the frame takes
+    // the drag over, one step per idle, and this returns at once.
+    enum class drag_order { stepFirst, idleFirst };
+    void runDrag(CDrawContext *context, drag_order order);
     // [ui] Whether a press goes on to the control: its mouse is enabled, the left button is down
     // (buttons -1 are read first) and no listener took a modified click.
     bool acceptsPress(CDrawContext *context, int32_t &buttons);

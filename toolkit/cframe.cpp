@@ -4,7 +4,9 @@
 #include <algorithm>
 
 #include "toolkit/cbitmap.h"
+#include "toolkit/ccontrol.h"
 #include "toolkit/cdrawcontext.h"
+#include "toolkit/gui_editor.h"
 #include "toolkit/platform/platform.h"
 
 namespace VSTGUI {
@@ -20,6 +22,7 @@ CFrame::CFrame(const CRect &rect, void *parent, gui_editor *ed)
 
 CFrame::~CFrame()
 {
+    endDrag();
     removeAll(true);
     if (window)
         platform::destroyWindow(window);
@@ -33,6 +36,7 @@ void CFrame::close()
         return;
     closed = true;
     editor = nullptr;
+    endDrag();
     if (window) {
         platform::window *w = window;
         window = nullptr;
@@ -122,12 +126,48 @@ void CFrame::idle()
     remember();
     if (window) {
         platform::processEvents(window);
+        stepDrag();
         if (window)
             platform::paintNow(window);
-    } else if (hasDirty()) {
-        drawDirty(createDrawContext());
+    } else {
+        stepDrag();
+        if (!closed && hasDirty())
+            drawDirty(createDrawContext());
     }
     forget();
+}
+
+bool CFrame::followsDragsByIdle() const
+{
+    return editor && editor->followsDragsByIdle();
+}
+
+void CFrame::beginDrag(CControl *control)
+{
+    if (closed || !control || dragging)
+        return;
+    control->remember();
+    dragging = control;
+}
+
+void CFrame::stepDrag()
+{
+    CControl *control = dragging;
+    if (!control || closed)
+        return;
+    ++mouseDepth; // a press read meanwhile is dropped, as during a mouse loop
+    const bool goesOn = control->dragStep(createDrawContext());
+    --mouseDepth;
+    if (!goesOn && dragging == control)
+        endDrag();
+}
+
+void CFrame::endDrag()
+{
+    CControl *control = dragging;
+    dragging = nullptr;
+    if (control)
+        control->forget();
 }
 
 void CFrame::draw(CDrawContext *ctx)
@@ -191,7 +231,7 @@ bool CFrame::drawDirty(CDrawContext *ctx)
 void CFrame::mouse(CDrawContext *ctx, CPoint &where, int32_t buttons)
 {
     // A press while another is being handled (events read inside a control's mouse loop).
-    if (mouseDepth > 0 || closed)
+    if (mouseDepth > 0 || dragging || closed)
         return;
     for (auto it = views.rbegin(); it != views.rend(); ++it) {
         CView *view = *it;

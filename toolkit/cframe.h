@@ -10,6 +10,7 @@ class gui_editor;
 
 namespace VSTGUI {
 
+class CControl;
 class CDrawContext;
 
 namespace platform {
@@ -54,6 +55,16 @@ public:
     // Marks a region for redrawing (an old place of a moved view).
     void invalidRect(const CRect &rect);
 
+    // [ui] Whether a drag is followed across idle calls, one CControl::dragStep per idle,
+    // instead of in a control's mouse loop: the editor's choice (gui_editor::followsDragsByIdle;
+    // a frame without an editor keeps the loop). The host's thread is then never held.
+    bool followsDragsByIdle() const;
+    // [ui] Takes over the drag that the control's press began: each idle steps it (after the
+    // window's events, before the paint) until a step ends it or the frame closes. Presses
+    // meanwhile are dropped, as during a mouse loop.
+    void beginDrag(CControl *control);
+    bool isDragging() const { return dragging != nullptr; }
+
     gui_editor *getEditor() const { return editor; }
     void *getSystemWindow() const { return systemWindow; }
     platform::window *getPlatformWindow() const { return window; }
@@ -73,7 +84,10 @@ private:
     std::vector<CRect> invalidRects; // regions to repaint besides the dirty views
     CDrawContext *context = nullptr; // the back buffer
     int32_t mouseDepth = 0;          // presses being handled (nested presses are dropped)
-    bool closed = false;             // close() was called: no window, no editor, going away
+    CControl *dragging = nullptr;    // the drag followed by idle, held by the frame
+    void stepDrag();
+    void endDrag();
+    bool closed = false; // close() was called: no window, no editor, going away
 };
 
 } // namespace VSTGUI

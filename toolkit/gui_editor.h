@@ -26,6 +26,10 @@ public:
     virtual void idle();
     // [ui] How knobs follow the mouse (CKnobMode).
     virtual bool setKnobMode(int32_t val);
+    // [ui] Whether the frame follows a drag across idle calls (true here: the formats whose
+    // hosts drive the UI by idle or timer calls, LV2, CLAP, VST 3) or in a control's mouse loop
+    // that holds the thread and gives the host its idle through doIdleStuff (VST 2's binding).
+    virtual bool followsDragsByIdle() const { return true; }
 
     // [any] The effect reports a parameter change.
     virtual void setParameter(int32_t index, float value);

@@ -22,6 +22,9 @@ public:
     void idle() override;
     // [ui] How knobs follow the mouse (CKnobMode).
     bool setKnobMode(VstInt32 val) override;
+    // [ui] A drag keeps the control's mouse loop, which gives the host its idle through
+    // doIdleStuff (audioMasterIdle), as VST 2 hosts expect.
+    bool followsDragsByIdle() const override { return false; }
 
 protected:
     // [ui] The begin and end of an edit go to the effect's beginEdit and endEdit. An editor

@@ -383,10 +383,13 @@ public:
             XNextEvent(d, &event);
         }
         if (handle && idleFunction) {
-            idleSince.store(clock_type::now().time_since_epoch().count());
-            insideIdle = true;
+            const clock_type::time_point start = clock_type::now();
             idleFunction(handle);
-            insideIdle = false;
+            const long took = static_cast<long>(
+                std::chrono::duration_cast<milliseconds>(clock_type::now() - start).count());
+            if (took > longestIdleMs)
+                longestIdleMs = took;
+            ++idleCalls;
         }
         std::this_thread::sleep_for(kIdleInterval);
     }
@@ -399,13 +402,10 @@ public:
     {
         pollUntil([] { return false; }, span);
     }
-    // [any] The UI's idle has been running for a while: a control's mouse loop holds it while
-    // the button is down.
-    bool heldInIdle(milliseconds atLeast) const
-    {
-        const clock_type::time_point since{clock_type::duration(idleSince.load())};
-        return insideIdle && clock_type::now() - since >= atLeast;
-    }
+    // [any] The UI's idle calls so far, and the longest of them.
+    long idles() const { return idleCalls; }
+    milliseconds longestIdle() const { return milliseconds(longestIdleMs.load()); }
+    void resetLongestIdle() { longestIdleMs = 0; }
 
     Window parent;
     host_record record;
@@ -418,8 +418,8 @@ private:
     LV2UI_Resize resize{};
     LV2UI_Touch touch{};
     LV2_Feature parentFeature{}, mapFeature{}, resizeFeature{}, touchFeature{};
-    std::atomic<bool> insideIdle{false};
-    std::atomic<clock_type::rep> idleSince{0};
+    std::atomic<long> idleCalls{0};
+    std::atomic<long> longestIdleMs{0};
 };
 
 // ---- The VST 2 build's editor, the picture the UI must show at the same settings ----
@@ -647,7 +647,9 @@ TEST_F(Lv2Ui, PortEventsShowThePanelTheVst2EditorShowsForTheSameValues)
 // ---- A user's changes reach the host ----
 
 // A real drag on the drive handle writes drive in dB, within its range, to the drive port;
-// a gesture is framed by ui:touch when the host offers it.
+// a gesture is framed by ui:touch when the host offers it. The UI follows the pointer across
+// the host's idle calls: no call holds the host's thread, and the meters go on taking the
+// host's port events while the button is down.
 TEST_F(Lv2Ui, DraggingTheDriveHandleWritesDriveInDecibels)
 {
     const float step = kDriveTop / kDriveTravel; // dB per pixel
@@ -678,17 +680,21 @@ TEST_F(Lv2Ui, DraggingTheDriveHandleWritesDriveInDecibels)
         const int to = c.absolute ? c.toX : grab + c.toX;
         const std::string id = std::to_string(host.parent);
         const float low = c.low, high = c.high;
+        std::atomic<bool> buttonDown{false};
+        host.resetLongestIdle();
         auto script = std::async(std::launch::async, [&, id, y, grab, to, low, high] {
+            const long idlesBefore = host.idles();
             if (xdotool("mousemove --window " + id + " " + std::to_string(grab) + " " +
                         std::to_string(y) + " mousedown 1") != 0)
                 return std::string("xdotool failed (is it installed?)");
+            buttonDown = true;
             std::string complaint;
-            // The press is taken once the slider's mouse loop holds the UI's idle.
+            // The press is read at the UI's next idle call; the calls go on meanwhile.
             const auto until = clock_type::now() + kMouseTimeout;
-            while (!host.heldInIdle(milliseconds(100)) && clock_type::now() < until)
+            while (host.idles() < idlesBefore + 5 && clock_type::now() < until)
                 std::this_thread::sleep_for(milliseconds(10));
-            if (!host.heldInIdle(milliseconds(100)))
-                complaint = "the press on the handle started no mouse loop";
+            if (host.idles() < idlesBefore + 5)
+                complaint = "the host's idle calls stopped at the press";
             for (int i = 1; i <= 5 && complaint.empty(); ++i) {
                 xdotool("mousemove --window " + id + " " +
                         std::to_string(grab + (to - grab) * i / 5) + " " + std::to_string(y));
@@ -703,16 +709,29 @@ TEST_F(Lv2Ui, DraggingTheDriveHandleWritesDriveInDecibels)
                     kMouseTimeout))
                 complaint = "the drag wrote no drive between " + std::to_string(low) + " and " +
                             std::to_string(high) + " dB";
+            buttonDown = false;
             xdotool("mouseup 1");
             return complaint;
         });
+        // Meanwhile the host goes on sending the levels of its audio.
+        bool meterDuringDrag = false;
         const bool done = host.pollUntil(
-            [&] { return script.wait_for(milliseconds(0)) == std::future_status::ready; },
+            [&] {
+                if (buttonDown) {
+                    host.portEvent(kOutputLevelPort, 0.5f);
+                    meterDuringDrag =
+                        meterDuringDrag || !showsBackground(shot(host.parent), kOutputMeter);
+                }
+                return script.wait_for(milliseconds(0)) == std::future_status::ready;
+            },
             kMouseTimeout * 3);
         if (!done)
             xdotool("mouseup 1");
         ASSERT_TRUE(done) << "the mouse script did not finish";
         ASSERT_EQ(script.get(), "") << "the host saw: " << host.record.text();
+        EXPECT_TRUE(meterDuringDrag) << "the output meter stood still during the drag";
+        EXPECT_LT(host.longestIdle(), milliseconds(250))
+            << "one idle call held the host's thread for " << host.longestIdle().count() << " ms";
         host.idleFor(kQuietSpan); // the release, and anything after it
 
         const std::vector<std::string> lines = host.record.lines();
@@ -746,7 +765,9 @@ TEST_F(Lv2Ui, DraggingTheDriveHandleWritesDriveInDecibels)
             [&] { return stripFrameShown(shot(host.parent), 4030) == frame; }, kShowTimeout))
             << "drive " << last << " dB: the valve shows V frame "
             << stripFrameShown(shot(host.parent), 4030) << " instead of " << frame;
-        std::printf("%s: %zu writes, the last %.4f dB\n", c.name, writes.size(), double(last));
+        std::printf("%s: %zu writes, the last %.4f dB, the longest idle call %lld ms\n", c.name,
+                    writes.size(), double(last),
+                    static_cast<long long>(host.longestIdle().count()));
     }
 }
 

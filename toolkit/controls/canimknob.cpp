@@ -43,24 +43,26 @@ void CAnimKnob::mouse(CDrawContext *context, CPoint &where, int32_t buttons)
     }
 
     // Linear drag: up raises the value, from where the knob was grabbed.
-    const float startValue = value;
-    const int32_t startV = where.v;
+    startValue = value;
+    startWhere = where;
     beginEdit();
-    for (;;) {
-        if (!(context->getMouseButtons() & kLButton))
-            break;
-        CPoint now = where;
-        context->getMouseLocation(now);
-        const float old = value;
-        value = startValue + float(startV - now.v) / kLinearRangePixels;
-        bounceValue();
-        if (value != old && listener)
-            listener->valueChanged(context, this);
-        doIdleStuff();
-        if (isFrameClosed())
-            return;
+    runDrag(context, drag_order::stepFirst);
+}
+
+bool CAnimKnob::dragStep(CDrawContext *context)
+{
+    if (!(context->getMouseButtons() & kLButton)) {
+        endEdit();
+        return false;
     }
-    endEdit();
+    CPoint now = startWhere;
+    context->getMouseLocation(now);
+    const float old = value;
+    value = startValue + float(startWhere.v - now.v) / kLinearRangePixels;
+    bounceValue();
+    if (value != old && listener)
+        listener->valueChanged(context, this);
+    return true;
 }
 
 } // namespace VSTGUI

@@ -14,11 +14,16 @@ public:
     // Up and down drags change the value linearly (200 pixels for the range), from where the
     // knob was grabbed; control-click sets the default value.
     void mouse(CDrawContext *context, CPoint &where, int32_t buttons = -1) override;
+    bool dragStep(CDrawContext *context) override;
 
 protected:
     CPoint offset;
     int32_t heightOfOneImage;
     int32_t subPixmaps;
+
+private:
+    float startValue = 0.f; // the drag's value and height at the press
+    CPoint startWhere;
 };
 
 } // namespace VSTGUI

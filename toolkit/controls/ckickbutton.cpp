@@ -26,28 +26,33 @@ void CKickButton::mouse(CDrawContext *context, CPoint &where, int32_t buttons)
     if (!acceptsPress(context, buttons))
         return;
 
-    auto report = [&](float v) {
-        if (v == value)
-            return;
-        value = v;
-        if (listener)
-            listener->valueChanged(context, this);
-    };
+    pressedAt = where;
     beginEdit();
-    report(1.f);
+    report(context, 1.f);
+    runDrag(context, drag_order::idleFirst);
+}
+
+void CKickButton::report(CDrawContext *context, float v)
+{
+    if (v == value)
+        return;
+    value = v;
+    if (listener)
+        listener->valueChanged(context, this);
+}
+
+bool CKickButton::dragStep(CDrawContext *context)
+{
     // Held: lit while the pointer is over the key, unlit when it leaves.
-    for (;;) {
-        doIdleStuff();
-        if (isFrameClosed())
-            return;
-        if (!(context->getMouseButtons() & kLButton))
-            break;
-        CPoint now = where;
-        context->getMouseLocation(now);
-        report(size.pointInsideInclusive(now) ? 1.f : 0.f);
+    if (!(context->getMouseButtons() & kLButton)) {
+        report(context, 0.f);
+        endEdit();
+        return false;
     }
-    report(0.f);
-    endEdit();
+    CPoint now = pressedAt;
+    context->getMouseLocation(now);
+    report(context, size.pointInsideInclusive(now) ? 1.f : 0.f);
+    return true;
 }
 
 } // namespace VSTGUI

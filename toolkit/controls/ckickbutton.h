@@ -12,10 +12,15 @@ public:
                 int32_t heightOfOneImage, CBitmap *background, const CPoint &offset);
     void draw(CDrawContext *context) override;
     void mouse(CDrawContext *context, CPoint &where, int32_t buttons = -1) override;
+    bool dragStep(CDrawContext *context) override;
 
 protected:
     CPoint offset;
     int32_t heightOfOneImage;
+
+private:
+    void report(CDrawContext *context, float v);
+    CPoint pressedAt;
 };
 
 } // namespace VSTGUI

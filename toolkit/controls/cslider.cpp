@@ -127,24 +127,29 @@ void CSlider::mouse(CDrawContext *context, CPoint &where, int32_t buttons)
     // pointer that has not moved leaves the value exactly as it was. The listener hears of a
     // value once: a pointer at rest sends nothing, whatever the effect handed back. The drag
     // counts from the value reported, not from the effect's reading of it.
-    const float grabValue = reportedValue;
-    const int32_t grabAt = horizontal ? where.h : where.v;
-    for (;;) {
-        if (!(context->getMouseButtons() & kLButton))
-            break;
-        CPoint now = where;
-        context->getMouseLocation(now);
-        if (travel > 0.f) {
-            const float moved = float((horizontal ? now.h : now.v) - grabAt) / travel;
-            value = grabValue + (fromMax ? -moved : moved);
-            bounceValue();
-        }
-        reportDraggedValue(context);
-        doIdleStuff();
-        if (isFrameClosed())
-            return;
+    grabValue = reportedValue;
+    grabAt = where;
+    runDrag(context, drag_order::stepFirst);
+}
+
+bool CSlider::dragStep(CDrawContext *context)
+{
+    if (!(context->getMouseButtons() & kLButton)) {
+        endEdit();
+        return false;
     }
-    endEdit();
+    const bool horizontal = (style & kHorizontal) != 0;
+    const bool fromMax = horizontal ? (style & kRight) != 0 : (style & kTop) == 0;
+    const float travel = float(maxPos - minPos);
+    CPoint now = grabAt;
+    context->getMouseLocation(now);
+    if (travel > 0.f) {
+        const float moved = float(horizontal ? now.h - grabAt.h : now.v - grabAt.v) / travel;
+        value = grabValue + (fromMax ? -moved : moved);
+        bounceValue();
+    }
+    reportDraggedValue(context);
+    return true;
 }
 
 CHorizontalSlider::CHorizontalSlider(const CRect &rect, CControlListener *l, int32_t t,

@@ -29,6 +29,8 @@ public:
     // Free click off: a press outside the handle does nothing, a press on it drags it from
     // where it was grabbed. Control-click sets the default value. Edits go to the host.
     void mouse(CDrawContext *context, CPoint &where, int32_t buttons = -1) override;
+    // One step of the drag: the value follows the pointer's distance from the grab point.
+    bool dragStep(CDrawContext *context) override;
 
     virtual void setFreeClick(bool val) { freeClick = val; }
     bool getFreeClick() const { return freeClick; }
@@ -50,6 +52,10 @@ protected:
     int32_t minPos = 0;         // first pixel of travel along the direction
     int32_t maxPos = 0;         // last position of the handle's leading edge
     bool freeClick = true;
+
+private:
+    float grabValue = 0.f; // the drag's value and pointer at the grab
+    CPoint grabAt;
 };
 
 class CHorizontalSlider : public CSlider {
