@@ -231,6 +231,12 @@ void app_editor::applyParameter(int32_t index, float value)
 
 void app_editor::setStripFrames(float drive)
 {
+    // The host may hand any float (infinite, NaN, 1e30): only a value from 0 to 1 reaches the
+    // conversion to a frame number, which is undefined for anything past an int's range.
+    if (!(drive >= 0.f))
+        drive = 0.f;
+    else if (drive > 1.f)
+        drive = 1.f;
     for (uint32_t id : {kIdStripV, kIdStripC})
         if (Animation_View *strip = dynamic_cast<Animation_View *>(findViewById(id)))
             strip->setFrame(

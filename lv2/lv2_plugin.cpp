@@ -52,8 +52,9 @@ void handOver(tube_model &model, uint32_t port, float value)
     }
 }
 
-// The highest sample rate an instance is made for: above every rate an audio interface runs
-// at, below where the engine's filters stop making sense.
+// The sample rates an instance is made for: every rate an audio interface runs at, and none
+// where the engine's filters stop making sense (nor one that a float holds as 0).
+constexpr double kLowestSampleRate = 1.0;
 constexpr double kHighestSampleRate = 1.5e6;
 
 // The most frames one engine block takes: a host's count of 2^31 or more is run in pieces.
@@ -72,7 +73,7 @@ float publishedLevel(float peak)
 // arithmetic is done with it.
 LV2_Handle instantiateWith(bool stereo, double rate)
 {
-    if (!(rate > 0.0 && rate <= kHighestSampleRate))
+    if (!(rate >= kLowestSampleRate && rate <= kHighestSampleRate))
         return nullptr;
     try {
         lv2_instance *self = new lv2_instance(stereo);

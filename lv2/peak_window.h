@@ -6,15 +6,21 @@
 
 // A sliding maximum over blocks: the blocks that overlap the most recent `window` frames are
 // kept, each only while no later block has a peak as high (a monotonic queue, so each push costs
-// amortized constant time). The storage is sized once, before audio runs.
+// amortized constant time). The storage is sized once, before audio runs, by blocks: a window
+// of kMostBlocks blocks or fewer is exact; when more blocks than that are kept (blocks shorter
+// than the window's kMostBlocks-th part), the newest kept block takes the next one in, so that
+// its higher peak is held at most that block longer, never shorter.
 class peak_window {
 public:
+    static constexpr uint64_t kMostBlocks = 4096;
+
     // [ui] Sizes the queue for a window of this many frames (at least 1) and empties it.
     void configure(uint64_t windowFrames)
     {
         window = windowFrames > 0 ? windowFrames : 1;
         // At most one block per frame of the window, plus the one that reaches past its start.
-        ring.assign(static_cast<size_t>(window) + 2, entry{0, 0.f});
+        const uint64_t blocks = window < kMostBlocks ? window + 2 : kMostBlocks;
+        ring.assign(static_cast<size_t>(blocks), entry{0, 0.f});
         clear();
     }
 
@@ -33,8 +39,12 @@ public:
         // A block no higher than the new one can never be the maximum again.
         while (count > 0 && at(count - 1).peak <= peak)
             --count;
-        at(count) = entry{now, peak};
-        ++count;
+        if (count < ring.size()) {
+            at(count) = entry{now, peak};
+            ++count;
+        } else {
+            at(count - 1).end = now; // full: a higher peak that ends with this block
+        }
         // A block that ended before the window's first frame has left it.
         while (count > 1 && at(0).end + window <= now) {
             head = (head + 1) % ring.size();

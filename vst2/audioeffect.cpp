@@ -249,8 +249,11 @@ VstIntPtr AudioEffectX::dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr va
     case effEditKeyDown: // [ui & open] index = character, value = virtual key, opt = modifiers
     case effEditKeyUp:   // [ui & open] as effEditKeyDown
         if (editor) {
-            VstKeyCode key{index, static_cast<unsigned char>(value),
-                           static_cast<unsigned char>(opt)};
+            // The modifiers come as a float: one outside 0 to 255 (or NaN) has no byte value
+            // and is taken as none.
+            const unsigned char modifiers =
+                opt >= 0.f && opt < 256.f ? static_cast<unsigned char>(opt) : 0;
+            VstKeyCode key{index, static_cast<unsigned char>(value), modifiers};
             return (opcode == effEditKeyDown ? editor->onKeyDown(key) : editor->onKeyUp(key)) ? 1
                                                                                               : 0;
         }
