@@ -1,13 +1,18 @@
 // The hostile host's window cases on X11: the editor closed from audioMasterIdle while a real
-// mouse drags a slider, editors opened on four threads under the host's own X error handler,
-// and a hundred load, open, close and unload cycles, in this program and in a host without
-// drawing libraries of its own.
+// mouse drags a slider, the host's window destroyed under the editor (during a drag, before an
+// idle), absurd values and key modifiers with the editor open, editors opened on four threads
+// under the host's own X error handler, many editors on one X connection, and a hundred load,
+// open, close and unload cycles, in this program and in a host without drawing libraries of
+// its own.
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <limits>
 #include <string>
 #include <thread>
 #include <vector>
@@ -16,7 +21,9 @@
 #include "tests/support/process.h"
 
 // Last: Xlib defines macros (None, True, Status) that other headers use as names.
+#include <dirent.h>
 #include <dlfcn.h>
+#include <unistd.h>
 
 #include "tests/support/x11_desktop.h"
 
@@ -128,6 +135,248 @@ TEST(HostileHostX11, ClosingTheEditorFromIdleDuringADragFreesNothingInUse)
 TEST(HostileHostX11, ClosingTheEffectFromIdleDuringADragFreesNothingInUse)
 {
     dragAndCloseFromIdle(on_idle::closeEditorAndEffect);
+}
+
+// ---- The host's window goes away under the editor ----
+
+// Who takes the host's window away.
+enum class vanish {
+    hostDestroysIt,          // the host, from audioMasterIdle, with XSync
+    anotherClientDestroysIt, // another program, on a connection of its own
+    itsConnectionCloses,     // the host's connection that made it closes
+};
+
+// A drag on the drive handle during which the window goes, from inside audioMasterIdle; the
+// host idles the editor on, then closes it. What went wrong, or nothing.
+std::string vanishDuringDrag(vanish how)
+{
+    Display *d = hostDisplay();
+    if (!d)
+        return "no X display (the test runs under xvfb-run)";
+    Display *owner = how == vanish::itsConnectionCloses ? XOpenDisplay(nullptr) : d;
+    const Window parent = test_support::topWindow(owner, 0, 0, kWidth, kHeight);
+    AEffect *effect = newEffect();
+    if (!effect)
+        return module().error();
+    host.reset();
+    std::atomic<bool> vanished{false};
+    host.onIdleDuringEdit = [&] {
+        switch (how) {
+        case vanish::hostDestroysIt:
+            XDestroyWindow(d, parent);
+            XSync(d, False);
+            break;
+        case vanish::anotherClientDestroysIt:
+            if (Display *other = XOpenDisplay(nullptr)) {
+                XDestroyWindow(other, parent);
+                XSync(other, False);
+                XCloseDisplay(other);
+            }
+            break;
+        case vanish::itsConnectionCloses:
+            XCloseDisplay(owner);
+            owner = nullptr;
+            break;
+        }
+        vanished = true;
+    };
+    if (dispatch(effect, effEditOpen, 0, 0, asParent(parent)) != 1)
+        return "effEditOpen failed";
+    for (int i = 0; i < 10; ++i) {
+        dispatch(effect, effEditIdle);
+        std::this_thread::sleep_for(milliseconds(10));
+    }
+    // The top-level window stands at the screen's corner: screen and window coordinates agree.
+    std::atomic<bool> scriptDone{false};
+    std::thread script([&] {
+        xdotool("mousemove " + std::to_string(kDriveGrabX) + " " + std::to_string(kDriveGrabY) +
+                " mousedown 1");
+        const auto until = clock_type::now() + milliseconds(10000);
+        for (int step = 1; !vanished && clock_type::now() < until; ++step) {
+            xdotool("mousemove " + std::to_string(kDriveGrabX + step % 40) + " " +
+                    std::to_string(kDriveGrabY));
+            std::this_thread::sleep_for(milliseconds(20));
+        }
+        for (int step = 0; step < 5; ++step) {
+            xdotool("mousemove " + std::to_string(kDriveGrabX + 10 * step) + " " +
+                    std::to_string(kDriveGrabY));
+            std::this_thread::sleep_for(milliseconds(20));
+        }
+        xdotool("mouseup 1");
+        scriptDone = true;
+    });
+    const auto until = clock_type::now() + milliseconds(20000);
+    while (!scriptDone && clock_type::now() < until) {
+        dispatch(effect, effEditIdle);
+        std::this_thread::sleep_for(milliseconds(10));
+    }
+    script.join();
+    std::string complaint;
+    if (!host.fired)
+        complaint = "the drag never reached audioMasterIdle with an edit begun";
+    else if (host.beginEdits != host.endEdits)
+        complaint = std::to_string(host.beginEdits) + " edits begun, " +
+                    std::to_string(host.endEdits) + " ended";
+    for (int i = 0; i < 5; ++i)
+        dispatch(effect, effEditIdle);
+    dispatch(effect, effEditClose);
+    dispatch(effect, effClose);
+    if (owner && owner != d)
+        XCloseDisplay(owner);
+    return complaint;
+}
+
+// The host destroys its window, flushes, idles the editor and only then closes it, round after
+// round, with something to draw each time.
+std::string vanishBeforeIdle(int rounds)
+{
+    Display *d = hostDisplay();
+    if (!d)
+        return "no X display (the test runs under xvfb-run)";
+    AEffect *effect = newEffect();
+    if (!effect)
+        return module().error();
+    for (int round = 0; round < rounds; ++round) {
+        const Window parent = makeParent();
+        if (dispatch(effect, effEditOpen, 0, 0, asParent(parent)) != 1)
+            return "effEditOpen failed in round " + std::to_string(round);
+        for (int i = 0; i < 3; ++i)
+            dispatch(effect, effEditIdle);
+        effect->setParameter(effect, 1, round % 2 ? 0.8f : 0.2f);
+        XDestroyWindow(d, parent);
+        XFlush(d);
+        for (int i = 0; i < 3; ++i) {
+            effect->setParameter(effect, 1, float(i) / 3.f);
+            dispatch(effect, effEditIdle);
+            std::this_thread::sleep_for(milliseconds(5));
+        }
+        dispatch(effect, effEditClose);
+    }
+    dispatch(effect, effClose);
+    return "";
+}
+
+// Each case runs in a process of its own: an X error that reaches Xlib's default handler ends
+// the process (status 1, "X Error of failed request" on stderr) as it would end a host.
+TEST(HostileHostX11, AWindowThatGoesAwayUnderTheEditorEndsNothingButTheEditor)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const struct {
+        const char *name;
+        std::string (*run)();
+    } cases[] = {
+        {"the host destroys its window from audioMasterIdle during a drag",
+         [] { return vanishDuringDrag(vanish::hostDestroysIt); }},
+        {"another client destroys the host's window during a drag",
+         [] { return vanishDuringDrag(vanish::anotherClientDestroysIt); }},
+        {"the connection that made the host's window closes during a drag",
+         [] { return vanishDuringDrag(vanish::itsConnectionCloses); }},
+        {"the host destroys its window and idles the editor before closing it, 30 times",
+         [] { return vanishBeforeIdle(30); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EXIT(
+            {
+                const std::string complaint = c.run();
+                std::fputs(complaint.c_str(), stderr);
+                std::fflush(stderr);
+                _exit(complaint.empty() ? 0 : 2);
+            },
+            testing::ExitedWithCode(0), "");
+    }
+}
+
+// ---- Absurd values while the editor is open ----
+
+// The editor turns every parameter value into pictures and texts, and the key opcodes' float
+// modifiers into a byte: no value a host sends is out of range for either.
+TEST(HostileHostX11, AbsurdValuesAndKeyModifiersWithTheEditorOpen)
+{
+    Display *d = hostDisplay();
+    ASSERT_NE(d, nullptr) << "no X display (the test runs under xvfb-run)";
+    const Window parent = makeParent();
+    AEffect *effect = newEffect();
+    ASSERT_NE(effect, nullptr) << module().error();
+    ASSERT_EQ(dispatch(effect, effEditOpen, 0, 0, asParent(parent)), 1);
+    const float inf = std::numeric_limits<float>::infinity();
+    const float absurd[] = {inf,   -inf,   std::numeric_limits<float>::quiet_NaN(),
+                            1e30f, -1e30f, std::numeric_limits<float>::max(),
+                            -2.f,  3.f,    0.5f};
+    for (float value : absurd) {
+        for (VstInt32 index = 0; index < effect->numParams; ++index) {
+            effect->setParameter(effect, index, value);
+            dispatch(effect, effEditIdle);
+        }
+        for (VstInt32 key : {effEditKeyDown, effEditKeyUp}) {
+            dispatch(effect, key, 'a', 0, nullptr, value);
+            dispatch(effect, key, -1, VstIntPtr(-1), nullptr, value * 1000.f);
+            dispatch(effect, key, 0, VstIntPtr(1) << 20, nullptr, -value);
+        }
+    }
+    for (int i = 0; i < 5; ++i)
+        dispatch(effect, effEditIdle);
+    EXPECT_EQ(children(parent), 1u) << "the editor's window went away";
+    dispatch(effect, effEditClose);
+    dispatch(effect, effClose);
+    XDestroyWindow(d, parent);
+    XSync(d, False);
+}
+
+// ---- Many editors, one X connection ----
+
+// The sockets this process holds (its X connections among them).
+long openSockets()
+{
+    long n = 0;
+    if (DIR *dir = opendir("/proc/self/fd")) {
+        while (const dirent *entry = readdir(dir)) {
+            char target[64] = {};
+            const std::string link = std::string("/proc/self/fd/") + entry->d_name;
+            if (readlink(link.c_str(), target, sizeof target - 1) > 0 &&
+                std::strncmp(target, "socket:", 7) == 0)
+                ++n;
+        }
+        closedir(dir);
+    }
+    return n;
+}
+
+// Editors open at once share one connection to the X server (which serves a limited number of
+// clients), and the last one to close closes it.
+TEST(HostileHostX11, EditorsOpenAtOnceShareOneXConnection)
+{
+    Display *d = hostDisplay();
+    ASSERT_NE(d, nullptr) << "no X display (the test runs under xvfb-run)";
+    constexpr int kEditors = 24;
+    const long before = openSockets();
+    std::vector<Window> parents;
+    std::vector<AEffect *> effects;
+    long opened = 0;
+    for (int i = 0; i < kEditors; ++i) {
+        parents.push_back(makeParent());
+        effects.push_back(newEffect());
+        ASSERT_NE(effects.back(), nullptr) << module().error();
+        opened += dispatch(effects.back(), effEditOpen, 0, 0, asParent(parents.back())) == 1;
+        dispatch(effects.back(), effEditIdle);
+    }
+    const long during = openSockets();
+    long shown = 0;
+    for (int i = 0; i < kEditors; ++i)
+        shown += children(parents[size_t(i)]) == 1;
+    for (int i = 0; i < kEditors; ++i) {
+        dispatch(effects[size_t(i)], effEditClose);
+        dispatch(effects[size_t(i)], effClose);
+        XDestroyWindow(d, parents[size_t(i)]);
+    }
+    XSync(d, False);
+    const long after = openSockets();
+    std::printf("sockets: %ld before, %ld with %d editors open, %ld after\n", before, during,
+                kEditors, after);
+    EXPECT_EQ(opened, kEditors);
+    EXPECT_EQ(shown, kEditors);
+    EXPECT_LE(during - before, 1) << "the editors opened connections of their own";
+    EXPECT_EQ(after, before) << "the connection stayed open after the last editor closed";
 }
 
 // ---- The host's own X error handler ----
