@@ -48,11 +48,26 @@ void report(const char *what, const timing &t)
 int runBench(const command_line &cl)
 {
     const int block = cl.blockSize;
-    // Settings that exercise every stage, before those of --set: drive 6 dB, voicing C,
-    // levelling on.
-    const std::unique_ptr<host_plugin> loaded =
-        openConfigured(pluginSetup(cl, {"Drive gain=6", "3=1n", "4=1n"}), kRate, block);
+    // Settings that exercise every stage of our plug-in, before those of --set: drive 6 dB,
+    // voicing C, levelling on. Another plug-in gets those of its parameters that have these
+    // names, which is none unless it is ours.
+    const char *const builtIn[][2] = {
+        {"Drive gain", "6"}, {"Dadezo Zurere btn", "1n"}, {"Reru Dize button", "1n"}};
+    plugin_setup setup = pluginSetup(cl);
+    const std::vector<std::string> given = setup.settings;
+    setup.settings.clear();
+    const std::unique_ptr<host_plugin> loaded = openConfigured(setup, kRate, block);
     host_plugin &plugin = *loaded;
+    int builtInApplied = 0;
+    for (const auto &b : builtIn)
+        for (int i = 0; i < plugin.numParams(); ++i)
+            if (plugin.parameterName(i) == b[0]) {
+                applySetting(plugin, std::to_string(i) + "=" + b[1]);
+                ++builtInApplied;
+                break;
+            }
+    for (const std::string &s : given)
+        applySetting(plugin, s);
     plugin.start(2);
 
     // The demo signal, looped to 60 s, one array per channel.
@@ -67,8 +82,10 @@ int runBench(const command_line &cl)
     std::vector<float> silence(block, 0.f);
     std::vector<float> out[2] = {std::vector<float>(block), std::vector<float>(block)};
 
-    std::printf("bench of %s: stereo, %d Hz, %d-frame blocks, settings:\n", plugin.path().c_str(),
-                kRate, block);
+    std::printf("bench of %s: stereo, %d Hz, %d-frame blocks, %s settings:\n",
+                plugin.path().c_str(), kRate, block,
+                builtInApplied > 0 ? "drive 6 dB, voicing C and levelling, then --set"
+                                   : "the plug-in's own and --set");
     printParameterTable(plugin, stdout);
     std::fflush(stdout);
 

@@ -199,6 +199,13 @@ void renderOne(const command_line &cl, const std::string &inPath, const std::str
     const std::unique_ptr<host_plugin> loaded =
         openConfigured(pluginSetup(cl), source.sampleRate(), block);
     host_plugin &plugin = *loaded;
+    if (plugin.numOutputs() < 1)
+        throw host_error(plugin.path() + " has no audio output; tubehost renders through effects");
+    // A plug-in with one output renders one channel: a stereo file goes through two instances,
+    // set up alike, one per channel, as a DAW runs a mono effect on a stereo track.
+    std::unique_ptr<host_plugin> rightChannel;
+    if (channels == 2 && plugin.numOutputs() == 1)
+        rightChannel = openConfigured(pluginSetup(cl), source.sampleRate(), block);
     std::vector<automation> ramps;
     for (const std::string &a : cl.automations)
         ramps.push_back(parseAutomation(plugin, a));
@@ -206,15 +213,22 @@ void renderOne(const command_line &cl, const std::string &inPath, const std::str
     const int64_t total = source.frames();
     const int64_t blocks = (total + block - 1) / block;
     applyAutomation(plugin, ramps, 0, blocks);
+    if (rightChannel)
+        applyAutomation(*rightChannel, ramps, 0, blocks);
 
     audio_writer writer(outPath, format.sfFormat, channels, source.sampleRate(), source.frames());
     const bool dither = format.sixteenBit && cl.dither;
     tpdf_dither noise;
-    plugin.start(channels);
+    plugin.start(rightChannel ? 1 : channels);
+    if (rightChannel)
+        rightChannel->start(1);
     std::printf("rendering %s with %s at %d Hz, %d-frame blocks, to %s%s:\n",
                 inPath.empty() ? "the demo signal" : inPath.c_str(), plugin.path().c_str(),
                 source.sampleRate(), block, format.container.c_str(),
                 dither ? " (16-bit, dithered)" : "");
+    if (rightChannel)
+        std::printf("the plug-in has one output: each channel goes through an instance of its "
+                    "own, set up alike\n");
     if (showTable)
         printParameterTable(plugin, stdout);
     std::fflush(stdout);
@@ -223,13 +237,18 @@ void renderOne(const command_line &cl, const std::string &inPath, const std::str
     // second output unused, as the mono arrangement tells the plug-in.
     std::vector<float> interleaved(static_cast<size_t>(block) * channels);
     std::vector<int16_t> pcm16(dither ? interleaved.size() : 0);
-    std::vector<float> in[2], out[2];
+    std::vector<float> in[2], out[2], silence(block, 0.f), scratch(block, 0.f);
     for (int c = 0; c < 2; ++c) {
         in[c].assign(block, 0.f);
         out[c].assign(block, 0.f);
     }
     float *inputs[2] = {in[0].data(), in[1].data()};
     float *outputs[2] = {out[0].data(), out[1].data()};
+    // Per channel: its own input and output first, silence and scratch for the second pins.
+    float *leftIn[2] = {in[0].data(), silence.data()},
+          *leftOut[2] = {out[0].data(), scratch.data()};
+    float *rightIn[2] = {in[1].data(), silence.data()},
+          *rightOut[2] = {out[1].data(), scratch.data()};
 
     progress_line progress(total, source.sampleRate(), label);
     int64_t done = 0;
@@ -243,9 +262,17 @@ void renderOne(const command_line &cl, const std::string &inPath, const std::str
             for (int64_t i = 0; i < n; ++i)
                 for (int c = 0; c < channels; ++c)
                     in[c][i] = interleaved[i * channels + c];
-            if (b > 0)
+            if (b > 0) {
                 applyAutomation(plugin, ramps, b, blocks);
-            plugin.process(inputs, outputs, static_cast<int>(n));
+                if (rightChannel)
+                    applyAutomation(*rightChannel, ramps, b, blocks);
+            }
+            if (rightChannel) {
+                plugin.process(leftIn, leftOut, static_cast<int>(n));
+                rightChannel->process(rightIn, rightOut, static_cast<int>(n));
+            } else {
+                plugin.process(inputs, outputs, static_cast<int>(n));
+            }
             for (int64_t i = 0; i < n; ++i)
                 for (int c = 0; c < channels; ++c)
                     interleaved[i * channels + c] = out[c][i];
@@ -260,6 +287,8 @@ void renderOne(const command_line &cl, const std::string &inPath, const std::str
         }
     }
     plugin.stop();
+    if (rightChannel)
+        rightChannel->stop();
     writer.commit();
     progress.finish(true);
     std::printf("wrote %s: %lld frames, %d channel%s, %d Hz\n", outPath.c_str(),

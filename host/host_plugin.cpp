@@ -1,6 +1,7 @@
 // host_plugin: loading, the host callback, and the calls a DAW makes into a plug-in.
 #include "host/host_plugin.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "host/host_error.h"
@@ -111,6 +112,14 @@ void host_plugin::setBlockSize(int frames)
 void host_plugin::start(int channelCount)
 {
     channels = channelCount;
+    const int ins = std::max(2, effect->numInputs), outs = std::max(2, effect->numOutputs);
+    sparePins.assign(static_cast<size_t>(ins + outs), std::vector<float>(blockSize, 0.f));
+    inPins.assign(static_cast<size_t>(ins), nullptr);
+    outPins.assign(static_cast<size_t>(outs), nullptr);
+    for (int i = 2; i < ins; ++i)
+        inPins[i] = sparePins[i].data();
+    for (int o = 2; o < outs; ++o)
+        outPins[o] = sparePins[ins + o].data();
     dispatch(effMainsChanged, 0, 1);
     running = true;
     VstSpeakerArrangement in, out;
@@ -130,7 +139,15 @@ void host_plugin::stop()
 
 void host_plugin::process(float **inputs, float **outputs, int frames)
 {
-    effect->processReplacing(effect, inputs, outputs, frames);
+    if (effect->numInputs <= 2 && effect->numOutputs <= 2) {
+        effect->processReplacing(effect, inputs, outputs, frames);
+        return;
+    }
+    inPins[0] = inputs[0];
+    inPins[1] = inputs[1];
+    outPins[0] = outputs[0];
+    outPins[1] = outputs[1];
+    effect->processReplacing(effect, inPins.data(), outPins.data(), frames);
 }
 
 std::string host_plugin::parameterName(int index)

@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <string>
+#include <vector>
 
 #include "vst2/aeffect.h"
 #include "vst2/host/plugin_file.h"
@@ -44,8 +45,13 @@ public:
     void start(int channels);
     void stop();
 
-    // [audio] One block; the plug-in replaces the outputs.
+    // [audio] One block of at most the block size; the plug-in replaces the outputs. Two
+    // inputs and two outputs are given; a plug-in with more pins gets silence on its other
+    // inputs and scratch memory for its other outputs (prepared by start).
     void process(float **inputs, float **outputs, int frames);
+
+    int numInputs() const { return effect->numInputs; }
+    int numOutputs() const { return effect->numOutputs; }
 
     // [any] Parameters, through the record's functions and the dispatcher.
     int numParams() const { return effect->numParams; }
@@ -86,5 +92,8 @@ private:
     int blockSize = 512;
     int channels = 2; // pins below this count are connected
     bool running = false;
+    // Pins past the first two: their buffers and the pointer arrays handed to the plug-in.
+    std::vector<std::vector<float>> sparePins;
+    std::vector<float *> inPins, outPins;
     std::atomic<host_listener *> listener{nullptr};
 };

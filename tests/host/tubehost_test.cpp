@@ -863,6 +863,85 @@ TEST(TubehostAliasing, LevelIsThatOfTheHarmonicsAboveHalfTheRate)
     }
 }
 
+// ---- Other plug-ins: Debian's ZamTube (one input, one output) and ZamComp (two in, one out) ----
+
+const std::string kZamTube = "/usr/lib/vst/ZamTube-vst.so";
+const std::string kZamComp = "/usr/lib/vst/ZamComp-vst.so";
+
+TEST(TubehostPeers, BenchTimesAnyPluginWithItsOwnSettingsAndSet)
+{
+    struct bench_case {
+        std::vector<std::string> args;
+        int index;           // a parameter --set moved
+        std::string display; // what it shows then
+    };
+    const bench_case cases[] = {
+        {{"bench", "--set", "0=0.5n", kZamTube}, 0, ""},
+        {{"bench", kZamComp}, -1, ""},
+        {{"bench", "--set", "Drive gain=9"}, 1, "9.0"},
+    };
+    for (const bench_case &bc : cases) {
+        SCOPED_TRACE(describe(bc.args));
+        if (bc.args.back().front() == '/' && access(bc.args.back().c_str(), R_OK) != 0) {
+            std::printf("[  SKIPPED ] %s: not installed (scripts/setup installs zam-plugins)\n",
+                        bc.args.back().c_str());
+            continue;
+        }
+        const run_result r = runHost(bc.args);
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_NE(r.out.find("signal 0-60 s"), std::string::npos) << r.out;
+        if (!bc.display.empty()) {
+            EXPECT_EQ(displayOf(r.out, bc.index), bc.display);
+        }
+        if (bc.index == 0) {
+            const std::vector<param_row> rows = parameterRows(r.out);
+            ASSERT_FALSE(rows.empty()) << r.out;
+            EXPECT_EQ(rows[0].normalized, "0.500000");
+        }
+    }
+}
+
+TEST(TubehostPeers, OneOutputPluginRendersEachChannelThroughItsOwnInstance)
+{
+    if (access(kZamTube.c_str(), R_OK) != 0)
+        GTEST_SKIP() << kZamTube << " is not installed (scripts/setup installs zam-plugins)";
+    for (int rate : {48000, 96000}) {
+        SCOPED_TRACE(rate);
+        temp_dir dir;
+        // Left and right differ, so that a channel rendered through the other's instance shows.
+        const std::vector<float> left = sine(1, rate, 0.2, 220, 0.5),
+                                 right = sine(1, rate, 0.2, 1500, 0.25);
+        std::vector<float> stereo;
+        for (size_t i = 0; i < left.size(); ++i) {
+            stereo.push_back(left[i]);
+            stereo.push_back(right[i]);
+        }
+        writeAudio(dir / "st.wav", 2, rate, SF_FORMAT_WAV | SF_FORMAT_FLOAT, stereo);
+        writeAudio(dir / "l.wav", 1, rate, SF_FORMAT_WAV | SF_FORMAT_FLOAT, left);
+        writeAudio(dir / "r.wav", 1, rate, SF_FORMAT_WAV | SF_FORMAT_FLOAT, right);
+        const run_result r =
+            runHost({"render", "--in", dir / "st.wav", "--out", dir / "o.wav", kZamTube});
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_NE(r.out.find("each channel goes through an instance of its own"), std::string::npos)
+            << r.out;
+        for (const char *mono : {"l", "r"}) {
+            const run_result m = runHost({"render", "--in", dir / (std::string(mono) + ".wav"),
+                                          "--out", dir / (std::string(mono) + "o.wav"), kZamTube});
+            ASSERT_EQ(m.status, 0) << m.err;
+        }
+        const audio o = readAudio(dir / "o.wav"), lo = readAudio(dir / "lo.wav"),
+                    ro = readAudio(dir / "ro.wav");
+        ASSERT_EQ(o.frames(), lo.frames());
+        double rightEnergy = 0;
+        for (int64_t i = 0; i < o.frames(); ++i) {
+            ASSERT_EQ(o.at(i, 0), lo.at(i, 0)) << "frame " << i;
+            ASSERT_EQ(o.at(i, 1), ro.at(i, 0)) << "frame " << i;
+            rightEnergy += o.at(i, 1) * o.at(i, 1);
+        }
+        EXPECT_GT(rightEnergy, 1.0) << "the right channel is not silent";
+    }
+}
+
 // ---- The command line of render ----
 
 // A short stereo file with a sine, and one that is digital silence.
