@@ -3,10 +3,16 @@
 #include <gtest/gtest.h>
 #include <lilv/lilv.h>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cfloat>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -63,13 +69,13 @@ lv2_world &world()
 // One running instance with every port connected to storage of its own.
 class lv2_instance {
 public:
-    lv2_instance(const char *uri, uint32_t maxBlock)
+    lv2_instance(const char *uri, uint32_t maxBlock, double rate = kRate)
         : stereo(std::string(uri) == kStereoUri), controls(kFirstAudioPort, 0.f),
           audio(audioPortCount(stereo), std::vector<float>(maxBlock, 0.f))
     {
         const LilvPlugin *plugin = world().plugin(uri);
         const LV2_Feature *none[] = {nullptr};
-        instance = plugin ? lilv_plugin_instantiate(plugin, kRate, none) : nullptr;
+        instance = plugin ? lilv_plugin_instantiate(plugin, rate, none) : nullptr;
         if (!instance)
             return;
         // Every control starts at its described default, as a host sets it.
@@ -508,6 +514,161 @@ TEST(Lv2Levels, HoldTheHighestPeakOfTheLast60Ms)
                 break;
         }
     }
+}
+
+} // namespace
+
+namespace {
+
+// ---- Hosts that send what no host should ----
+
+// A sample rate that is not finite, not positive or beyond any audio interface's gets no
+// instance; every real rate gets one whose level outputs stay inside their published range,
+// however loud the signal.
+TEST(Lv2Hostile, AbsurdSampleRatesGetNoInstanceAndRealOnesKeepTheLevelsInRange)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    const struct {
+        const char *name;
+        double rate;
+        bool made;
+    } cases[] = {
+        {"NaN", std::numeric_limits<double>::quiet_NaN(), false},
+        {"-44100", -44100, false},
+        {"-infinity", -inf, false},
+        {"+infinity", inf, false},
+        {"DBL_MAX", DBL_MAX, false},
+        {"0", 0, false},
+        {"the smallest double", std::numeric_limits<double>::denorm_min(), false},
+        {"1e9", 1e9, false},
+        {"1e7", 1e7, false},
+        {"8000", 8000, true},
+        {"44100", 44100, true},
+        {"48000", 48000, true},
+        {"88200", 88200, true},
+        {"96000", 96000, true},
+        {"192000", 192000, true},
+        {"384000", 384000, true},
+        {"1.5 MHz", 1.5e6, true},
+    };
+    for (bool stereo : {true, false})
+        for (const auto &c : cases) {
+            SCOPED_TRACE(std::string(stereo ? "stereo at " : "mono at ") + c.name);
+            const uint32_t block = 4096;
+            const auto start = std::chrono::steady_clock::now();
+            lv2_instance fx(stereo ? kStereoUri : kMonoUri, block, c.rate);
+            const double ms =
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                    .count();
+            EXPECT_EQ(fx.instance != nullptr, c.made);
+            if (!fx.instance)
+                continue;
+            // Input +12 dB, drive 12 dB, voicing C, levelling on: as loud as the plug-in gets.
+            const float loud[kNumControlInputs] = {12, 12, 0, 1, 1};
+            for (uint32_t p = 0; p < kNumControlInputs; ++p)
+                fx.controls[p] = loud[p];
+            const size_t frames = 8 * block;
+            const std::vector<float> in[2] = {testSignal(0, frames), testSignal(1, frames)};
+            render r;
+            float highest[2] = {0, 0};
+            for (size_t at = 0; at < frames; at += block) {
+                fx.run(in, r.out, at, block);
+                for (int l = 0; l < 2; ++l) {
+                    const float level = fx.controls[kInputLevelPort + uint32_t(l)];
+                    EXPECT_TRUE(level >= 0.f && level <= kLevelMaximum)
+                        << kLevelSymbols[l] << " " << level << " after the run at " << at;
+                    highest[l] = std::max(highest[l], level);
+                }
+            }
+            std::printf("%s at %s Hz: instance in %.2f ms, levels up to %.3f in, %.3f out\n",
+                        stereo ? "stereo" : "mono", c.name, ms, double(highest[0]),
+                        double(highest[1]));
+        }
+}
+
+// `frames` floats of address space whose first `repeated` floats are one small piece of memory
+// mapped again and again, and whose rest is memory of its own: a run of 2^31 frames without
+// 8 GB of memory for each buffer.
+class long_buffer {
+public:
+    static constexpr size_t kTileFrames = size_t(1) << 22; // 16 MB
+
+    long_buffer(size_t repeated, size_t tail, float fill)
+    {
+        tiles = (repeated + kTileFrames - 1) / kTileFrames;
+        tailFrames = tail;
+        bytes = (tiles * kTileFrames + tail) * sizeof(float);
+        void *area = mmap(nullptr, bytes, PROT_READ | PROT_WRITE,
+                          MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+        if (area == MAP_FAILED)
+            return;
+        base = static_cast<float *>(area);
+        const int fd = memfd_create("long_buffer", 0);
+        bool mapped = fd >= 0 && ftruncate(fd, kTileFrames * sizeof(float)) == 0;
+        for (size_t t = 0; mapped && t < tiles; ++t)
+            mapped = mmap(base + t * kTileFrames, kTileFrames * sizeof(float),
+                          PROT_READ | PROT_WRITE, MAP_SHARED | MAP_FIXED, fd, 0) != MAP_FAILED;
+        if (fd >= 0)
+            close(fd);
+        if (!mapped) {
+            munmap(base, bytes);
+            base = nullptr;
+            return;
+        }
+        std::fill(base, base + kTileFrames, fill);
+        std::fill(tailStart(), tailStart() + tail, fill);
+    }
+    ~long_buffer()
+    {
+        if (base)
+            munmap(base, bytes);
+    }
+    long_buffer(const long_buffer &) = delete;
+    long_buffer &operator=(const long_buffer &) = delete;
+
+    float *data() { return base; }
+    float *tile() { return base; } // what every repetition shows
+    float *tailStart() { return base + tiles * kTileFrames; }
+    size_t tail() const { return tailFrames; }
+
+private:
+    float *base = nullptr;
+    size_t tiles = 0, tailFrames = 0, bytes = 0;
+};
+
+// Frames of a buffer that still hold the value they were filled with.
+size_t unwritten(const float *data, size_t frames, float fill)
+{
+    size_t n = 0;
+    for (size_t i = 0; i < frames; ++i)
+        n += std::memcmp(&data[i], &fill, sizeof fill) == 0;
+    return n;
+}
+
+// A run of 2^31 frames or more (a count that an int32 takes as negative) processes every frame
+// and writes every output, as any shorter run does.
+TEST(Lv2Hostile, ARunOf2To31FramesOrMoreProcessesEveryFrame)
+{
+    const size_t repeated = size_t(1) << 31, tail = 48000;
+    const float fill = -1234.5f; // no output of the plug-in is this
+    long_buffer in(repeated, tail, 0.25f), out(repeated, tail, fill);
+    ASSERT_NE(in.data(), nullptr) << "no address space for the buffers";
+    ASSERT_NE(out.data(), nullptr) << "no address space for the buffers";
+    lv2_instance fx(kMonoUri, 1);
+    ASSERT_NE(fx.instance, nullptr);
+    lilv_instance_connect_port(fx.instance, kFirstAudioPort, in.data());
+    lilv_instance_connect_port(fx.instance, kFirstAudioPort + 1, out.data());
+    const uint32_t frames = static_cast<uint32_t>(repeated + tail);
+    const auto start = std::chrono::steady_clock::now();
+    lilv_instance_run(fx.instance, frames);
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::printf("one run of %u frames: %.1f s\n", frames, seconds);
+    EXPECT_EQ(unwritten(out.tile(), long_buffer::kTileFrames, fill), 0u)
+        << "outputs of the first 2^31 frames left unwritten";
+    EXPECT_EQ(unwritten(out.tailStart(), out.tail(), fill), 0u)
+        << "outputs past frame 2^31 left unwritten";
+    EXPECT_EQ(fx.controls[kInputLevelPort], 0.25f) << "the input level of the run's end";
 }
 
 } // namespace

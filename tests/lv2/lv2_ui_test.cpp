@@ -20,6 +20,7 @@
 #include <cstring>
 #include <functional>
 #include <future>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -215,12 +216,19 @@ public:
         char text[64];
         std::snprintf(text, sizeof text, "write %u %g", unsigned(port), double(value));
         r->add(text, write{port, size, protocol, value});
+        if (r->afterWrite)
+            r->afterWrite();
     }
     static void touchFunction(LV2UI_Feature_Handle handle, uint32_t port, bool grabbed)
     {
-        static_cast<host_record *>(handle)->add("touch " + std::to_string(port) +
-                                                (grabbed ? " on" : " off"));
+        auto *r = static_cast<host_record *>(handle);
+        r->add("touch " + std::to_string(port) + (grabbed ? " on" : " off"));
+        if (r->afterTouch)
+            r->afterTouch();
     }
+    // What the host does next from inside its write function or touch feature (on the UI's
+    // thread), as a host that removes the plug-in when a control changes.
+    std::function<void()> afterWrite, afterTouch;
     static int resizeFunction(LV2UI_Feature_Handle handle, int width, int height)
     {
         static_cast<host_record *>(handle)->add("resize " + std::to_string(width) + " " +
@@ -924,6 +932,216 @@ TEST_F(Lv2Ui, ClickingAKeyWritesItsSwitchToItsPort)
         host.idleFor(kQuietSpan);
         EXPECT_EQ(host.record.text(), c.record);
     }
+}
+
+// ---- A hostile host ----
+
+// A host that cleans the UI up from inside its write function or its touch feature (a host
+// that removes the plug-in when a control changes): the UI touches nothing of itself after
+// that call, and nothing more reaches the host once the cleanup is done.
+TEST_F(Lv2Ui, CleanupFromInsideTheWriteFunctionOrTouchFreesNothingInUse)
+{
+    const int driveY = (kDriveSlider.top + kDriveSlider.bottom) / 2;
+    const int driveX = kDriveSlider.left + kDriveHandleWidth / 2;
+    const int keyX = (kLevellingKey.left + kLevellingKey.right) / 2;
+    const int keyY = (kLevellingKey.top + kLevellingKey.bottom) / 2;
+    const struct {
+        const char *name;
+        bool drag;         // a drag on the drive handle, or a click on the levelling key
+        bool fromTouch;    // the cleanup from ui:touch, or from the write function
+        const char *after; // what the host has heard at the end
+    } cases[] = {
+        {"a drag, cleaned up from the write function", true, false,
+         "touch 1 on, write 1 *, touch 1 off"},
+        {"a key click, cleaned up from the write function", false, false,
+         "touch 4 on, write 4 1, touch 4 off"},
+        {"a key click, cleaned up from ui:touch", false, true, "touch 4 on, touch 4 off"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        hosted_ui host;
+        ASSERT_TRUE(host.openAndShow());
+        host.idleFor(milliseconds(100));
+        host.record.clear();
+        bool cleanedUp = false;
+        const auto cleanUp = [&] {
+            if (!host.handle)
+                return;
+            host.close();
+            cleanedUp = true;
+        };
+        (c.fromTouch ? host.record.afterTouch : host.record.afterWrite) = cleanUp;
+        const std::string id = std::to_string(host.parent);
+        if (c.drag) {
+            ASSERT_EQ(xdotool("mousemove --window " + id + " " + std::to_string(driveX) + " " +
+                              std::to_string(driveY) + " mousedown 1"),
+                      0)
+                << "xdotool failed (is it installed?)";
+            host.idleFor(milliseconds(100));
+            for (int i = 1; i <= 5 && !cleanedUp; ++i) {
+                xdotool("mousemove --window " + id + " " + std::to_string(driveX + 10 * i) + " " +
+                        std::to_string(driveY));
+                host.idleFor(milliseconds(60));
+            }
+            xdotool("mouseup 1");
+        } else {
+            ASSERT_EQ(xdotool("mousemove --window " + id + " " + std::to_string(keyX) + " " +
+                              std::to_string(keyY) + " click 1"),
+                      0)
+                << "xdotool failed (is it installed?)";
+        }
+        EXPECT_TRUE(host.pollUntil([&] { return cleanedUp; }, kMouseTimeout))
+            << "the host never got to clean up; it heard: " << host.record.text();
+        host.idleFor(kQuietSpan);
+        host.record.afterWrite = nullptr;
+        host.record.afterTouch = nullptr;
+        std::string heard = host.record.text();
+        const std::string want = c.after;
+        const std::string::size_type star = want.find('*');
+        if (star != std::string::npos && heard.size() > star) {
+            // The drag's value: whatever the first step wrote.
+            const std::string::size_type end = heard.find(',', star);
+            heard =
+                heard.substr(0, star) + "*" + (end == std::string::npos ? "" : heard.substr(end));
+        }
+        EXPECT_EQ(heard, want);
+        EXPECT_TRUE(children(host.parent).empty()) << "the UI's window stayed after cleanup";
+    }
+}
+
+// Who takes the host's window away.
+enum class vanish { hostDestroysIt, anotherClientDestroysIt, itsConnectionCloses };
+
+// A drag on the drive handle during which the host's window goes; the host idles the UI on,
+// then cleans it up. What went wrong, or nothing.
+std::string vanishDuringDrag(vanish how)
+{
+    Display *d = hostDisplay();
+    hosted_ui host; // its own window first: the host's window for the UI goes on top of it
+    Display *owner = how == vanish::itsConnectionCloses ? XOpenDisplay(nullptr) : d;
+    const Window parent = test_support::topWindow(owner, 0, 0, kWidth, kHeight);
+    if (!host.open(kEveryFeature, parent))
+        return "instantiate gave no UI";
+    host.idleFor(milliseconds(150));
+    host.record.clear();
+    // The window stands at the screen's corner: screen and window coordinates agree.
+    const int y = (kDriveSlider.top + kDriveSlider.bottom) / 2;
+    const int x = kDriveSlider.left + kDriveHandleWidth / 2;
+    xdotool("mousemove " + std::to_string(x) + " " + std::to_string(y) + " mousedown 1");
+    std::string complaint;
+    if (!host.pollUntil([&] { return host.record.text() == "touch 1 on"; }, kMouseTimeout))
+        complaint = "the press began no gesture: " + host.record.text();
+    xdotool("mousemove " + std::to_string(x + 20) + " " + std::to_string(y));
+    host.idleFor(milliseconds(100));
+    switch (how) {
+    case vanish::hostDestroysIt:
+        XDestroyWindow(d, parent);
+        XSync(d, False);
+        break;
+    case vanish::anotherClientDestroysIt:
+        if (Display *other = XOpenDisplay(nullptr)) {
+            XDestroyWindow(other, parent);
+            XSync(other, False);
+            XCloseDisplay(other);
+        }
+        break;
+    case vanish::itsConnectionCloses:
+        XCloseDisplay(owner);
+        break;
+    }
+    for (int i = 1; i <= 5; ++i) {
+        xdotool("mousemove " + std::to_string(x + 20 + 10 * i) + " " + std::to_string(y));
+        host.idleFor(milliseconds(40));
+    }
+    xdotool("mouseup 1");
+    host.idleFor(milliseconds(100));
+    const std::vector<std::string> lines = host.record.lines();
+    if (complaint.empty() && (lines.empty() || lines.back() != "touch 1 off"))
+        complaint = "the gesture did not end with the window: " + host.record.text();
+    host.close();
+    return complaint;
+}
+
+// The host destroys its window, flushes, idles the UI with news on its ports and only then
+// cleans it up, round after round.
+std::string vanishBeforeIdle(int rounds)
+{
+    Display *d = hostDisplay();
+    for (int round = 0; round < rounds; ++round) {
+        const Window parent = topWindow(0);
+        hosted_ui host;
+        if (!host.open(kEveryFeature, parent))
+            return "instantiate gave no UI in round " + std::to_string(round);
+        host.idle();
+        host.portEvent(kDrivePort, round % 2 ? 9.f : 3.f);
+        XDestroyWindow(d, parent);
+        XFlush(d);
+        for (int i = 0; i < 3; ++i) {
+            host.portEvent(kOutputLevelPort, 0.3f * float(i));
+            host.idle();
+        }
+        host.close();
+    }
+    return "";
+}
+
+// Each case runs in a process of its own: an X error that reaches Xlib's default handler ends
+// the process (status 1, "X Error of failed request" on stderr) as it would end a host.
+TEST_F(Lv2Ui, AWindowThatGoesAwayUnderTheUiEndsNothingButTheUi)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const struct {
+        const char *name;
+        std::string (*run)();
+    } cases[] = {
+        {"the host destroys its window during a drag",
+         [] { return vanishDuringDrag(vanish::hostDestroysIt); }},
+        {"another client destroys the host's window during a drag",
+         [] { return vanishDuringDrag(vanish::anotherClientDestroysIt); }},
+        {"the connection that made the host's window closes during a drag",
+         [] { return vanishDuringDrag(vanish::itsConnectionCloses); }},
+        {"the host destroys its window and idles the UI before cleaning it up, 50 times",
+         [] { return vanishBeforeIdle(50); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EXIT(
+            {
+                const std::string complaint = c.run();
+                std::fputs(complaint.c_str(), stderr);
+                std::fflush(stderr);
+                _exit(complaint.empty() ? 0 : 2);
+            },
+            testing::ExitedWithCode(0), "");
+    }
+}
+
+// Three hundred UIs open at once (more than the X server has clients for) all open, on one
+// connection of the process, closed with the last of them.
+TEST_F(Lv2Ui, ThreeHundredUisOpenAtOnceShareOneXConnection)
+{
+    constexpr int kUis = 300;
+    const long filesBefore = openFiles();
+    const Window parent = topWindow(0);
+    std::vector<std::unique_ptr<hosted_ui>> uis;
+    long opened = 0;
+    for (int i = 0; i < kUis; ++i) {
+        uis.push_back(std::make_unique<hosted_ui>());
+        opened += uis.back()->open(kParent, parent) != nullptr;
+    }
+    const long filesOpen = openFiles();
+    for (auto &ui : uis)
+        ui->idle();
+    const size_t windows = children(parent).size();
+    uis.clear();
+    XDestroyWindow(hostDisplay(), parent);
+    XSync(hostDisplay(), False);
+    std::printf("open files: %ld before, %ld with %d UIs open (%ld opened), %ld after\n",
+                filesBefore, filesOpen, kUis, opened, openFiles());
+    EXPECT_EQ(opened, kUis);
+    EXPECT_EQ(windows, size_t(kUis));
+    EXPECT_LE(filesOpen - filesBefore, 1) << "the UIs opened X connections of their own";
+    EXPECT_EQ(openFiles(), filesBefore) << "the connection stayed open after the last cleanup";
 }
 
 // ---- The clip lamp from the output level port ----
