@@ -59,6 +59,84 @@ int64_t audio_reader::read(float *interleaved, int64_t n)
     return got;
 }
 
+namespace {
+
+// The names of libsndfile's string tags, as the messages say them.
+const struct {
+    int type;
+    const char *name;
+} kStringTags[] = {
+    {SF_STR_TITLE, "title"},
+    {SF_STR_COPYRIGHT, "copyright"},
+    {SF_STR_SOFTWARE, "software"},
+    {SF_STR_ARTIST, "artist"},
+    {SF_STR_COMMENT, "comment"},
+    {SF_STR_DATE, "date"},
+    {SF_STR_ALBUM, "album"},
+    {SF_STR_LICENSE, "license"},
+    {SF_STR_TRACKNUMBER, "track number"},
+    {SF_STR_GENRE, "genre"},
+};
+
+template <typename T> std::vector<char> bytesOf(const T &record)
+{
+    const char *p = reinterpret_cast<const char *>(&record);
+    return std::vector<char>(p, p + sizeof record);
+}
+
+} // namespace
+
+audio_metadata audio_reader::metadata()
+{
+    audio_metadata m;
+    for (const auto &tag : kStringTags)
+        if (const char *text = sf_get_string(file, tag.type))
+            if (*text)
+                m.strings.push_back({tag.type, text});
+    SF_BROADCAST_INFO broadcast;
+    std::memset(&broadcast, 0, sizeof broadcast);
+    if (sf_command(file, SFC_GET_BROADCAST_INFO, &broadcast, sizeof broadcast) == SF_TRUE)
+        m.broadcast = bytesOf(broadcast);
+    SF_CUES cues;
+    std::memset(&cues, 0, sizeof cues);
+    if (sf_command(file, SFC_GET_CUE, &cues, sizeof cues) == SF_TRUE && cues.cue_count > 0)
+        m.cues = bytesOf(cues);
+    SF_INSTRUMENT instrument;
+    std::memset(&instrument, 0, sizeof instrument);
+    if (sf_command(file, SFC_GET_INSTRUMENT, &instrument, sizeof instrument) == SF_TRUE)
+        m.instrument = bytesOf(instrument);
+    return m;
+}
+
+std::vector<std::string> audio_writer::copyMetadata(const audio_metadata &m)
+{
+    std::vector<std::string> dropped;
+    for (const auto &s : m.strings)
+        if (sf_set_string(file, s.first, s.second.c_str()) != 0)
+            for (const auto &tag : kStringTags)
+                if (tag.type == s.first)
+                    dropped.push_back(std::string(tag.name) + " tag");
+    // libsndfile accepts cue points and loops for every container but writes them only into
+    // WAV and AIFF.
+    const bool markers = major == SF_FORMAT_WAV || major == SF_FORMAT_WAVEX ||
+                         major == SF_FORMAT_RF64 || major == SF_FORMAT_AIFF;
+    auto set = [&](int command, const std::vector<char> &record, const char *what) {
+        if (record.empty())
+            return;
+        if (!markers && command != SFC_SET_BROADCAST_INFO) {
+            dropped.push_back(what);
+            return;
+        }
+        std::vector<char> copy = record; // libsndfile takes a non-const record
+        if (sf_command(file, command, copy.data(), static_cast<int>(copy.size())) != SF_TRUE)
+            dropped.push_back(what);
+    };
+    set(SFC_SET_BROADCAST_INFO, m.broadcast, "broadcast extension (time reference)");
+    set(SFC_SET_CUE, m.cues, "cue points");
+    set(SFC_SET_INSTRUMENT, m.instrument, "instrument chunk (loops)");
+    return dropped;
+}
+
 int audio_writer::floatWav()
 {
     return SF_FORMAT_WAV | SF_FORMAT_FLOAT;
@@ -193,7 +271,7 @@ audio_writer::audio_writer(const std::string &path, int format, int channels, in
         throw host_error("cannot write " + path + " in the chosen format with " +
                          std::to_string(channels) + " channels at " + std::to_string(sampleRate) +
                          " Hz; try --format float");
-    const int major = format & SF_FORMAT_TYPEMASK;
+    major = format & SF_FORMAT_TYPEMASK;
     byteLimit = major == SF_FORMAT_RF64 ? 0 : containerLimit(major);
     bytesPerFrame = bytesPerSample(format & SF_FORMAT_SUBMASK) * channels;
     pcmBits = pcmBitsOf(format & SF_FORMAT_SUBMASK);

@@ -5,9 +5,18 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 typedef struct sf_private_tag SNDFILE; // libsndfile's handle
+
+// What libsndfile carries from one file to another besides the audio: the string tags (title,
+// artist, album, comment, date, ...), the broadcast extension (with its time reference), the
+// cue points and the instrument chunk (its loops). Kept as libsndfile's own records.
+struct audio_metadata {
+    std::vector<std::pair<int, std::string>> strings; // SF_STR_* and the text
+    std::vector<char> broadcast, cues, instrument;    // empty: the input has none
+};
 
 class audio_reader {
 public:
@@ -23,6 +32,7 @@ public:
     int format() const { return sfFormat; } // libsndfile's major type and subtype
     // Reads up to n interleaved frames; 0 at the end. Throws host_error on a read fault.
     int64_t read(float *interleaved, int64_t n);
+    audio_metadata metadata();
 
 private:
     std::string filePath;
@@ -54,6 +64,10 @@ public:
     audio_writer(const audio_writer &) = delete;
     audio_writer &operator=(const audio_writer &) = delete;
 
+    // Before the first write: the input's metadata, as far as the container holds it. Answers
+    // what was dropped ("cue points", "artist tag"), empty when all was kept.
+    std::vector<std::string> copyMetadata(const audio_metadata &m);
+
     // Integer PCM is rounded to the nearest step and clipped at full scale.
     void write(const float *interleaved, int64_t n);
     // 16-bit samples as they are, for output that the host has dithered itself.
@@ -69,6 +83,7 @@ private:
     int spool = -1; // a file in the temporary folder for an output that cannot seek (a FIFO)
     SNDFILE *file = nullptr;
     int channelCount = 0;
+    int major = 0;         // the container, libsndfile's major type
     int pcmBits = 0;       // 8, 16, 24 or 32 for integer PCM, else 0
     int64_t byteLimit = 0; // the container's size limit; 0: none
     int64_t bytesPerFrame = 0;

@@ -74,6 +74,7 @@ public:
     int sampleRate() const { return rate; }
     int64_t frames() const { return frameCount; }
     int format() const { return file ? file->format() : audio_writer::floatWav(); }
+    audio_metadata metadata() { return file ? file->metadata() : audio_metadata(); }
 
     int64_t read(float *interleaved, int64_t n)
     {
@@ -226,6 +227,14 @@ void renderOne(const command_line &cl, const std::string &inPath, const std::str
                 inPath.empty() ? "the demo signal" : inPath.c_str(), plugin.path().c_str(),
                 source.sampleRate(), block, format.container.c_str(),
                 dither ? " (16-bit, dithered)" : "");
+    const std::vector<std::string> dropped = writer.copyMetadata(source.metadata());
+    if (!dropped.empty()) {
+        std::string list;
+        for (size_t i = 0; i < dropped.size(); ++i)
+            list += (i == 0 ? "" : i + 1 == dropped.size() ? " and " : ", ") + dropped[i];
+        std::printf("dropped from the input's metadata (%s holds none): %s\n",
+                    format.container.c_str(), list.c_str());
+    }
     if (rightChannel)
         std::printf("the plug-in has one output: each channel goes through an instance of its "
                     "own, set up alike\n");

@@ -278,6 +278,140 @@ TEST(TubehostFiles, IntegerOutputIsTheNearestStepOfTheFloatRender)
     }
 }
 
+// ---- Metadata and the habits of sox: tags, markers, repeatable bytes ----
+
+struct tagged_input {
+    std::string title = "Take 3", artist = "The Valves", comment = "warm", date = "2026-12-24";
+    int64_t timeReference = 48000LL * 3600; // one hour into the day
+    uint32_t cuePosition = 1200;
+};
+
+void writeTagged(const std::string &path, int format, const tagged_input &t, bool markers)
+{
+    SF_INFO info{};
+    info.channels = 2;
+    info.samplerate = 48000;
+    info.format = format;
+    SNDFILE *f = sf_open(path.c_str(), SFM_WRITE, &info);
+    ASSERT_NE(f, nullptr) << sf_strerror(nullptr);
+    sf_set_string(f, SF_STR_TITLE, t.title.c_str());
+    sf_set_string(f, SF_STR_ARTIST, t.artist.c_str());
+    sf_set_string(f, SF_STR_COMMENT, t.comment.c_str());
+    sf_set_string(f, SF_STR_DATE, t.date.c_str());
+    if (markers) {
+        SF_BROADCAST_INFO b{};
+        std::strcpy(b.description, "session");
+        b.time_reference_low = static_cast<uint32_t>(t.timeReference);
+        b.time_reference_high = static_cast<uint32_t>(t.timeReference >> 32);
+        ASSERT_EQ(sf_command(f, SFC_SET_BROADCAST_INFO, &b, sizeof b), SF_TRUE);
+        SF_CUES cues{};
+        cues.cue_count = 1;
+        cues.cue_points[0].indx = 1;
+        cues.cue_points[0].position = t.cuePosition;
+        cues.cue_points[0].sample_offset = t.cuePosition;
+        std::memcpy(&cues.cue_points[0].fcc_chunk, "data", 4);
+        ASSERT_EQ(sf_command(f, SFC_SET_CUE, &cues, sizeof cues), SF_TRUE);
+    }
+    const std::vector<float> s = sine(2, 48000, 0.1, 440, 0.5);
+    sf_writef_float(f, s.data(), static_cast<sf_count_t>(s.size() / 2));
+    sf_close(f);
+}
+
+TEST(TubehostFiles, TagsAndMarkersGoFromInputToOutput)
+{
+    const tagged_input t;
+    struct metadata_case {
+        std::string in, out;
+        int inFormat;
+        bool markersKept; // both containers hold the broadcast extension and cue points
+    };
+    const metadata_case cases[] = {
+        {"in.wav", "o.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_24, true},
+        {"in.wav", "o.flac", SF_FORMAT_WAV | SF_FORMAT_PCM_24, false},
+        {"in.flac", "o.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, false},
+        {"in.flac", "o.ogg", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, false},
+    };
+    for (const metadata_case &mc : cases) {
+        temp_dir dir;
+        const bool markers = (mc.inFormat & SF_FORMAT_TYPEMASK) == SF_FORMAT_WAV;
+        writeTagged(dir / mc.in, mc.inFormat, t, markers);
+        const std::vector<std::string> args = {"render", "--in", dir / mc.in, "--out",
+                                               dir / mc.out};
+        SCOPED_TRACE(describe(args));
+        const run_result r = runHost(args);
+        ASSERT_EQ(r.status, 0) << r.err;
+        SF_INFO info{};
+        SNDFILE *f = sf_open((dir / mc.out).c_str(), SFM_READ, &info);
+        ASSERT_NE(f, nullptr);
+        auto tag = [&](int type) {
+            const char *s = sf_get_string(f, type);
+            return std::string(s ? s : "");
+        };
+        EXPECT_EQ(tag(SF_STR_TITLE), t.title);
+        EXPECT_EQ(tag(SF_STR_ARTIST), t.artist);
+        EXPECT_EQ(tag(SF_STR_COMMENT), t.comment);
+        EXPECT_EQ(tag(SF_STR_DATE), t.date);
+        SF_BROADCAST_INFO b{};
+        SF_CUES cues{};
+        const bool hasBroadcast = sf_command(f, SFC_GET_BROADCAST_INFO, &b, sizeof b) == SF_TRUE;
+        const bool hasCues = sf_command(f, SFC_GET_CUE, &cues, sizeof cues) == SF_TRUE;
+        sf_close(f);
+        if (mc.markersKept) {
+            ASSERT_TRUE(hasBroadcast);
+            EXPECT_EQ(static_cast<int64_t>(b.time_reference_low) |
+                          static_cast<int64_t>(b.time_reference_high) << 32,
+                      t.timeReference);
+            ASSERT_TRUE(hasCues);
+            ASSERT_EQ(cues.cue_count, 1u);
+            EXPECT_EQ(cues.cue_points[0].sample_offset, t.cuePosition);
+        } else if (markers) {
+            EXPECT_TRUE(has(r.out, "dropped from the input's metadata")) << r.out;
+            EXPECT_TRUE(has(r.out, "cue points")) << r.out;
+        } else {
+            EXPECT_FALSE(has(r.out, "dropped")) << r.out;
+        }
+    }
+}
+
+TEST(TubehostFiles, OutputsRepeatByteForByteAndReadInSox)
+{
+    temp_dir dir;
+    writeAudio(dir / "in.wav", 2, 44100, SF_FORMAT_WAV | SF_FORMAT_FLOAT,
+               sine(2, 44100, 0.1, 440, 0.5));
+    writeAudio(dir / "in8.aiff", 2, 44100, SF_FORMAT_AIFF | SF_FORMAT_PCM_S8,
+               sine(2, 44100, 0.1, 440, 0.5));
+    struct repeat_case {
+        std::string in, out;
+        std::vector<std::string> options;
+    };
+    const repeat_case cases[] = {
+        {"in.wav", "f.wav", {}},
+        {"in.wav", "f.aiff", {}},
+        {"in8.aiff", "s8.aiff", {"--format", "same"}},
+    };
+    for (const repeat_case &rc : cases) {
+        std::vector<std::string> args = {"render", "--in", dir / rc.in, "--out", dir / rc.out};
+        args.insert(args.end(), rc.options.begin(), rc.options.end());
+        SCOPED_TRACE(describe(args));
+        ASSERT_EQ(runHost(args).status, 0);
+        const std::string first = slurp(dir / rc.out);
+        // A header's time stamp counts seconds: the second run is in another one.
+        std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+        ASSERT_EQ(runHost(args).status, 0);
+        EXPECT_EQ(slurp(dir / rc.out), first) << "the same bytes";
+        EXPECT_FALSE(has(first, "PEAK")) << "no chunk with a time stamp";
+        const run_result sox = test_support::runProgram("/usr/bin/soxi", {"-s", dir / rc.out});
+        if (access("/usr/bin/soxi", X_OK) == 0) {
+            EXPECT_EQ(sox.status, 0) << sox.err;
+            EXPECT_EQ(sox.out, "4410\n") << sox.err;
+        }
+    }
+    // Opus takes five rates, and the message names them.
+    const run_result opus = runHost({"render", "--in", dir / "in.wav", "--out", dir / "o.opus"});
+    EXPECT_EQ(opus.status, 1);
+    EXPECT_TRUE(has(opus.err, "8000, 12000, 16000, 24000, and 48000")) << opus.err;
+}
+
 // ---- What the output path names: written, never replaced ----
 
 // One command that writes a file, with the extension its output takes.
