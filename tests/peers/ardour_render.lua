@@ -1,6 +1,6 @@
 -- Ardour session script of the Ardour check: a track tone -> OrvelleTube, rendered as the kind's
 -- renders say. Arguments: a work folder (the session goes into <folder>/session, the renders into
--- <folder>/renders) and the plug-in's kind, vst2 or lv2.
+-- <folder>/renders) and the plug-in's kind, vst2, lv2 or vst3.
 -- Prints "listed <name> type <type> creator <maker>" for the plug-in list entry, "label <index>
 -- <name>" per parameter, "set drive <value> voicing <value>" as read back, and "render <name>
 -- <file>" per finished render.
@@ -38,11 +38,21 @@ local kinds = {
 		drive = 9.0, voicing = 1.0,
 		renders = { "dry", "driven" },
 	},
+	-- Real units, as Ardour shows a VST 3 plug-in's plain ranges: drive 9 dB, voicing 1 (C). What
+	-- the plug-in receives, then the defaults from rest, then drive and voicing in a fresh
+	-- instance (from rest again), whose setting a snapshot saved at once keeps.
+	vst3 = {
+		type = ARDOUR.PluginType.VST3, type_name = "VST3", id = "OrvelleTube",
+		matches = function (pi) return pi.type == ARDOUR.PluginType.VST3 and pi.name == "OrvelleTube" end,
+		drive = 9.0, voicing = 1.0,
+		renders = { "dry", "default", "driven" },
+		fresh = true,
+	},
 }
 
 local work = arg and arg[1]
 local kind = kinds[arg and arg[2] or ""]
-if not work or not kind then fail ("usage: ardour7-lua ardour_render.lua <work-folder> vst2|lv2") end
+if not work or not kind then fail ("usage: ardour7-lua ardour_render.lua <work-folder> vst2|lv2|vst3") end
 local preset = "091d16f6-2d63-4a3e-b34a-ef51941ab0b5"
 local rate = 48000
 local seconds = 1
@@ -112,11 +122,25 @@ for _, name in ipairs (kind.renders) do
 	else
 		proc:activate ()
 	end
+	if name == "driven" and kind.fresh then
+		-- A fresh instance in the old one's place, so that this render also starts from rest.
+		if track:remove_processor (proc, nil, true) ~= 0 then fail ("cannot remove OrvelleTube") end
+		plug, proc = nil, nil
+		collectgarbage ()
+		proc = ARDOUR.LuaAPI.new_plugin (s, kind.id, kind.type, "")
+		if proc:isnil () then fail ("cannot instantiate " .. kind.id .. " again") end
+		if track:add_processor_by_index (proc, 1, nil, true) ~= 0 then fail ("cannot insert OrvelleTube again") end
+	end
 	if name == "driven" then
 		ARDOUR.LuaAPI.set_processor_param (proc, 1, kind.drive)
 		ARDOUR.LuaAPI.set_processor_param (proc, 3, kind.voicing)
 		say ("set", "drive", (ARDOUR.LuaAPI.get_processor_param (proc, 1, true)),
 		     "voicing", (ARDOUR.LuaAPI.get_processor_param (proc, 3, true)))
+		if kind.fresh then
+			-- A snapshot saved at once, before the plug-in's next block, as Ardour saves when
+			-- asked: the plug-in's state must already hold the change.
+			s:save_state ("at-set", false, false, false, false, false)
+		end
 	end
 	render (name)
 end
