@@ -28,7 +28,8 @@ constexpr option_info kOptions[] = {
      "input file, any format libsndfile reads, 1 or 2 channels;\n"
      "render takes several with --out-dir"},
     {"--out", kOptOut, "FILE",
-     "output file, written complete or not at all; render picks\n"
+     "output file, written complete or not at all (a FIFO or a\n"
+     "device such as /dev/null is written in place); render picks\n"
      "the container by the extension (.wav, .flac, .ogg, .aif,\n"
      ".w64, .caf, .au, ...: whatever libsndfile writes)"},
     {"--out-dir", kOptOutDir, "FOLDER", "render: where the outputs of several --in files go"},
@@ -47,7 +48,8 @@ constexpr option_info kOptions[] = {
     {"--set", kOptSet, "NAME=VALUE",
      "sets a parameter; NAME is its index or name (case-insensitive,\n"
      "a unique prefix is enough); VALUE is text for the plug-in\n"
-     "(\"Drive gain=6\") or a normalized value with n (\"3=0.5n\")"},
+     "(\"Drive gain=6\"), a text it displays (\"4=On\") or a\n"
+     "normalized value with n (\"3=0.5n\")"},
     {"--automate", kOptAutomate, "NAME=FROM:TO",
      "ramps a parameter from normalized FROM to TO over the file,\n"
      "one change per block"},
@@ -253,11 +255,11 @@ std::string usageEntry(const std::string &synopsis, const char *description)
     return text + "\n";
 }
 
-std::string optionsUsage()
+std::string optionsUsage(unsigned options)
 {
     std::string text;
     for (const option_info &o : kOptions)
-        if (o.description)
+        if (o.description && (o.bit & options))
             text += usageEntry(std::string(o.name) + (o.value ? std::string(" ") + o.value : ""),
                                o.description);
     return text;

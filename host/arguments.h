@@ -58,5 +58,5 @@ command_line parseCommandLine(int argc, char **argv);
 // the description in the column beside it, or under it when the synopsis is too wide.
 std::string usageEntry(const std::string &synopsis, const char *description);
 
-// The options' entries of --help, in the order of the option table.
-std::string optionsUsage();
+// The entries of --help for the options (option_bit values), in the order of the option table.
+std::string optionsUsage(unsigned options = ~0u);

@@ -143,8 +143,36 @@ const host_command *findCommand(const std::string &name)
     return nullptr;
 }
 
-std::string usageText()
+namespace {
+
+std::string commandUsage(const host_command &c)
 {
+    std::string text;
+    for (const usage_form &form : c.usage) {
+        if (!form.synopsis)
+            continue;
+        // The synopsis's continuation lines start under the first option.
+        std::string synopsis = c.name;
+        synopsis += ' ';
+        for (const char *s = form.synopsis; *s; ++s)
+            synopsis +=
+                *s == '\n' ? "\n" + std::string(std::strlen(c.name) + 1, ' ') : std::string(1, *s);
+        text += usageEntry(synopsis, form.description);
+    }
+    return text;
+}
+
+} // namespace
+
+std::string usageText(const host_command *only)
+{
+    if (only) {
+        std::string text = std::string("usage: tubehost ") + only->name + " [OPTIONS]" +
+                           (only->takesPlugin ? " [PLUGIN]" : "") + "\n\n" + commandUsage(*only);
+        if (only->options)
+            text += "\noptions:\n" + optionsUsage(only->options);
+        return text + usageEntry("-h, --help", "this text");
+    }
     std::string text = "usage: tubehost COMMAND [OPTIONS] [PLUGIN]\n"
                        "\n"
                        "Loads a VST 2 plug-in file as a host does (default: " TUBE_PLUGIN_NAME
@@ -152,20 +180,11 @@ std::string usageText()
                        "\n"
                        "commands:\n";
     for (const host_command &c : kCommands)
-        for (const usage_form &form : c.usage) {
-            if (!form.synopsis)
-                continue;
-            // The synopsis's continuation lines start under the first option.
-            std::string synopsis = c.name;
-            synopsis += ' ';
-            for (const char *s = form.synopsis; *s; ++s)
-                synopsis += *s == '\n' ? "\n" + std::string(std::strlen(c.name) + 1, ' ')
-                                       : std::string(1, *s);
-            text += usageEntry(synopsis, form.description);
-        }
+        text += commandUsage(c);
     text += "\n"
             "options (bench takes only --block, --program and --set; edit only --program,\n"
-            "--set, --screenshot, --after-ms and --verbose; the measurements are at 44100 Hz):\n";
+            "--set, --screenshot, --after-ms and --verbose; the measurements are at 44100 Hz;\n"
+            "tubehost COMMAND --help lists a command's own):\n";
     text += optionsUsage();
     return text + usageEntry("-h, --help", "this text");
 }

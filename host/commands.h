@@ -31,8 +31,8 @@ struct host_command {
 // The row named so; null for a name no command has.
 const host_command *findCommand(const std::string &name);
 
-// The text that --help prints.
-std::string usageText();
+// The text that --help prints: every command, or (after a command's name) that command alone.
+std::string usageText(const host_command *only = nullptr);
 
 // The plug-in the command line names, or the one next to the executable.
 std::string pluginPath(const command_line &cl);

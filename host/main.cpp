@@ -15,7 +15,7 @@ int main(int argc, char **argv)
     try {
         const command_line cl = parseCommandLine(argc, argv);
         if (cl.help) {
-            std::fputs(usageText().c_str(), stdout);
+            std::fputs(usageText(cl.entry).c_str(), stdout);
             return 0;
         }
         output_file::claimStandardOutput({cl.outPath, cl.csvPath, cl.screenshotPath});

@@ -447,6 +447,34 @@ TEST(TubehostUsage, HelpPrintsUsage)
     }
 }
 
+TEST(TubehostUsage, EachCommandsHelpShowsItsOwnUsage)
+{
+    struct help_case {
+        std::string command;
+        std::vector<std::string> shows, hides;
+    };
+    const help_case cases[] = {
+        {"render", {"--out-dir FOLDER", "--no-dither", "--automate"}, {"--csv", "--sweep-level"}},
+        {"harmonics", {"--sweep-level", "--freq HZ", "--csv FILE"}, {"--in FILE", "--no-dither"}},
+        {"bench", {"--block N", "--set NAME=VALUE"}, {"--out FILE", "--in FILE"}},
+        {"demo", {"demo --out FILE"}, {"--set", "--in FILE"}},
+        {"programs", {"programs [PLUGIN]"}, {"--set", "--out"}},
+    };
+    for (const help_case &hc : cases) {
+        for (const char *flag : {"--help", "-h"}) {
+            SCOPED_TRACE(hc.command + " " + flag);
+            const run_result r = runHost({hc.command, flag});
+            EXPECT_EQ(r.status, 0);
+            EXPECT_EQ(r.out.rfind("usage: tubehost " + hc.command, 0), 0u) << r.out;
+            EXPECT_EQ(r.out.find("commands:"), std::string::npos) << r.out;
+            for (const std::string &s : hc.shows)
+                EXPECT_NE(r.out.find(s), std::string::npos) << s << "\n" << r.out;
+            for (const std::string &s : hc.hides)
+                EXPECT_EQ(r.out.find(s), std::string::npos) << s << "\n" << r.out;
+        }
+    }
+}
+
 // The command line each command's first line in --help shows, its bracketed parts left out and
 // each FILE a new file in dir: "render --out FILE [--in FILE]" gives render --out dir/3.wav.
 std::map<std::string, std::vector<std::string>> helpCommandLines(const std::string &help,
