@@ -16,9 +16,9 @@
 #include <thread>
 #include <vector>
 
+#include "clap/host/clap_file.h"
 #include "core/parameter_table.h"
 #include "core/plugin_info.h"
-#include "clap/host/clap_file.h"
 
 #if !defined(_WIN32)
 #include "tests/support/x11_desktop.h" // last: Xlib's macros

@@ -20,9 +20,9 @@
 #include <string>
 #include <vector>
 
+#include "clap/host/clap_file.h"
 #include "core/plugin_info.h"
 #include "core/tube_model.h"
-#include "clap/host/clap_file.h"
 #include "tests/support/signals.h"
 
 namespace {
