@@ -1,0 +1,355 @@
+// The VST 3 bundle's editor as a VST 3 host opens it: an IPlugView embedded in a real window of
+// the host (X11 under Xvfb, Win32 under Wine) at its fixed size, idled by the host's run-loop
+// timer on Linux; real mouse gestures reaching the host's IComponentHandler as begin, perform
+// and end edits across the timer's calls; open and close cycles with nothing left over; the
+// view removed in the middle of a drag.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/parameter_table.h"
+#include "core/plugin_info.h"
+#include "tests/vst3/vst3_host.h"
+
+#if !defined(_WIN32)
+#include "tests/support/x11_desktop.h" // last: Xlib's macros
+#endif
+
+namespace {
+
+using namespace vst3_host;
+using clock_type = std::chrono::steady_clock;
+
+module_file &bundle()
+{
+    static module_file file;
+    static bool loaded = file.load(module_file::executableDir() +
+                                   "../vst3/" TUBE_PLUGIN_NAME ".vst3/Contents/" TUBE_VST3_ARCH
+                                   "/" TUBE_PLUGIN_NAME TUBE_VST3_SUFFIX);
+    if (!loaded)
+        ADD_FAILURE() << file.error();
+    return file;
+}
+
+#if defined(_WIN32)
+const char *const kPlatform = V3_VIEW_PLATFORM_TYPE_HWND;
+const char *const kOtherPlatform = V3_VIEW_PLATFORM_TYPE_X11;
+
+struct host_window {
+    host_window()
+    {
+        hwnd =
+            CreateWindowExW(0, L"STATIC", L"vst3_editor_test", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0,
+                            0, 600, 520, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+    }
+    ~host_window() { DestroyWindow(hwnd); }
+    void *parent() const { return hwnd; }
+    std::vector<std::pair<int, int>> children() const
+    {
+        std::vector<std::pair<int, int>> sizes;
+        for (HWND c = GetWindow(hwnd, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+            RECT r{};
+            GetClientRect(c, &r);
+            sizes.push_back({r.right - r.left, r.bottom - r.top});
+        }
+        return sizes;
+    }
+    HWND hwnd = nullptr;
+};
+#else
+const char *const kPlatform = V3_VIEW_PLATFORM_TYPE_X11;
+const char *const kOtherPlatform = V3_VIEW_PLATFORM_TYPE_HWND;
+
+struct host_window {
+    host_window() : display(test_support::hostDisplay())
+    {
+        if (display)
+            xid = test_support::topWindow(display, 0, 0, 600, 520);
+    }
+    ~host_window()
+    {
+        if (display && xid)
+            XDestroyWindow(display, xid), XSync(display, False);
+    }
+    void *parent() const { return test_support::asParent(xid); }
+    std::vector<std::pair<int, int>> children() const
+    {
+        XSync(display, False);
+        std::vector<std::pair<int, int>> sizes;
+        for (Window c : test_support::childWindows(display, xid)) {
+            XWindowAttributes a{};
+            XGetWindowAttributes(display, c, &a);
+            sizes.push_back({a.width, a.height});
+        }
+        return sizes;
+    }
+    Display *display;
+    Window xid = 0;
+};
+#endif
+
+const std::vector<std::pair<int, int>> kEditorSize = {
+    {plugin_info::kEditorWidth, plugin_info::kEditorHeight}};
+
+// One instance with the host's component handler, and its view.
+struct editor_instance {
+    editor_instance()
+    {
+        v3_plugin_factory **f = bundle().factory();
+        v3_class_info info{};
+        void *obj = nullptr;
+        if (!f || v3_cpp_obj(f)->get_class_info(f, 0, &info) != V3_OK ||
+            v3_cpp_obj(f)->create_instance(f, info.class_id, v3_edit_controller_iid, &obj) !=
+                V3_OK) {
+            ADD_FAILURE() << "no instance";
+            return;
+        }
+        controller = static_cast<v3_edit_controller **>(obj);
+        v3_cpp_obj_initialize(controller, nullptr);
+        v3_cpp_obj(controller)->set_component_handler(controller, handler.host());
+    }
+    ~editor_instance()
+    {
+        release();
+        if (controller) {
+            v3_cpp_obj(controller)->set_component_handler(controller, nullptr);
+            v3_cpp_obj_terminate(controller);
+            v3_cpp_obj_unref(controller);
+        }
+    }
+    editor_instance(const editor_instance &) = delete;
+    editor_instance &operator=(const editor_instance &) = delete;
+
+    v3_plugin_view **create()
+    {
+        view = v3_cpp_obj(controller)->create_view(controller, "editor");
+        if (view)
+            v3_cpp_obj(view)->set_frame(view, frame.host());
+        return view;
+    }
+    v3_result attach(const host_window &w)
+    {
+        return v3_cpp_obj(view)->attached(view, w.parent(), kPlatform);
+    }
+    v3_result remove() { return v3_cpp_obj(view)->removed(view); }
+    void release()
+    {
+        if (view)
+            v3_cpp_obj_unref(view);
+        view = nullptr;
+    }
+    double value(v3_param_id id)
+    {
+        return v3_cpp_obj(controller)->get_parameter_normalised(controller, id);
+    }
+
+    // The host's run loop for a while: its timers fire (Linux) or its window messages are
+    // dispatched (Windows). Returns the longest single turn.
+    std::chrono::milliseconds idle(int turns)
+    {
+        std::chrono::milliseconds longest{0};
+        for (int i = 0; i < turns; ++i) {
+            const auto start = clock_type::now();
+#if defined(_WIN32)
+            MSG msg;
+            while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+                TranslateMessage(&msg);
+                DispatchMessageW(&msg);
+            }
+#else
+            frame.runTimers();
+#endif
+            longest = std::max(longest, std::chrono::duration_cast<std::chrono::milliseconds>(
+                                            clock_type::now() - start));
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return longest;
+    }
+
+    component_handler handler;
+    plug_frame frame;
+    v3_edit_controller **controller = nullptr;
+    v3_plugin_view **view = nullptr;
+};
+
+TEST(Vst3Editor, OneViewEmbeddedInTheSystemsWindowsAtOneSize)
+{
+    editor_instance fx;
+    ASSERT_NE(fx.controller, nullptr);
+    EXPECT_EQ(v3_cpp_obj(fx.controller)->create_view(fx.controller, "other"), nullptr);
+    EXPECT_EQ(v3_cpp_obj(fx.controller)->create_view(fx.controller, nullptr), nullptr);
+    ASSERT_NE(fx.create(), nullptr);
+    EXPECT_EQ(v3_cpp_obj(fx.controller)->create_view(fx.controller, "editor"), nullptr)
+        << "a second view while the first lives";
+    EXPECT_EQ(v3_cpp_obj(fx.view)->is_platform_type_supported(fx.view, kPlatform), V3_OK);
+    EXPECT_NE(v3_cpp_obj(fx.view)->is_platform_type_supported(fx.view, kOtherPlatform), V3_OK);
+    EXPECT_NE(v3_cpp_obj(fx.view)->is_platform_type_supported(fx.view, "NSView"), V3_OK);
+    v3_view_rect r{};
+    ASSERT_EQ(v3_cpp_obj(fx.view)->get_size(fx.view, &r), V3_OK);
+    EXPECT_EQ(r.right - r.left, 490);
+    EXPECT_EQ(r.bottom - r.top, 450);
+    EXPECT_NE(v3_cpp_obj(fx.view)->can_resize(fx.view), V3_OK);
+    v3_view_rect asked{0, 0, 800, 300};
+    EXPECT_EQ(v3_cpp_obj(fx.view)->check_size_constraint(fx.view, &asked), V3_OK);
+    EXPECT_EQ(asked.right, 490);
+    EXPECT_EQ(asked.bottom, 450);
+    // The view asks its frame for nothing: its size never changes.
+    EXPECT_EQ(fx.frame.resizes, 0);
+    fx.release();
+    EXPECT_NE(fx.create(), nullptr) << "a new view once the old one is gone";
+}
+
+TEST(Vst3Editor, OpenAndCloseCyclesLeaveNothingBehind)
+{
+    host_window parent;
+    editor_instance fx;
+    ASSERT_NE(fx.controller, nullptr);
+    for (int cycle = 0; cycle < 20; ++cycle) {
+        SCOPED_TRACE("cycle " + std::to_string(cycle));
+        ASSERT_NE(fx.create(), nullptr);
+        ASSERT_EQ(fx.attach(parent), V3_OK);
+        EXPECT_NE(fx.attach(parent), V3_OK); // one window at a time
+        fx.idle(3);
+        EXPECT_EQ(parent.children(), kEditorSize);
+#if !defined(_WIN32)
+        ASSERT_EQ(fx.frame.timers.size(), 1u);
+        EXPECT_GT(fx.frame.timers[0].ms, 0u);
+        EXPECT_LE(fx.frame.timers[0].ms, 60u); // at least as often as the meters move
+#endif
+        // A value from the host while the window is open.
+        v3_cpp_obj(fx.controller)->set_parameter_normalised(fx.controller, kDrive, cycle / 20.0);
+        fx.idle(2);
+        // Every other cycle the host releases the view without removing it first.
+        if (cycle % 2 == 0) {
+            EXPECT_EQ(fx.remove(), V3_OK);
+        }
+        fx.release();
+        EXPECT_TRUE(parent.children().empty());
+        EXPECT_TRUE(fx.frame.timers.empty());
+        EXPECT_EQ(fx.frame.references, 0) << "the run loop or frame is still held";
+    }
+    EXPECT_TRUE(fx.handler.calls.empty()) << "no edits without a gesture";
+}
+
+#if !defined(_WIN32)
+TEST(Vst3Editor, NoWindowWithoutTheHostsRunLoop)
+{
+    host_window parent;
+    editor_instance fx;
+    ASSERT_NE(fx.controller, nullptr);
+    fx.frame.offersRunLoop = false;
+    ASSERT_NE(fx.create(), nullptr);
+    EXPECT_NE(fx.attach(parent), V3_OK);
+    EXPECT_TRUE(parent.children().empty());
+    EXPECT_NE(v3_cpp_obj(fx.view)->attached(fx.view, nullptr, kPlatform), V3_OK);
+    EXPECT_NE(v3_cpp_obj(fx.view)->attached(fx.view, parent.parent(), kOtherPlatform), V3_OK);
+}
+
+// The drive slider of the layout (149,350 to 298,372), its handle 48 pixels wide: 101 pixels
+// from 0 to 12 dB. The levelling key: 47,373 to 93,394.
+constexpr int kDriveY = 361;
+constexpr int kDriveGrab = 149 + 24;
+constexpr int kLevelX = 70, kLevelY = 383;
+
+std::string inEditor(const host_window &parent, int x, int y)
+{
+    const std::vector<Window> children = test_support::childWindows(parent.display, parent.xid);
+    return "mousemove --window " + std::to_string(children.empty() ? 0 : children[0]) + " " +
+           std::to_string(x) + " " + std::to_string(y);
+}
+
+struct gesture_case {
+    const char *what;
+    std::vector<std::pair<int, int>> path; // pressed at the first point, released at the last
+    v3_param_id id;
+    double low, high; // the value at the end
+};
+
+TEST(Vst3Editor, RealMouseGesturesReachTheHostAsEdits)
+{
+    const gesture_case cases[] = {
+        {"a click on the levelling key", {{kLevelX, kLevelY}}, kLeveller, 1.0, 1.0},
+        {"the drive handle dragged 50 pixels right",
+         {{kDriveGrab, kDriveY}, {kDriveGrab + 25, kDriveY}, {kDriveGrab + 50, kDriveY}},
+         kDrive,
+         49.0 / 101,
+         51.0 / 101},
+        {"the drive handle dragged past the right end",
+         {{kDriveGrab, kDriveY}, {kDriveGrab + 200, kDriveY}, {480, kDriveY}},
+         kDrive,
+         1.0,
+         1.0},
+    };
+    for (const gesture_case &c : cases) {
+        SCOPED_TRACE(c.what);
+        host_window parent;
+        editor_instance fx;
+        ASSERT_NE(fx.create(), nullptr);
+        ASSERT_EQ(fx.attach(parent), V3_OK);
+        fx.idle(5);
+        std::chrono::milliseconds longest{0};
+        ASSERT_EQ(test_support::xdotool(inEditor(parent, c.path[0].first, c.path[0].second) +
+                                        " mousedown 1"),
+                  0)
+            << "xdotool failed (is it installed?)";
+        longest = std::max(longest, fx.idle(5));
+        for (size_t i = 1; i < c.path.size(); ++i) {
+            test_support::xdotool(inEditor(parent, c.path[i].first, c.path[i].second));
+            longest = std::max(longest, fx.idle(5));
+        }
+        test_support::xdotool("mouseup 1");
+        longest = std::max(longest, fx.idle(10));
+        // The drag followed the pointer across the timer's calls: none of them held the host.
+        EXPECT_LT(longest.count(), 250);
+        const std::vector<std::string> &calls = fx.handler.calls;
+        const std::string id = std::to_string(c.id);
+        ASSERT_GE(calls.size(), 3u) << "the host saw no gesture";
+        EXPECT_EQ(calls.front(), "begin " + id);
+        EXPECT_EQ(calls.back(), "end " + id);
+        for (size_t i = 1; i + 1 < calls.size(); ++i)
+            EXPECT_EQ(calls[i], "perform " + id);
+        ASSERT_FALSE(fx.handler.performed.empty());
+        EXPECT_GE(fx.handler.performed.back(), c.low - 1e-6);
+        EXPECT_LE(fx.handler.performed.back(), c.high + 1e-6);
+        EXPECT_EQ(fx.value(c.id), fx.handler.performed.back()); // the model holds it too
+    }
+}
+
+// The host removes the view while the button is down on the drive handle: the gesture ends at
+// the host, the window goes, and the release that follows reaches nothing.
+TEST(Vst3Editor, TheViewRemovedInTheMiddleOfADrag)
+{
+    for (bool released : {false, true}) {
+        SCOPED_TRACE(released ? "released without removed()" : "removed()");
+        host_window parent;
+        editor_instance fx;
+        ASSERT_NE(fx.create(), nullptr);
+        ASSERT_EQ(fx.attach(parent), V3_OK);
+        fx.idle(5);
+        ASSERT_EQ(test_support::xdotool(inEditor(parent, kDriveGrab, kDriveY) + " mousedown 1"), 0);
+        fx.idle(5);
+        test_support::xdotool(inEditor(parent, kDriveGrab + 30, kDriveY));
+        fx.idle(5);
+        if (released)
+            fx.release();
+        else
+            EXPECT_EQ(fx.remove(), V3_OK);
+        EXPECT_TRUE(parent.children().empty());
+        EXPECT_TRUE(fx.frame.timers.empty());
+        test_support::xdotool("mouseup 1");
+        fx.idle(3);
+        const std::vector<std::string> &calls = fx.handler.calls;
+        ASSERT_FALSE(calls.empty());
+        EXPECT_EQ(calls.front(), "begin 1");
+        EXPECT_EQ(calls.back(), "end 1");
+        fx.release();
+        EXPECT_EQ(fx.frame.references, 0);
+    }
+}
+#endif
+
+} // namespace
