@@ -26,8 +26,18 @@ audio_reader::audio_reader(const std::string &path) : filePath(path)
     SF_INFO info;
     std::memset(&info, 0, sizeof info);
     file = sf_open(path.c_str(), SFM_READ, &info);
-    if (!file)
-        throw host_error("cannot read " + path + ": " + sf_strerror(nullptr));
+    if (!file) {
+        // libsndfile's own words name no cause for a file it cannot take; ours do.
+        const bool unrecognised = sf_error(nullptr) == SF_ERR_UNRECOGNISED_FORMAT;
+        std::string why = sf_strerror(nullptr);
+        if (!why.empty() && why.back() == '.')
+            why.pop_back();
+        throw host_error("cannot read " + path + ": " + why +
+                         (unrecognised ? " (libsndfile reads no audio from it: not a sound "
+                                         "file, a damaged header, or a sample rate, channel "
+                                         "count or size it refuses)"
+                                       : ""));
+    }
     channelCount = info.channels;
     rate = info.samplerate;
     frameCount = info.frames;

@@ -372,6 +372,7 @@ TEST(TubehostErrors, BadInputGivesOneLineAndNoOutputFile)
         {{"render", "--in", shortIn, "--out", target, "--block", "lots"}, "positive whole number"},
         {{"render", "--in", in / "missing.wav", "--out", target}, "cannot read"},
         {{"render", "--in", in / "text.txt", "--out", target}, "cannot read"},
+        {{"render", "--in", in / "text.txt", "--out", target}, "not a sound file"},
         {{"render", "--in", in / "three.wav", "--out", target}, "3 channels"},
         {{"render", "--in", shortIn, "--out", out / "no/such/folder.wav"}, "cannot write"},
         {{"render", "--in", shortIn, "--out", out / "folder"}, "it is a folder"},
