@@ -47,6 +47,15 @@ plugin_file &module();
 // A new instance through the entry function, opened; null when the module did not load.
 AEffect *newEffect();
 
+// [ui] A shown window of the host's for an editor to open in, of the system's kind (an X11
+// Window, an HWND); null without a desktop. closeParent takes it away again (or keeps it for
+// the next case, where the system is slow to let top-level windows go).
+void *openParent();
+void closeParent(void *parent);
+// [ui] Whether the host's window holds exactly one window (the editor's); lets the host's own
+// loop run first.
+bool holdsOneEditorWindow(void *parent);
+
 inline VstIntPtr dispatch(AEffect *effect, VstInt32 opcode, VstInt32 index = 0, VstIntPtr value = 0,
                           void *ptr = nullptr, float opt = 0.f)
 {

@@ -1,6 +1,7 @@
 // The hostile host's cases that need no window: absurd parameter values against a small display
-// buffer, sample rates no host should send, a program number beyond 32 bits, an editor opened
-// without a parent window.
+// buffer, sample rates no host should send, a program number beyond 32 bits, absurd values and
+// key modifiers with the editor open (in a window of the system's, from the window files), an
+// editor opened without a parent window.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -203,6 +204,40 @@ TEST(HostileHost, ProgramNumbersAreCheckedOnTheWholeValue)
         dispatch(fx.effect, effSetProgram, 0, static_cast<VstIntPtr>(v));
         EXPECT_EQ(dispatch(fx.effect, effGetProgram), 2) << "effSetProgram(" << v << ")";
     }
+}
+
+// ---- Absurd values while the editor is open ----
+
+// The editor turns every parameter value into pictures and texts, and the key opcodes' float
+// modifiers into a byte: no value a host sends is out of range for either (undefined float
+// conversions show under UndefinedBehaviorSanitizer).
+TEST(HostileHost, AbsurdValuesAndKeyModifiersWithTheEditorOpen)
+{
+    void *parent = openParent();
+    ASSERT_NE(parent, nullptr) << "no desktop for the host's window";
+    effect_holder fx;
+    ASSERT_NE(fx.effect, nullptr) << module().error();
+    ASSERT_EQ(dispatch(fx.effect, effEditOpen, 0, 0, parent), 1);
+    const float inf = std::numeric_limits<float>::infinity();
+    const float absurd[] = {inf,   -inf,   std::numeric_limits<float>::quiet_NaN(),
+                            1e30f, -1e30f, std::numeric_limits<float>::max(),
+                            -2.f,  3.f,    0.5f};
+    for (float value : absurd) {
+        for (VstInt32 index = 0; index < fx.effect->numParams; ++index) {
+            fx.effect->setParameter(fx.effect, index, value);
+            dispatch(fx.effect, effEditIdle);
+        }
+        for (VstInt32 key : {effEditKeyDown, effEditKeyUp}) {
+            dispatch(fx.effect, key, 'a', 0, nullptr, value);
+            dispatch(fx.effect, key, -1, VstIntPtr(-1), nullptr, value * 1000.f);
+            dispatch(fx.effect, key, 0, VstIntPtr(1) << 20, nullptr, -value);
+        }
+    }
+    for (int i = 0; i < 5; ++i)
+        dispatch(fx.effect, effEditIdle);
+    EXPECT_TRUE(holdsOneEditorWindow(parent)) << "the editor's window went away";
+    dispatch(fx.effect, effEditClose);
+    closeParent(parent);
 }
 
 // ---- An editor without a window ----

@@ -76,6 +76,23 @@ HWND hostWindow()
     return window;
 }
 
+} // namespace
+
+void *openParent()
+{
+    return hostWindow();
+}
+
+void closeParent(void *) {} // kept for the next case: Wine waits for a closed top-level window
+
+bool holdsOneEditorWindow(void *parent)
+{
+    test_support::pumpMessages();
+    return test_support::childWindowCount(static_cast<HWND>(parent)) == 1;
+}
+
+namespace {
+
 using test_support::childWindowCount;
 using test_support::leftButtonDown;
 using test_support::pumpMessages;

@@ -1,9 +1,8 @@
 // The hostile host's window cases on X11: the editor closed from audioMasterIdle while a real
 // mouse drags a slider, the host's window destroyed under the editor (during a drag, before an
-// idle), absurd values and key modifiers with the editor open, editors opened on four threads
-// under the host's own X error handler, many editors on one X connection, and a hundred load,
-// open, close and unload cycles, in this program and in a host without drawing libraries of
-// its own.
+// idle), editors opened on four threads under the host's own X error handler, many editors on
+// one X connection, and a hundred load, open, close and unload cycles, in this program and in
+// a host without drawing libraries of its own.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -28,6 +27,28 @@
 #include "tests/support/x11_desktop.h"
 
 namespace hostile {
+
+void *openParent()
+{
+    return test_support::hostDisplay() ? test_support::asParent(test_support::topWindow(
+                                             test_support::hostDisplay(), 0, 0, 490, 450))
+                                       : nullptr;
+}
+
+void closeParent(void *parent)
+{
+    XDestroyWindow(test_support::hostDisplay(),
+                   static_cast<Window>(reinterpret_cast<uintptr_t>(parent)));
+    XSync(test_support::hostDisplay(), False);
+}
+
+bool holdsOneEditorWindow(void *parent)
+{
+    return test_support::childWindows(test_support::hostDisplay(),
+                                      static_cast<Window>(reinterpret_cast<uintptr_t>(parent)))
+               .size() == 1;
+}
+
 namespace {
 
 using std::chrono::milliseconds;
@@ -285,42 +306,6 @@ TEST(HostileHostX11, AWindowThatGoesAwayUnderTheEditorEndsNothingButTheEditor)
             },
             testing::ExitedWithCode(0), "");
     }
-}
-
-// ---- Absurd values while the editor is open ----
-
-// The editor turns every parameter value into pictures and texts, and the key opcodes' float
-// modifiers into a byte: no value a host sends is out of range for either.
-TEST(HostileHostX11, AbsurdValuesAndKeyModifiersWithTheEditorOpen)
-{
-    Display *d = hostDisplay();
-    ASSERT_NE(d, nullptr) << "no X display (the test runs under xvfb-run)";
-    const Window parent = makeParent();
-    AEffect *effect = newEffect();
-    ASSERT_NE(effect, nullptr) << module().error();
-    ASSERT_EQ(dispatch(effect, effEditOpen, 0, 0, asParent(parent)), 1);
-    const float inf = std::numeric_limits<float>::infinity();
-    const float absurd[] = {inf,   -inf,   std::numeric_limits<float>::quiet_NaN(),
-                            1e30f, -1e30f, std::numeric_limits<float>::max(),
-                            -2.f,  3.f,    0.5f};
-    for (float value : absurd) {
-        for (VstInt32 index = 0; index < effect->numParams; ++index) {
-            effect->setParameter(effect, index, value);
-            dispatch(effect, effEditIdle);
-        }
-        for (VstInt32 key : {effEditKeyDown, effEditKeyUp}) {
-            dispatch(effect, key, 'a', 0, nullptr, value);
-            dispatch(effect, key, -1, VstIntPtr(-1), nullptr, value * 1000.f);
-            dispatch(effect, key, 0, VstIntPtr(1) << 20, nullptr, -value);
-        }
-    }
-    for (int i = 0; i < 5; ++i)
-        dispatch(effect, effEditIdle);
-    EXPECT_EQ(children(parent), 1u) << "the editor's window went away";
-    dispatch(effect, effEditClose);
-    dispatch(effect, effClose);
-    XDestroyWindow(d, parent);
-    XSync(d, False);
 }
 
 // ---- Many editors, one X connection ----
