@@ -165,17 +165,25 @@ int sweepLevels(const command_line &cl)
     for (int db = -30; db <= 0; ++db)
         levels.push_back(db);
     std::vector<sweep> sweeps;
+    const int64_t frames = measure::periodicFrames(cl.freqHz, kRate);
     for (const family_member &m : kFamily) {
         sweep s{m, "", {}};
         for (double level : levels) {
-            const measure::capture c = measure::captureSine(
-                pluginSetup(cl, familySettings(m)), cl.freqHz, std::pow(10.0, level / 20.0), kRate);
+            const measure::capture c =
+                measure::captureSine(pluginSetup(cl, familySettings(m)), cl.freqHz,
+                                     std::pow(10.0, level / 20.0), frames);
             s.label = c.label;
             s.thd.push_back(
                 measure::analyseHarmonics(measure::spectrum(c.out, kRate), cl.freqHz).thdDb);
         }
-        sweeps.push_back(s);
+        // --set may make two members of the family one setting: it is drawn once, labelled by
+        // what the plug-in showed.
+        const bool drawn = std::any_of(sweeps.begin(), sweeps.end(),
+                                       [&](const sweep &o) { return o.label == s.label; });
+        if (!drawn)
+            sweeps.push_back(s);
     }
+    const bool ownFamily = cl.settings.empty() && cl.program < 0;
 
     chart pic(860, 580);
     plot_area area(pic, 100, 60, 820, 480, -30, 0, -100, 0);
@@ -205,10 +213,11 @@ int sweepLevels(const command_line &cl)
             csv += "\"" + s.label + "\"," + format("%g,%.4f\n", levels[i], s.thd[i]);
     }
     area.legend(legend, 1);
-    pic.text(100, 560,
-             "Velvet at drive 0 dB stays below the chart (near -160 dB) until the input reaches "
-             "full scale.",
-             13);
+    if (ownFamily)
+        pic.text(100, 560,
+                 "Velvet at drive 0 dB stays below the chart (near -160 dB) until the input "
+                 "reaches full scale.",
+                 13);
     pic.save(cl.outPath);
     if (!cl.csvPath.empty())
         writeText(cl.csvPath, csv);

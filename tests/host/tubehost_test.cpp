@@ -866,6 +866,37 @@ TEST(TubehostHarmonics, ToneBetweenBinsLeaksNothingAndFoldedHarmonicsAreNamed)
     }
 }
 
+TEST(TubehostHarmonics, SweepWithSetLabelsEachCurveByWhatItDrew)
+{
+    temp_dir dir;
+    struct sweep_case {
+        std::vector<std::string> settings;
+        std::vector<std::string> labels; // the CSV's, in order
+    };
+    const sweep_case cases[] = {
+        {{"--set", "Drive gain=3"}, {"V, drive 3.0 dB", "C, drive 3.0 dB"}},
+        {{"--set", "3=C"}, {"C, drive 0.0 dB", "C, drive 6.0 dB", "C, drive 12.0 dB"}},
+    };
+    for (const sweep_case &sc : cases) {
+        std::vector<std::string> args = {"harmonics",   "--sweep-level", "--out",
+                                         dir / "s.png", "--csv",         dir / "s.csv"};
+        args.insert(args.end(), sc.settings.begin(), sc.settings.end());
+        SCOPED_TRACE(describe(args));
+        const run_result r = runHost(args);
+        ASSERT_EQ(r.status, 0) << r.err;
+        std::istringstream in(slurp(dir / "s.csv"));
+        std::string line;
+        std::getline(in, line);
+        std::vector<std::string> labels;
+        while (std::getline(in, line)) {
+            const std::string label = line.substr(1, line.find('"', 1) - 1);
+            if (labels.empty() || labels.back() != label)
+                labels.push_back(label);
+        }
+        EXPECT_EQ(labels, sc.labels);
+    }
+}
+
 TEST(TubehostAliasing, LevelIsThatOfTheHarmonicsAboveHalfTheRate)
 {
     temp_dir dir;
