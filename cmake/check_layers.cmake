@@ -21,7 +21,7 @@ set(allowed_lv2 "core;editor;engine;vst2;toolkit;resources")
 set(allowed_clap "core;editor;engine;toolkit;resources")
 # The VST 3 bundle: the same as the CLAP plug-in's.
 set(allowed_vst3 "core;editor;engine;toolkit;resources")
-set(allowed_bench "engine;vst2;core;clap")
+set(allowed_bench "engine;vst2;core;clap;vst3")
 # The artwork generator (tools/artwork) draws each control's socket where the editor's layout
 # table puts the control: it reads that table.
 set(allowed_tools "resources;editor;core")

@@ -1,5 +1,5 @@
-// A small VST 3 host for the tests: the module loaded from its bundle as a host loads it (entry,
-// factory), and the host's side of the interfaces: a memory stream, parameter changes with their
+// A small VST 3 host for the tests: the module (vst3/host/vst3_module.h), and the host's side of
+// the interfaces: a memory stream, parameter changes with their
 // points, a component handler that records what it is sent, a plug frame with a run loop whose
 // timers the test runs. Threads: [ui] throughout, process calls on the same thread.
 #pragma once
@@ -19,126 +19,9 @@
 #include <string>
 #include <vector>
 
-#if defined(_WIN32)
-#include <windows.h>
-#else
-#include <dlfcn.h>
-#include <unistd.h>
-#endif
+#include "vst3/host/vst3_module.h"
 
 namespace vst3_host {
-
-// ---- The module ----
-
-class module_file {
-public:
-    module_file() = default;
-    ~module_file() { unload(); }
-    module_file(const module_file &) = delete;
-    module_file &operator=(const module_file &) = delete;
-
-    // Loads the module and calls its load routine; false with a one-line reason in error().
-    bool load(const std::string &path)
-    {
-#if defined(_WIN32)
-        HMODULE m = LoadLibraryA(path.c_str());
-        if (!m) {
-            errorText = "cannot load " + path + " (error " + std::to_string(GetLastError()) + ")";
-            return false;
-        }
-        handle = m;
-        using init_proc = bool(V3_API *)();
-        auto init = reinterpret_cast<init_proc>(symbol("InitDll"));
-#else
-        handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-        if (!handle) {
-            errorText = dlerror();
-            return false;
-        }
-        using init_proc = bool (*)(void *);
-        auto init = reinterpret_cast<init_proc>(symbol("ModuleEntry"));
-#endif
-        using factory_proc = void *(V3_API *)();
-        auto factory = reinterpret_cast<factory_proc>(symbol("GetPluginFactory"));
-        if (!init || !factory) {
-            errorText = path + " lacks its entry points";
-            return false;
-        }
-#if defined(_WIN32)
-        if (!init()) {
-#else
-        if (!init(handle)) {
-#endif
-            errorText = path + ": the load routine failed";
-            return false;
-        }
-        entered = true;
-        factoryObject = static_cast<v3_plugin_factory **>(factory());
-        return true;
-    }
-    void unload()
-    {
-        if (entered) {
-#if defined(_WIN32)
-            using exit_proc = bool(V3_API *)();
-            if (auto exit = reinterpret_cast<exit_proc>(symbol("ExitDll")))
-                exit();
-#else
-            using exit_proc = bool (*)();
-            if (auto exit = reinterpret_cast<exit_proc>(symbol("ModuleExit")))
-                exit();
-#endif
-        }
-        entered = false;
-#if defined(_WIN32)
-        if (handle)
-            FreeLibrary(static_cast<HMODULE>(handle));
-#else
-        if (handle)
-            dlclose(handle);
-#endif
-        handle = nullptr;
-        factoryObject = nullptr;
-    }
-    void *symbol(const char *name) const
-    {
-#if defined(_WIN32)
-        return reinterpret_cast<void *>(GetProcAddress(static_cast<HMODULE>(handle), name));
-#else
-        return dlsym(handle, name);
-#endif
-    }
-    v3_plugin_factory **factory() const
-    {
-        return factoryObject;
-    }
-    const std::string &error() const
-    {
-        return errorText;
-    }
-
-    // The folder of the running program, with a trailing separator.
-    static std::string executableDir()
-    {
-#if defined(_WIN32)
-        char buf[MAX_PATH];
-        const DWORD n = GetModuleFileNameA(nullptr, buf, MAX_PATH);
-        std::string p(buf, n);
-#else
-        char buf[4096];
-        const ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
-        std::string p(buf, n > 0 ? static_cast<size_t>(n) : 0);
-#endif
-        const size_t cut = p.find_last_of("\\/");
-        return cut == std::string::npos ? std::string("./") : p.substr(0, cut + 1);
-    }
-
-private:
-    void *handle = nullptr;
-    bool entered = false;
-    v3_plugin_factory **factoryObject = nullptr;
-    std::string errorText;
-};
 
 // ---- Host objects: a table pointer first, then the object's own fields ----
 

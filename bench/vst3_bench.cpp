@@ -1,0 +1,178 @@
+// vst3_bench: the VST 3 bundle against the VST 2 file on the same signal and settings (drive
+// 6 dB, voicing C, levelling on; 512-frame blocks at 44.1 kHz): nanoseconds per stereo frame of
+// each and their ratio. A program that prints figures, not a test.
+#include <travesty/audio_processor.h>
+#include <travesty/component.h>
+#include <travesty/edit_controller.h>
+#include <travesty/factory.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "core/plugin_info.h"
+#include "vst2/host/plugin_file.h"
+#include "vst3/host/vst3_module.h"
+
+namespace {
+
+constexpr double kRate = 44100.0;
+constexpr int32_t kBlock = 512;
+constexpr int64_t kFrames = 60 * 44100; // 60 s
+constexpr int kRounds = 5;              // the best of five, as the machine allows
+
+// The signal: two sines and a slow swell, so the leveller and the shaper both work.
+void makeSignal(std::vector<float> &left, std::vector<float> &right)
+{
+    left.resize(kFrames);
+    right.resize(kFrames);
+    const double twoPi = 6.283185307179586;
+    for (int64_t i = 0; i < kFrames; ++i) {
+        const double t = static_cast<double>(i) / kRate;
+        const double swell = 0.25 + 0.25 * std::sin(twoPi * 0.2 * t);
+        left[i] = static_cast<float>(swell * std::sin(twoPi * 220.0 * t));
+        right[i] = static_cast<float>(swell * std::sin(twoPi * 331.0 * t + 1.0));
+    }
+}
+
+using clock_type = std::chrono::steady_clock;
+
+// Runs the whole signal through a block function; the best round's ns per frame.
+template <typename Block>
+double timeRounds(const std::vector<float> (&in)[2], std::vector<float> (&out)[2], Block block)
+{
+    double best = 1e300;
+    for (int r = 0; r < kRounds; ++r) {
+        const clock_type::time_point start = clock_type::now();
+        for (int64_t pos = 0; pos < kFrames; pos += kBlock) {
+            const int32_t n = static_cast<int32_t>(std::min<int64_t>(kBlock, kFrames - pos));
+            float *ins[2] = {const_cast<float *>(in[0].data() + pos),
+                             const_cast<float *>(in[1].data() + pos)};
+            float *outs[2] = {out[0].data() + pos, out[1].data() + pos};
+            block(ins, outs, n);
+        }
+        const double ns =
+            std::chrono::duration<double, std::nano>(clock_type::now() - start).count();
+        best = std::min(best, ns / static_cast<double>(kFrames));
+    }
+    return best;
+}
+
+VstIntPtr VSTCALLBACK vstHost(AEffect *, VstInt32 opcode, VstInt32, VstIntPtr, void *, float)
+{
+    return opcode == audioMasterVersion ? kVstVersion : 0;
+}
+
+} // namespace
+
+int main()
+{
+    const std::string dir = plugin_file::executableDir();
+    const std::string vstPath = dir + plugin_file::moduleFileName(plugin_info::kName);
+    const std::string vst3Path = vst3_host::module_file::modulePath(
+        dir + "../vst3/" + plugin_info::kName + ".vst3/", plugin_info::kName);
+
+    std::vector<float> in[2], out[2];
+    makeSignal(in[0], in[1]);
+    out[0].resize(kFrames);
+    out[1].resize(kFrames);
+
+    // VST 2: drive 6 dB (normalized 0.5), voicing C (0.5), levelling on (1).
+    plugin_file vstFile;
+    if (!vstFile.load(vstPath)) {
+        std::fprintf(stderr, "vst3_bench: %s\n", vstFile.error().c_str());
+        return 1;
+    }
+    AEffect *fx = vstFile.entry()(vstHost);
+    if (!fx) {
+        std::fprintf(stderr, "vst3_bench: %s made no instance\n", vstPath.c_str());
+        return 1;
+    }
+    fx->dispatcher(fx, effOpen, 0, 0, nullptr, 0.f);
+    fx->dispatcher(fx, effSetSampleRate, 0, 0, nullptr, static_cast<float>(kRate));
+    fx->dispatcher(fx, effSetBlockSize, 0, kBlock, nullptr, 0.f);
+    fx->setParameter(fx, 1, 0.5f);
+    fx->setParameter(fx, 3, 0.5f);
+    fx->setParameter(fx, 4, 1.f);
+    VstSpeakerArrangement stereo{};
+    stereo.type = kSpeakerArrStereo;
+    stereo.numChannels = 2;
+    fx->dispatcher(fx, effSetSpeakerArrangement, 0, reinterpret_cast<VstIntPtr>(&stereo), &stereo,
+                   0.f);
+    fx->dispatcher(fx, effMainsChanged, 0, 1, nullptr, 0.f);
+    const double vstNs = timeRounds(
+        in, out, [fx](float **i, float **o, int32_t n) { fx->processReplacing(fx, i, o, n); });
+    const std::vector<float> vstLeft = out[0];
+    fx->dispatcher(fx, effMainsChanged, 0, 0, nullptr, 0.f);
+    fx->dispatcher(fx, effClose, 0, 0, nullptr, 0.f);
+
+    // VST 3: the same normalized values through the controller, before processing starts.
+    vst3_host::module_file module;
+    if (!module.load(vst3Path)) {
+        std::fprintf(stderr, "vst3_bench: %s\n", module.error().c_str());
+        return 1;
+    }
+    v3_plugin_factory **factory = module.factory();
+    v3_class_info info{};
+    void *obj = nullptr;
+    if (!factory || v3_cpp_obj(factory)->get_class_info(factory, 0, &info) != V3_OK ||
+        v3_cpp_obj(factory)->create_instance(factory, info.class_id, v3_component_iid, &obj) !=
+            V3_OK) {
+        std::fprintf(stderr, "vst3_bench: %s made no instance\n", vst3Path.c_str());
+        return 1;
+    }
+    auto **component = static_cast<v3_component **>(obj);
+    v3_audio_processor **processor = nullptr;
+    v3_edit_controller **controller = nullptr;
+    v3_cpp_obj_initialize(component, nullptr);
+    v3_cpp_obj_query_interface(component, v3_audio_processor_iid, &processor);
+    v3_cpp_obj_query_interface(component, v3_edit_controller_iid, &controller);
+    if (!processor || !controller) {
+        std::fprintf(stderr, "vst3_bench: %s lacks its interfaces\n", vst3Path.c_str());
+        return 1;
+    }
+    v3_cpp_obj(controller)->set_parameter_normalised(controller, 1, 0.5);
+    v3_cpp_obj(controller)->set_parameter_normalised(controller, 3, 0.5);
+    v3_cpp_obj(controller)->set_parameter_normalised(controller, 4, 1.0);
+    v3_process_setup setup{V3_REALTIME, V3_SAMPLE_32, kBlock, kRate};
+    v3_cpp_obj(processor)->setup_processing(processor, &setup);
+    v3_cpp_obj(component)->set_active(component, 1);
+    v3_cpp_obj(processor)->set_processing(processor, 1);
+    const double vst3Ns = timeRounds(in, out, [processor](float **i, float **o, int32_t n) {
+        v3_audio_bus_buffers input{};
+        input.num_channels = 2;
+        input.channel_buffers_32 = i;
+        v3_audio_bus_buffers output{};
+        output.num_channels = 2;
+        output.channel_buffers_32 = o;
+        v3_process_data d{};
+        d.process_mode = V3_REALTIME;
+        d.symbolic_sample_size = V3_SAMPLE_32;
+        d.nframes = n;
+        d.num_input_buses = 1;
+        d.num_output_buses = 1;
+        d.inputs = &input;
+        d.outputs = &output;
+        v3_cpp_obj(processor)->process(processor, &d);
+    });
+    v3_cpp_obj(processor)->set_processing(processor, 0);
+    v3_cpp_obj(component)->set_active(component, 0);
+    v3_cpp_obj_unref(processor);
+    v3_cpp_obj_unref(controller);
+    v3_cpp_obj_terminate(component);
+    v3_cpp_obj_unref(component);
+
+    // Both ran the same settings from the first sample: their last rounds must agree.
+    const bool same = std::memcmp(vstLeft.data(), out[0].data(), kFrames * sizeof(float)) == 0;
+    std::printf("bench: 60 s stereo, %.0f Hz, %d-frame blocks, drive 6 dB, voicing C, levelling "
+                "on; best of %d rounds\n",
+                kRate, kBlock, kRounds);
+    std::printf("VST 2 %-48s %8.2f ns/frame\n", vstPath.c_str(), vstNs);
+    std::printf("VST 3 %-48s %8.2f ns/frame\n", vst3Path.c_str(), vst3Ns);
+    std::printf("ratio VST 3 / VST 2: %.3f; outputs %s\n", vst3Ns / vstNs,
+                same ? "equal sample for sample" : "DIFFER");
+    return same ? 0 : 1;
+}
