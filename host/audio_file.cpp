@@ -282,6 +282,7 @@ audio_writer::audio_writer(const std::string &path, int format, int channels, in
                          std::to_string(channels) + " channels at " + std::to_string(sampleRate) +
                          " Hz; try --format float");
     major = format & SF_FORMAT_TYPEMASK;
+    subtype = format & SF_FORMAT_SUBMASK;
     byteLimit = major == SF_FORMAT_RF64 ? 0 : containerLimit(major);
     bytesPerFrame = bytesPerSample(format & SF_FORMAT_SUBMASK) * channels;
     pcmBits = pcmBitsOf(format & SF_FORMAT_SUBMASK);
@@ -379,6 +380,52 @@ void audio_writer::writePcm16(const int16_t *interleaved, int64_t n)
         fault("writing the audio");
 }
 
+namespace {
+
+uint32_t le32(const unsigned char *p)
+{
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
+void putLe32(unsigned char *p, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        p[i] = static_cast<unsigned char>(v >> (8 * i));
+}
+
+// libsndfile writes a float WAV's format chunk in 16 bytes, without the size of the extension
+// that every format but integer PCM has; sox then warns of a damaged header. The 2 bytes come
+// out of the padding chunk libsndfile puts before the data, so nothing else moves.
+void addExtensionSize(int fd)
+{
+    unsigned char h[512];
+    const ssize_t n = pread(fd, h, sizeof h, 0);
+    if (n < 44 || std::memcmp(h, "RIFF", 4) != 0 || std::memcmp(h + 8, "WAVEfmt ", 8) != 0 ||
+        le32(h + 16) != 16)
+        return;
+    // The chunks between the format chunk and the data: a padding chunk of 2 bytes or more.
+    size_t at = 36, pad = 0;
+    while (at + 8 <= static_cast<size_t>(n) && std::memcmp(h + at, "data", 4) != 0) {
+        if (std::memcmp(h + at, "PAD ", 4) == 0 && le32(h + at + 4) >= 2)
+            pad = at;
+        at += 8 + ((le32(h + at + 4) + 1) & ~1u);
+    }
+    if (pad == 0 || at + 8 > static_cast<size_t>(n))
+        return;
+    unsigned char out[512];
+    std::memcpy(out, h, 36);
+    putLe32(out + 16, 18);
+    out[36] = out[37] = 0;                             // cbSize: no extension
+    std::memcpy(out + 38, h + 36, pad - 36);           // the chunks before the padding
+    std::memcpy(out + 2 + pad, h + pad, 4);            // "PAD "
+    putLe32(out + 2 + pad + 4, le32(h + pad + 4) - 2); // two bytes shorter
+    std::memset(out + 2 + pad + 8, 0, at - (pad + 10));
+    if (pwrite(fd, out, at, 0) != static_cast<ssize_t>(at))
+        throw host_error(std::string("cannot complete the header: ") + std::strerror(errno));
+}
+
+} // namespace
+
 void audio_writer::commit()
 {
     errno = 0;
@@ -389,6 +436,14 @@ void audio_writer::commit()
         throw host_error(
             "cannot write " + finalPath + ": " +
             (e == ENOSPC || e == EFBIG || e == EIO ? std::strerror(e) : sf_error_number(status)));
+    }
+    if (major == SF_FORMAT_WAV && (subtype == SF_FORMAT_FLOAT || subtype == SF_FORMAT_DOUBLE) &&
+        (spool >= 0 || out->temporary())) {
+        try {
+            addExtensionSize(spool >= 0 ? spool : out->fd());
+        } catch (const host_error &e) {
+            throw host_error("cannot write " + finalPath + ": " + e.what());
+        }
     }
     if (spool >= 0) {
         if (lseek(spool, 0, SEEK_SET) != 0)

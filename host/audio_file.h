@@ -84,6 +84,7 @@ private:
     SNDFILE *file = nullptr;
     int channelCount = 0;
     int major = 0;         // the container, libsndfile's major type
+    int subtype = 0;       // and its sample format
     int pcmBits = 0;       // 8, 16, 24 or 32 for integer PCM, else 0
     int64_t byteLimit = 0; // the container's size limit; 0: none
     int64_t bytesPerFrame = 0;

@@ -223,7 +223,7 @@ output_file::output_file(const std::string &path) : shownPath(path)
     tempPath = temporaryName(targetPath);
     // What a killed run left under this name is removed now.
     unlink(tempPath.c_str());
-    descriptor = open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    descriptor = open(tempPath.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (descriptor < 0) {
         const int e = errno;
         tempPath.clear();

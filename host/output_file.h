@@ -41,6 +41,8 @@ public:
     int release();
     // True when the descriptor can seek (a regular file, /dev/null); a FIFO or a pipe cannot.
     bool seekable() const { return canSeek; }
+    // True when the descriptor is the temporary file (readable too), false when written directly.
+    bool temporary() const { return !tempPath.empty(); }
     // Writes all of the bytes; throws host_error on a fault.
     void write(const void *data, size_t size);
     // Finishes: closes the descriptor (if still held), gives the file its mode and name.

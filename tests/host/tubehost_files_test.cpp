@@ -378,6 +378,8 @@ TEST(TubehostFiles, OutputsRepeatByteForByteAndReadInSox)
     temp_dir dir;
     writeAudio(dir / "in.wav", 2, 44100, SF_FORMAT_WAV | SF_FORMAT_FLOAT,
                sine(2, 44100, 0.1, 440, 0.5));
+    writeAudio(dir / "in64.wav", 2, 44100, SF_FORMAT_WAV | SF_FORMAT_DOUBLE,
+               sine(2, 44100, 0.1, 440, 0.5));
     writeAudio(dir / "in8.aiff", 2, 44100, SF_FORMAT_AIFF | SF_FORMAT_PCM_S8,
                sine(2, 44100, 0.1, 440, 0.5));
     struct repeat_case {
@@ -387,6 +389,7 @@ TEST(TubehostFiles, OutputsRepeatByteForByteAndReadInSox)
     const repeat_case cases[] = {
         {"in.wav", "f.wav", {}},
         {"in.wav", "f.aiff", {}},
+        {"in64.wav", "d.wav", {"--format", "same"}},
         {"in8.aiff", "s8.aiff", {"--format", "same"}},
     };
     for (const repeat_case &rc : cases) {
@@ -400,10 +403,14 @@ TEST(TubehostFiles, OutputsRepeatByteForByteAndReadInSox)
         ASSERT_EQ(runHost(args).status, 0);
         EXPECT_EQ(slurp(dir / rc.out), first) << "the same bytes";
         EXPECT_FALSE(has(first, "PEAK")) << "no chunk with a time stamp";
-        const run_result sox = test_support::runProgram("/usr/bin/soxi", {"-s", dir / rc.out});
+        // sox reads it, and quietly: no "missing extended part of fmt chunk" for float WAV.
         if (access("/usr/bin/soxi", X_OK) == 0) {
-            EXPECT_EQ(sox.status, 0) << sox.err;
-            EXPECT_EQ(sox.out, "4410\n") << sox.err;
+            const run_result soxi = test_support::runProgram("/usr/bin/soxi", {"-s", dir / rc.out});
+            EXPECT_EQ(soxi.status, 0) << soxi.err;
+            EXPECT_EQ(soxi.out, "4410\n") << soxi.err;
+            const run_result sox = test_support::runProgram("/usr/bin/sox", {dir / rc.out, "-n"});
+            EXPECT_EQ(sox.status, 0);
+            EXPECT_EQ(sox.err, "");
         }
     }
     // Opus takes five rates, and the message names them.
