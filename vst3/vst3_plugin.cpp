@@ -15,6 +15,7 @@ namespace vst3_tube {
 
 namespace {
 
+constexpr std::memory_order relaxed = std::memory_order_relaxed;
 constexpr v3_speaker_arrangement kStereo = V3_SPEAKER_L | V3_SPEAKER_R;
 constexpr v3_speaker_arrangement kMono = V3_SPEAKER_M;
 
@@ -391,9 +392,9 @@ v3_result plugin::setBusArrangements(const v3_speaker_arrangement *in, int32_t i
     if (active || inCount != 1 || outCount != 1 || !in || !out || !channelsOf(in[0]) ||
         !channelsOf(out[0]))
         return V3_FALSE;
-    inputChannels = channelsOf(in[0]);
-    outputChannels = channelsOf(out[0]);
-    model.setStereoIO(inputChannels == 2, outputChannels == 2);
+    inputChannels.store(channelsOf(in[0]), relaxed);
+    outputChannels.store(channelsOf(out[0]), relaxed);
+    model.setStereoIO(channelsOf(in[0]) == 2, channelsOf(out[0]) == 2);
     return V3_OK;
 }
 
@@ -402,7 +403,7 @@ v3_result plugin::busArrangement(int32_t direction, int32_t index,
 {
     if (index != 0 || !arrangement || (direction != V3_INPUT && direction != V3_OUTPUT))
         return V3_INVALID_ARG;
-    const int32_t channels = direction == V3_INPUT ? inputChannels : outputChannels;
+    const int32_t channels = (direction == V3_INPUT ? inputChannels : outputChannels).load(relaxed);
     *arrangement = channels == 2 ? kStereo : kMono;
     return V3_OK;
 }
@@ -415,7 +416,7 @@ v3_result plugin::busInfo(int32_t type, int32_t direction, int32_t index, v3_bus
     std::memset(info, 0, sizeof *info);
     info->media_type = V3_AUDIO;
     info->direction = direction;
-    info->channel_count = direction == V3_INPUT ? inputChannels : outputChannels;
+    info->channel_count = (direction == V3_INPUT ? inputChannels : outputChannels).load(relaxed);
     copyText(info->bus_name, 128, direction == V3_INPUT ? "Input" : "Output");
     info->bus_type = V3_MAIN;
     info->flags = V3_DEFAULT_ACTIVE;
@@ -445,7 +446,8 @@ v3_result plugin::setActive(bool on)
     return V3_OK;
 }
 
-void plugin::run(v3_param_changes **changes, float *const *in, float *const *out, int32_t frames)
+void plugin::run(v3_param_changes **changes, float *const *in, float *const *out, int32_t frames,
+                 int32_t inCount, int32_t outCount)
 {
     v3_param_value_queue **queues[kMaxQueues];
     int32_t points[kMaxQueues];
@@ -505,8 +507,8 @@ void plugin::run(v3_param_changes **changes, float *const *in, float *const *out
         if (done >= frames)
             break;
         if (in && out) {
-            float *pieceIn[2] = {in[0] + done, inputChannels == 2 ? in[1] + done : nullptr};
-            float *pieceOut[2] = {out[0] + done, outputChannels == 2 ? out[1] + done : nullptr};
+            float *pieceIn[2] = {in[0] + done, inCount == 2 ? in[1] + done : nullptr};
+            float *pieceOut[2] = {out[0] + done, outCount == 2 ? out[1] + done : nullptr};
             model.processBlock(pieceIn, pieceOut, end - done);
         }
         done = end;
@@ -531,16 +533,17 @@ v3_result plugin::process(v3_process_data *data)
                 return static_cast<float *const *>(nullptr);
         return frames > 0 ? static_cast<float *const *>(buses[0].channel_buffers_32) : nullptr;
     };
-    float *const *in = channels(data->inputs, data->num_input_buses, inputChannels);
-    float *const *out = channels(data->outputs, data->num_output_buses, outputChannels);
+    const int32_t inCount = inputChannels.load(relaxed), outCount = outputChannels.load(relaxed);
+    float *const *in = channels(data->inputs, data->num_input_buses, inCount);
+    float *const *out = channels(data->outputs, data->num_output_buses, outCount);
     if (out && !in) {
-        for (int32_t c = 0; c < outputChannels; ++c)
+        for (int32_t c = 0; c < outCount; ++c)
             std::memset(out[c], 0, sizeof(float) * static_cast<size_t>(frames));
-        data->outputs[0].channel_silence_bitset = (uint64_t{1} << outputChannels) - 1;
+        data->outputs[0].channel_silence_bitset = (uint64_t{1} << outCount) - 1;
     } else if (out) {
         data->outputs[0].channel_silence_bitset = 0;
     }
-    run(data->input_params, in, out, frames);
+    run(data->input_params, in, out, frames, inCount, outCount);
     return V3_OK;
 }
 

@@ -68,7 +68,8 @@ private:
     plugin &operator=(const plugin &) = delete;
 
     // [audio] The changes of one block applied at their offsets, the audio between them.
-    void run(v3_param_changes **changes, float *const *in, float *const *out, int32_t frames);
+    void run(v3_param_changes **changes, float *const *in, float *const *out, int32_t frames,
+             int32_t inCount, int32_t outCount);
 
     std::atomic<uint32_t> references{1};
     interface_slot<plugin> componentSlot;
@@ -82,9 +83,10 @@ private:
     v3_component_handler **componentHandler = nullptr;
     int32_t initializations = 0;
     bool active = false;
-    // The channels of each side: 1 (mono) or 2 (stereo).
-    int32_t inputChannels = 2;
-    int32_t outputChannels = 2;
+    // The channels of each side: 1 (mono) or 2 (stereo); set on the host's main thread while
+    // processing is off, read by the audio thread.
+    std::atomic<int32_t> inputChannels{2};
+    std::atomic<int32_t> outputChannels{2};
     // The host's rate from setupProcessing, taken when processing is switched on.
     double rate = 44100.0;
 };
