@@ -39,8 +39,9 @@ local kinds = {
 		renders = { "dry", "driven" },
 	},
 	-- Real units, as Ardour shows a VST 3 plug-in's plain ranges: drive 9 dB, voicing 1 (C). What
-	-- the plug-in receives, then the defaults from rest, then drive and voicing in a fresh
-	-- instance (from rest again), whose setting a snapshot saved at once keeps.
+	-- the plug-in receives, then the defaults from rest, then drive and voicing in a second
+	-- instance after the first (inactive until then, so from rest again), whose setting a
+	-- snapshot saved at once keeps.
 	vst3 = {
 		type = ARDOUR.PluginType.VST3, type_name = "VST3", id = "OrvelleTube",
 		matches = function (pi) return pi.type == ARDOUR.PluginType.VST3 and pi.name == "OrvelleTube" end,
@@ -83,6 +84,16 @@ local proc = ARDOUR.LuaAPI.new_plugin (s, kind.id, kind.type, "")
 if proc:isnil () then fail ("cannot instantiate " .. kind.id) end
 if track:add_processor_by_index (proc, 1, nil, true) ~= 0 then fail ("cannot insert OrvelleTube") end
 
+-- The second instance, for a render from rest after the first: inactive until that render.
+-- (Ardour 7.3 corrupts its heap now and then when a script removes a plug-in and adds another.)
+local second = nil
+if kind.fresh then
+	second = ARDOUR.LuaAPI.new_plugin (s, kind.id, kind.type, "")
+	if second:isnil () then fail ("cannot instantiate " .. kind.id .. " twice") end
+	if track:add_processor_by_index (second, 2, nil, false) ~= 0 then fail ("cannot insert the second OrvelleTube") end
+	second:deactivate ()
+end
+
 local chain = {}
 local i = 0
 while true do
@@ -122,14 +133,11 @@ for _, name in ipairs (kind.renders) do
 	else
 		proc:activate ()
 	end
-	if name == "driven" and kind.fresh then
-		-- A fresh instance in the old one's place, so that this render also starts from rest.
-		if track:remove_processor (proc, nil, true) ~= 0 then fail ("cannot remove OrvelleTube") end
-		plug, proc = nil, nil
-		collectgarbage ()
-		proc = ARDOUR.LuaAPI.new_plugin (s, kind.id, kind.type, "")
-		if proc:isnil () then fail ("cannot instantiate " .. kind.id .. " again") end
-		if track:add_processor_by_index (proc, 1, nil, true) ~= 0 then fail ("cannot insert OrvelleTube again") end
+	if name == "driven" and second then
+		-- The second instance in the first one's place, so that this render also starts from rest.
+		proc:deactivate ()
+		proc = second
+		proc:activate ()
 	end
 	if name == "driven" then
 		ARDOUR.LuaAPI.set_processor_param (proc, 1, kind.drive)
@@ -148,6 +156,6 @@ end
 s:save_state ("", false, false, false, false, false)
 -- The session's objects go before the session: left to the Lua state's last collection, they
 -- would be destroyed after it.
-plug, proc, tone, track, tracks = nil, nil, nil, nil, nil
+plug, proc, second, tone, track, tracks = nil, nil, nil, nil, nil, nil
 collectgarbage ()
 close_session ()

@@ -27,8 +27,14 @@ if not s then fail ("cannot open the saved session") end
 
 local track = s:route_by_name ("tone")
 if track:isnil () then fail ("the saved session has no track tone") end
-local proc = track:nth_plugin (1)
-if proc:isnil () then fail ("the saved session lost OrvelleTube") end
+-- The last plug-in of the chain: the one whose setting was saved.
+local proc = nil
+local i = 1
+while not track:nth_plugin (i):isnil () do
+	proc = track:nth_plugin (i)
+	i = i + 1
+end
+if not proc then fail ("the saved session lost OrvelleTube") end
 say ("restored", "drive", (ARDOUR.LuaAPI.get_processor_param (proc, 1, true)),
      "voicing", (ARDOUR.LuaAPI.get_processor_param (proc, 3, true)))
 
