@@ -15,7 +15,9 @@
 #include "core/plugin_info.h"
 #include "tests/vst3/vst3_host.h"
 
-#if !defined(_WIN32)
+#if defined(_WIN32)
+#include "tests/support/win32_desktop.h"
+#else
 #include "tests/support/x11_desktop.h" // last: Xlib's macros
 #endif
 
@@ -248,6 +250,7 @@ TEST(Vst3Editor, NoWindowWithoutTheHostsRunLoop)
     EXPECT_NE(v3_cpp_obj(fx.view)->attached(fx.view, nullptr, kPlatform), V3_OK);
     EXPECT_NE(v3_cpp_obj(fx.view)->attached(fx.view, parent.parent(), kOtherPlatform), V3_OK);
 }
+#endif
 
 // The drive slider of the layout (149,350 to 298,372), its handle 48 pixels wide: 101 pixels
 // from 0 to 12 dB. The levelling key: 47,373 to 93,394.
@@ -255,12 +258,38 @@ constexpr int kDriveY = 361;
 constexpr int kDriveGrab = 149 + 24;
 constexpr int kLevelX = 70, kLevelY = 383;
 
-std::string inEditor(const host_window &parent, int x, int y)
+// Real input from xdotool: the pointer to a point of the editor's window, the left button.
+#if defined(_WIN32)
+bool pointTo(const host_window &parent, int x, int y)
+{
+    POINT p = {x, y};
+    ClientToScreen(GetWindow(parent.hwnd, GW_CHILD), &p);
+    return test_support::moveTo(p, 2000);
+}
+// Wine gives no handle to wait for xdotool: the button's state is.
+bool button(bool down)
+{
+    return test_support::xdotool(down ? "mousedown 1" : "mouseup 1") &&
+           test_support::waitUntil(
+               [down] {
+                   test_support::pumpMessages();
+                   return test_support::leftButtonDown() == down;
+               },
+               2000);
+}
+#else
+bool pointTo(const host_window &parent, int x, int y)
 {
     const std::vector<Window> children = test_support::childWindows(parent.display, parent.xid);
-    return "mousemove --window " + std::to_string(children.empty() ? 0 : children[0]) + " " +
-           std::to_string(x) + " " + std::to_string(y);
+    return test_support::xdotool("mousemove --window " +
+                                 std::to_string(children.empty() ? 0 : children[0]) + " " +
+                                 std::to_string(x) + " " + std::to_string(y)) == 0;
 }
+bool button(bool down)
+{
+    return test_support::xdotool(down ? "mousedown 1" : "mouseup 1") == 0;
+}
+#endif
 
 struct gesture_case {
     const char *what;
@@ -292,16 +321,15 @@ TEST(Vst3Editor, RealMouseGesturesReachTheHostAsEdits)
         ASSERT_EQ(fx.attach(parent), V3_OK);
         fx.idle(5);
         std::chrono::milliseconds longest{0};
-        ASSERT_EQ(test_support::xdotool(inEditor(parent, c.path[0].first, c.path[0].second) +
-                                        " mousedown 1"),
-                  0)
+        ASSERT_TRUE(pointTo(parent, c.path[0].first, c.path[0].second))
             << "xdotool failed (is it installed?)";
+        ASSERT_TRUE(button(true));
         longest = std::max(longest, fx.idle(5));
         for (size_t i = 1; i < c.path.size(); ++i) {
-            test_support::xdotool(inEditor(parent, c.path[i].first, c.path[i].second));
+            EXPECT_TRUE(pointTo(parent, c.path[i].first, c.path[i].second));
             longest = std::max(longest, fx.idle(5));
         }
-        test_support::xdotool("mouseup 1");
+        EXPECT_TRUE(button(false));
         longest = std::max(longest, fx.idle(10));
         // The drag followed the pointer across the timer's calls: none of them held the host.
         EXPECT_LT(longest.count(), 250);
@@ -330,9 +358,10 @@ TEST(Vst3Editor, TheViewRemovedInTheMiddleOfADrag)
         ASSERT_NE(fx.create(), nullptr);
         ASSERT_EQ(fx.attach(parent), V3_OK);
         fx.idle(5);
-        ASSERT_EQ(test_support::xdotool(inEditor(parent, kDriveGrab, kDriveY) + " mousedown 1"), 0);
+        ASSERT_TRUE(pointTo(parent, kDriveGrab, kDriveY));
+        ASSERT_TRUE(button(true));
         fx.idle(5);
-        test_support::xdotool(inEditor(parent, kDriveGrab + 30, kDriveY));
+        EXPECT_TRUE(pointTo(parent, kDriveGrab + 30, kDriveY));
         fx.idle(5);
         if (released)
             fx.release();
@@ -340,7 +369,7 @@ TEST(Vst3Editor, TheViewRemovedInTheMiddleOfADrag)
             EXPECT_EQ(fx.remove(), V3_OK);
         EXPECT_TRUE(parent.children().empty());
         EXPECT_TRUE(fx.frame.timers.empty());
-        test_support::xdotool("mouseup 1");
+        EXPECT_TRUE(button(false));
         fx.idle(3);
         const std::vector<std::string> &calls = fx.handler.calls;
         ASSERT_FALSE(calls.empty());
@@ -350,6 +379,5 @@ TEST(Vst3Editor, TheViewRemovedInTheMiddleOfADrag)
         EXPECT_EQ(fx.frame.references, 0);
     }
 }
-#endif
 
 } // namespace
