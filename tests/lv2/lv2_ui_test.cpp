@@ -963,7 +963,7 @@ TEST_F(Lv2Ui, CleanupFromInsideTheWriteFunctionOrTouchFreesNothingInUse)
         ASSERT_TRUE(host.openAndShow());
         host.idleFor(milliseconds(100));
         host.record.clear();
-        bool cleanedUp = false;
+        std::atomic<bool> cleanedUp{false};
         const auto cleanUp = [&] {
             if (!host.handle)
                 return;
@@ -971,26 +971,31 @@ TEST_F(Lv2Ui, CleanupFromInsideTheWriteFunctionOrTouchFreesNothingInUse)
             cleanedUp = true;
         };
         (c.fromTouch ? host.record.afterTouch : host.record.afterWrite) = cleanUp;
+        // The mouse from a thread of its own: a UI that held the host's thread in a drag would
+        // otherwise never see the release.
         const std::string id = std::to_string(host.parent);
-        if (c.drag) {
-            ASSERT_EQ(xdotool("mousemove --window " + id + " " + std::to_string(driveX) + " " +
-                              std::to_string(driveY) + " mousedown 1"),
-                      0)
-                << "xdotool failed (is it installed?)";
-            host.idleFor(milliseconds(100));
+        auto script = std::async(std::launch::async, [&, id] {
+            const std::string at = "mousemove --window " + id + " ";
+            if (!c.drag)
+                return xdotool(at + std::to_string(keyX) + " " + std::to_string(keyY) + " click 1");
+            const int status = xdotool(at + std::to_string(driveX) + " " + std::to_string(driveY) +
+                                       " mousedown 1");
+            std::this_thread::sleep_for(milliseconds(100));
             for (int i = 1; i <= 5 && !cleanedUp; ++i) {
-                xdotool("mousemove --window " + id + " " + std::to_string(driveX + 10 * i) + " " +
-                        std::to_string(driveY));
-                host.idleFor(milliseconds(60));
+                xdotool(at + std::to_string(driveX + 10 * i) + " " + std::to_string(driveY));
+                std::this_thread::sleep_for(milliseconds(60));
             }
             xdotool("mouseup 1");
-        } else {
-            ASSERT_EQ(xdotool("mousemove --window " + id + " " + std::to_string(keyX) + " " +
-                              std::to_string(keyY) + " click 1"),
-                      0)
-                << "xdotool failed (is it installed?)";
-        }
-        EXPECT_TRUE(host.pollUntil([&] { return cleanedUp; }, kMouseTimeout))
+            return status;
+        });
+        const bool done = host.pollUntil(
+            [&] { return script.wait_for(milliseconds(0)) == std::future_status::ready; },
+            kMouseTimeout * 3);
+        if (!done)
+            xdotool("mouseup 1");
+        ASSERT_TRUE(done) << "the mouse script did not finish";
+        ASSERT_EQ(script.get(), 0) << "xdotool failed (is it installed?)";
+        EXPECT_TRUE(host.pollUntil([&] { return cleanedUp.load(); }, kMouseTimeout))
             << "the host never got to clean up; it heard: " << host.record.text();
         host.idleFor(kQuietSpan);
         host.record.afterWrite = nullptr;
