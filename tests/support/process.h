@@ -100,6 +100,71 @@ inline std::string commandLine(const std::string &name, const std::vector<std::s
     return s;
 }
 
+// The emulator that runs this tree's programs in a cross build whose tests run on another kind
+// of processor (qemu-aarch64 for the ARM64 build), set by tests/CMakeLists.txt; empty natively.
+// The machine has no binfmt registration, so a program of the build started by a test must name
+// the emulator first, as CTest does for the test itself.
+inline std::string emulator()
+{
+#ifdef TUBE_TEST_EMULATOR
+    return TUBE_TEST_EMULATOR;
+#else
+    return "";
+#endif
+}
+
+// The processor an ELF file is built for (its e_machine), 0 for any other file.
+inline unsigned elfMachine(const std::string &path)
+{
+    unsigned char head[20] = {0};
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return 0;
+    const ssize_t n = read(fd, head, sizeof head);
+    close(fd);
+    if (n != static_cast<ssize_t>(sizeof head) || std::memcmp(head,
+                                                              "\x7f"
+                                                              "ELF",
+                                                              4) != 0)
+        return 0;
+    return head[5] == 2 ? (head[18] << 8) | head[19] : head[18] | (head[19] << 8);
+}
+
+// Whether program runs through the emulator: a program built for the processor of this test
+// (which the emulator reports as /proc/self/exe) does; the machine's own tools (sox, a shell
+// script) do not.
+inline bool throughEmulator(const std::string &program)
+{
+    if (emulator().empty())
+        return false;
+    const unsigned machine = elfMachine(program);
+    return machine != 0 && machine == elfMachine("/proc/self/exe");
+}
+
+// The argument vector that starts program with args, the emulator first when it needs one.
+inline std::vector<std::string> launchArguments(const std::string &program,
+                                                const std::vector<std::string> &args)
+{
+    std::vector<std::string> all;
+    if (throughEmulator(program))
+        all.push_back(emulator());
+    all.push_back(program);
+    all.insert(all.end(), args.begin(), args.end());
+    return all;
+}
+
+// For a child that fork() made: replaces it with program and args (through the emulator when it
+// needs one); returns only when that fails.
+inline void execProgram(const std::string &program, const std::vector<std::string> &args)
+{
+    std::vector<std::string> all = launchArguments(program, args);
+    std::vector<char *> argv;
+    for (std::string &a : all)
+        argv.push_back(&a[0]);
+    argv.push_back(nullptr);
+    execvp(argv[0], argv.data());
+}
+
 // Runs program with the arguments (no shell) and this process's environment changed by env:
 // an entry NAME=VALUE sets the variable, a bare NAME removes it. Its output and errors are
 // captured in files of a scratch folder.
@@ -114,8 +179,7 @@ inline run_result runProgram(const std::string &program, const std::vector<std::
                                      0644);
     posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                      0644);
-    std::vector<std::string> all = {program};
-    all.insert(all.end(), args.begin(), args.end());
+    std::vector<std::string> all = launchArguments(program, args);
     std::vector<char *> argv;
     for (std::string &a : all)
         argv.push_back(&a[0]);
@@ -138,8 +202,11 @@ inline run_result runProgram(const std::string &program, const std::vector<std::
             envp.push_back(*e);
     envp.push_back(nullptr);
     pid_t pid = 0;
+    // The emulator is found on PATH; a program is named by its path.
     const int spawned =
-        posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
+        all.size() > args.size() + 1
+            ? posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data())
+            : posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     run_result r{-1, "", ""};
     if (spawned != 0) {
