@@ -4,7 +4,7 @@
 # /usr/local/bin; run it as root), and removes them again with --uninstall.
 #   ./install.sh [--system] [--uninstall] [--root DIR]
 #     --system     the system's folders under /usr/local instead of your home
-#     --uninstall  removes what this version installs there, and each folder it leaves empty
+#     --uninstall  removes what this version installs there, and the folders it leaves empty
 #     --root DIR   works under DIR as if it were / (to stage a system install)
 # files.tsv lists each item with its folder under the prefix and under the home folder.
 set -eu
@@ -39,8 +39,9 @@ while IFS='	' read -r prefix_dir home_dir item; do
             echo "removed   $dir/$item"
             done_items=$((done_items + 1))
         fi
-        # The folder itself only when nothing else is in it.
-        rmdir "$dir" 2>/dev/null || true
+        # The folder, and each one above it inside the home or prefix, only when nothing else is
+        # in it.
+        while [ "$dir" != "$base" ] && rmdir "$dir" 2>/dev/null; do dir=$(dirname "$dir"); done
     else
         mkdir -p "$dir"
         # A bundle folder is replaced whole, so that no file of an older version stays in it.
