@@ -46,7 +46,9 @@ bool supported(const char *type)
 // holds a reference to the plug-in, so the editor it shows lives as long as it does.
 class plug_view {
 public:
+    // [ui]
     explicit plug_view(vst3_editor &editor) : editor(editor) { editor.owner().ref(); }
+    // [ui] The window goes with the view, if the host did not remove it first.
     ~plug_view()
     {
         editor.close();
@@ -75,7 +77,8 @@ public:
         ref();
         return V3_OK;
     }
-    uint32_t ref() { return references.fetch_add(1, std::memory_order_relaxed) + 1; }
+    uint32_t ref() { return references.fetch_add(1, std::memory_order_relaxed) + 1; } // [any]
+    // [any] The last reference deletes the view.
     uint32_t unref()
     {
         const uint32_t left = references.fetch_sub(1, std::memory_order_acq_rel) - 1;
@@ -114,6 +117,7 @@ public:
         return V3_OK;
     }
 
+    // [ui] The one size.
     v3_result size(v3_view_rect *rect)
     {
         if (!rect)
@@ -124,6 +128,7 @@ public:
         return V3_OK;
     }
 
+    // [ui] The host's frame, through which the run loop is found when the view is attached.
     v3_result setFrame(v3_plugin_frame **hostFrame)
     {
         frame = hostFrame;
@@ -140,7 +145,7 @@ private:
     bool open = false;
 
 public:
-    // The tables, set by the functions below.
+    // [ui] The tables, set by the functions below.
     void setTables(const void *viewTable, const void *timerTable)
     {
         viewSlot.functions = viewTable;
