@@ -113,9 +113,9 @@ bool inputStage(const block_settings &k, lane_state &s, const std::atomic<int32_
     return anyLevelling;
 }
 
-// Stage two for n frames: levelling gain, shaper, its inverse, DC blocker, output scale, output
-// peak (a NaN never wins the max), NaN to 0, safety clip, store. Without any levelling frame in
-// the chunk, the multiplication and division by 1 are left out.
+// Stage two for n frames: levelling gain and its limit, shaper, its inverse, DC blocker, output
+// scale, output peak (a NaN never wins the max), NaN to 0, safety clip, store. Without any
+// levelling frame in the chunk, the multiplication and division by 1 are left out.
 template <bool Levelling, bool StereoIn, bool StereoOut>
 void outputStage(const block_settings &k, lane_state &s, const chunk &c, float *out1, float *out2,
                  int32_t n)
@@ -127,7 +127,8 @@ void outputStage(const block_settings &k, lane_state &s, const chunk &c, float *
     for (int32_t i = 0; i < n; ++i) {
         pair x = c.x[i];
         if (Levelling)
-            x = mul(x, c.g[i]);
+            x = maxOf(splat(-tube_engine::kLevelledLimit),
+                      minOf(splat(tube_engine::kLevelledLimit), mul(x, c.g[i])));
         const pair p1 = mul(x, sub(k.shaperGain, mul(k.shaperGainMinusOne, x)));
         const pair p2 = mul(p1, sub(k.shaperGain, mul(k.shaperGainMinusOne, p1)));
         const pair negative = maxOf(minusOne, mul(x, k.shaperGainSquared));

@@ -63,6 +63,13 @@ public:
     static constexpr double kVoicingCMakeupDb = -1.7999999999999998; // 0.15 * 12 as a double
     static constexpr double kAttackHalfLifeSeconds = 0.00001;
     static constexpr double kReleaseHalfLifeSeconds = 0.1;
+    // The levelled signal stays within +-kLevelledLimit. The 10 us attack closes only part of a
+    // rising step in one sample (80 % at 44.1 kHz, 51 % at 96 kHz, 30 % at 192 kHz), so at the
+    // onset the levelled signal reaches 1 / (1 - attack): 1.26 at 44.1 kHz, 1.31 at 48 kHz,
+    // 1.95 at 96 kHz. Past h / (h - 1), 1.335 at the largest shaper gain of the parameters
+    // (drive 12 dB, voicing C), the shaper's first stage turns negative and the second folds it
+    // to a full-scale click. The limit lies between: 44.1 and 48 kHz never reach it.
+    static constexpr double kLevelledLimit = 1.32;
 
 private:
     static constexpr std::memory_order relaxed = std::memory_order_relaxed;

@@ -22,6 +22,7 @@ struct settings {
     double maxLevelGain;
     double shaperGain;
     double makeupGain;
+    double levelledLimit;
     bool secondInput;
     bool secondOutput;
 };
@@ -36,9 +37,10 @@ struct state {
 
 inline settings settingsOf(const tube_engine &e)
 {
-    return {e.getInputGain(),    e.getOutputGain(),  e.getLevellerMode(), e.getAttackCoeff(),
-            e.getReleaseCoeff(), e.getLevelFloor(),  e.getMaxLevelGain(), e.getShaperGain(),
-            e.getMakeupGain(),   e.getStereoInput(), e.getStereoOutput()};
+    return {
+        e.getInputGain(),    e.getOutputGain(),           e.getLevellerMode(), e.getAttackCoeff(),
+        e.getReleaseCoeff(), e.getLevelFloor(),           e.getMaxLevelGain(), e.getShaperGain(),
+        e.getMakeupGain(),   tube_engine::kLevelledLimit, e.getStereoInput(),  e.getStereoOutput()};
 }
 
 inline state stateOf(const tube_engine &e)
@@ -94,6 +96,10 @@ inline void processBlock(const settings &k, state &st, float **inputs, float **o
                 s.envelope = e;
                 g = e > k.levelFloor ? 1.0 / e : k.maxLevelGain;
                 x = x * g;
+                if (x > k.levelledLimit)
+                    x = k.levelledLimit;
+                else if (x < -k.levelledLimit)
+                    x = -k.levelledLimit;
             }
 
             const double h = k.shaperGain;

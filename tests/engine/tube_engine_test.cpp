@@ -458,6 +458,9 @@ TEST(EngineLevelling, QuietEnvelopeGetsTheLargestGainAndItsInverse)
     EXPECT_NEAR(st.dcPrevIn, shape(h, x * g) / g, 1e-12);
 }
 
+// The rates hosts run at; the envelope's coefficients, and so its onsets, depend on the rate.
+const float kRates[] = {44100, 48000, 88200, 96000, 176400, 192000};
+
 TEST(EngineLevelling, EnvelopeRisesFastFallsSlowlyAndSetsTheGain)
 {
     struct row {
@@ -466,24 +469,134 @@ TEST(EngineLevelling, EnvelopeRisesFastFallsSlowlyAndSetsTheGain)
         float input;
         bool rising;
     };
-    for (const row &r : {row{"rising", 0.1, 0.8f, true}, row{"falling", 0.5, 0.25f, false},
-                         row{"holding", 0.25, 0.25f, false}}) {
-        SCOPED_TRACE(r.name);
-        tube_engine e;
-        setup s;
-        s.voicing = 1;
-        s.driveDb = 3;
-        s.leveller = 1;
-        apply(e, s);
-        e.setChannelState(0, {0, 0, r.envelope});
-        runMono(e, {r.input});
-        const double k = r.rising ? e.getAttackCoeff() : e.getReleaseCoeff();
-        const double a = r.input;
-        const double env = a * (1 - k) + r.envelope * k;
-        const tube_engine::channel_state st = e.getChannelState(0);
-        EXPECT_NEAR(st.envelope, env, 1e-12);
-        EXPECT_NEAR(st.dcPrevIn, shape(e.getShaperGain(), a / env) * env, 1e-9);
+    for (float rate : kRates)
+        for (const row &r : {row{"rising", 0.1, 0.8f, true}, row{"falling", 0.5, 0.25f, false},
+                             row{"holding", 0.25, 0.25f, false}}) {
+            SCOPED_TRACE(std::string(r.name) + " at " + std::to_string(rate));
+            tube_engine e;
+            setup s;
+            s.voicing = 1;
+            s.driveDb = 3;
+            s.leveller = 1;
+            s.sampleRate = rate;
+            apply(e, s);
+            e.setChannelState(0, {0, 0, r.envelope});
+            runMono(e, {r.input});
+            const double k = r.rising ? e.getAttackCoeff() : e.getReleaseCoeff();
+            const double a = r.input;
+            const double env = a * (1 - k) + r.envelope * k;
+            const double levelled = std::min(a / env, tube_engine::kLevelledLimit);
+            const tube_engine::channel_state st = e.getChannelState(0);
+            EXPECT_NEAR(st.envelope, env, 1e-12);
+            EXPECT_NEAR(st.dcPrevIn, shape(e.getShaperGain(), levelled) * env, 1e-9);
+        }
+}
+
+// The lowest output over frames [from, to) of a mono signal, levelling on.
+float lowestOutput(const setup &s, const std::vector<float> &in, size_t from, size_t to)
+{
+    tube_engine e;
+    apply(e, s);
+    const std::vector<float> out = runMono(e, in);
+    return *std::min_element(out.begin() + static_cast<std::ptrdiff_t>(from),
+                             out.begin() + static_cast<std::ptrdiff_t>(to));
+}
+
+TEST(EngineLevelling, OnsetsNeverFoldTheShaperAtAnyRate)
+{
+    // At the onset the envelope has closed only part of the step (less the higher the rate), so
+    // the levelled signal overshoots; past the shaper's turn it folds to a full-scale negative
+    // click (-0.9999 at 96 kHz for a step to -20 dBFS, drive 12 dB, voicing C, without the
+    // levelled limit). A rising step from silence never goes below zero, and a kick that starts
+    // at its peak stays near zero in its first millisecond (voicing C at 12 dB dips to -0.004 at
+    // 44.1 kHz and -0.05 at 192 kHz; a fold reaches -0.17 and more).
+    struct voicing_drive {
+        int32_t voicing;
+        float driveDb;
+    };
+    const voicing_drive settings[] = {{0, 0}, {0, 6}, {0, 12}, {1, 0}, {1, 6}, {1, 12}};
+    for (float rate : kRates)
+        for (const voicing_drive &vd : settings) {
+            SCOPED_TRACE("rate " + std::to_string(rate) + ", voicing " +
+                         std::to_string(vd.voicing) + ", drive " + std::to_string(vd.driveDb));
+            setup s;
+            s.voicing = vd.voicing;
+            s.driveDb = vd.driveDb;
+            s.leveller = 1;
+            s.sampleRate = rate;
+            const size_t start = static_cast<size_t>(rate / 100), frames = 4 * start;
+            for (float level : {0.01f, 0.1f, 0.3f, 1.0f}) {
+                SCOPED_TRACE(level);
+                std::vector<float> step(frames, 0.0f);
+                std::fill(step.begin() + static_cast<std::ptrdiff_t>(start), step.end(), level);
+                EXPECT_GE(lowestOutput(s, step, 0, frames), 0.0f);
+            }
+            // A 60 Hz kick falling from 0.9, its pitch sweeping down from 180 Hz.
+            std::vector<float> kick(frames, 0.0f);
+            for (size_t i = start; i < frames; ++i) {
+                const double t = static_cast<double>(i - start) / rate;
+                kick[i] =
+                    static_cast<float>(0.9 * std::exp(-30 * t) *
+                                       std::cos(2 * M_PI * 60 * t * (1 + 2 * std::exp(-40 * t))));
+            }
+            EXPECT_GT(lowestOutput(s, kick, start, start + static_cast<size_t>(rate / 1000)),
+                      -0.1f);
+        }
+}
+
+TEST(EngineLevelling, LimitActsOnlyAboveFortyEightKilohertz)
+{
+    // The worst case is a full-scale step from silence: the levelled signal reaches
+    // 1 / (1 - attack), below the limit at 44.1 and 48 kHz. There the engine equals the loop
+    // without the limit bit for bit, for every step size and the musical signal as well; above,
+    // the limit acts on the step.
+    struct rate_case {
+        float rate;
+        bool limitActs;
+    };
+    const rate_case cases[] = {{44100, false}, {48000, false}, {88200, true},
+                               {96000, true},  {176400, true}, {192000, true}};
+    const int n = 2048;
+    std::vector<std::vector<float>> signals;
+    for (float level : {1.0f, 0.5f, 0.1f, 0.01f}) {
+        std::vector<float> step(n, 0.0f);
+        std::fill(step.begin() + n / 2, step.end(), level);
+        signals.push_back(step);
     }
+    std::vector<float> music(n);
+    for (int i = 0; i < n; ++i)
+        music[i] = 0.7f * std::sin(0.0313f * i) + 0.2f * std::sin(0.41f * i);
+    signals.push_back(music);
+    for (const rate_case &rc : cases)
+        for (int32_t voicing : {0, 1}) {
+            SCOPED_TRACE("rate " + std::to_string(rc.rate) + ", voicing " +
+                         std::to_string(voicing));
+            setup s;
+            s.voicing = voicing;
+            s.driveDb = 12;
+            s.leveller = 1;
+            s.sampleRate = rc.rate;
+            bool anyDiffers = false;
+            for (size_t i = 0; i < signals.size(); ++i) {
+                tube_engine e;
+                apply(e, s);
+                tube_engine_reference::settings unlimited = tube_engine_reference::settingsOf(e);
+                unlimited.levelledLimit = kInf;
+                tube_engine_reference::state st = tube_engine_reference::stateOf(e);
+                std::vector<float> in = signals[i], ref(in.size());
+                float *ins[2] = {in.data(), nullptr};
+                float *refOuts[2] = {ref.data(), nullptr};
+                tube_engine_reference::processBlock(unlimited, st, ins, refOuts, n);
+                const std::vector<float> out = runMono(e, signals[i]);
+                const bool differs = std::memcmp(out.data(), ref.data(), n * sizeof(float)) != 0;
+                if (!rc.limitActs) {
+                    EXPECT_FALSE(differs) << "signal " << i;
+                }
+                if (i == 0)
+                    anyDiffers = differs;
+            }
+            EXPECT_EQ(anyDiffers, rc.limitActs) << "full-scale step";
+        }
 }
 
 TEST(EngineLevelling, OnlyModeOneLevels)
