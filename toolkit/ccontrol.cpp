@@ -119,6 +119,18 @@ void CControl::reportDraggedValue(CDrawContext *context)
         listener->valueChanged(context, this);
 }
 
+void CControl::stepValue(CDrawContext *context, int32_t count, int32_t modifiers)
+{
+    if (!takesSteps() || count == 0)
+        return;
+    // Steps count from the value reported last, as a drag does: the effect's reading of it may
+    // differ in its last bits.
+    const float step = (modifiers & kShift) ? fineStep : coarseStep;
+    value = reportedValue + static_cast<float>(count) * step;
+    bounceValue();
+    reportDraggedValue(context);
+}
+
 void CControl::setDirty(bool val)
 {
     dirty = val;

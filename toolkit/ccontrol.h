@@ -17,6 +17,9 @@ public:
     virtual void valueChanged(CDrawContext *context, CControl *control) = 0;
     // [ui] A click with a modifier; non-zero when the listener took it.
     virtual int32_t controlModifierClicked(CDrawContext *, CControl *, int32_t) { return 0; }
+    // [ui] The user typed a text for the control's tag and confirmed it (a text field, see
+    // CParamDisplay::setTextEntry); the listener reads it as the parameter's text input.
+    virtual void textEntered(CDrawContext *, CControl *, const char *) {}
 };
 
 class CControl : public CView {
@@ -50,6 +53,20 @@ public:
     // [ui] One step of the drag a press began (see runDrag): reads the mouse, follows it, and
     // answers false once the drag is over (its end already told to the listener and the host).
     virtual bool dragStep(CDrawContext *context);
+
+    // Steps of the wheel and the arrow keys, in the value's units: one notch or key press moves
+    // the value by `coarse`, with Shift held by `fine`. A control without steps (0, the
+    // default) takes neither.
+    void setSteps(float coarse, float fine)
+    {
+        coarseStep = coarse;
+        fineStep = fine;
+    }
+    bool takesSteps() const { return coarseStep > 0.f; }
+    // [ui] Within an edit begun with beginEdit (the frame frames a run of wheel notches or key
+    // presses as one edit): moves the value by `count` steps (negative: down), fine ones with
+    // Shift among the modifiers, and reports it as a drag's values are reported.
+    void stepValue(CDrawContext *context, int32_t count, int32_t modifiers);
 
     // Dirty while the value differs from the value last drawn, or when marked.
     void setDirty(bool val = true) override;
@@ -89,6 +106,8 @@ protected:
     float vmin = 0.f;
     float vmax = 1.f;
     float reportedValue = 0.f; // the value this edit reported last, or held at its begin
+    float coarseStep = 0.f;
+    float fineStep = 0.f;
 };
 
 } // namespace VSTGUI

@@ -20,6 +20,7 @@ enum CButton : int32_t {
     kControl = 16,
     kAlt = 32,
     kApple = 64,
+    kDoubleClick = 128, // a press soon after a press at the same place (CFrame::mouse)
 };
 
 // Font ids: Arial 12 bold, 18, 14, 12, 11, 10, 9 pixels, and Symbol 13.

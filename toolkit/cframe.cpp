@@ -2,6 +2,7 @@
 #include "toolkit/cframe.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "toolkit/cbitmap.h"
 #include "toolkit/ccontrol.h"
@@ -23,6 +24,13 @@ CFrame::CFrame(const CRect &rect, void *parent, gui_editor *ed)
 CFrame::~CFrame()
 {
     endDrag();
+    endSteps(false);
+    // Going away: the focused view is let go without being told (it would hold the frame).
+    if (CView *view = focusView) {
+        focusView = nullptr;
+        view->forget();
+    }
+    touch(nullptr);
     removeAll(true);
     if (window)
         platform::destroyWindow(window);
@@ -37,6 +45,10 @@ void CFrame::close()
     closed = true;
     editor = nullptr;
     endDrag();
+    // The edit of a run of steps is ended by the editor's close (the edit a control left open).
+    endSteps(false);
+    setFocusView(nullptr);
+    touch(nullptr);
     if (window) {
         platform::window *w = window;
         window = nullptr;
@@ -127,10 +139,12 @@ void CFrame::idle()
     if (window) {
         platform::processEvents(window);
         stepDrag();
+        checkSteps();
         if (window)
             platform::paintNow(window);
     } else {
         stepDrag();
+        checkSteps();
         if (!closed && hasDirty())
             drawDirty(createDrawContext());
     }
@@ -233,18 +247,168 @@ void CFrame::mouse(CDrawContext *ctx, CPoint &where, int32_t buttons)
     // A press while another is being handled (events read inside a control's mouse loop).
     if (mouseDepth > 0 || dragging || closed)
         return;
-    for (auto it = views.rbegin(); it != views.rend(); ++it) {
+    // The frame, its views and its context outlive a close during the control's loop.
+    remember();
+    endSteps();
+    if (buttons != -1 && (buttons & kLButton)) {
+        const uint32_t now = platform::tickCount();
+        const bool near = std::abs(where.h - lastPressAt.h) <= kDoubleClickSlop &&
+                          std::abs(where.v - lastPressAt.v) <= kDoubleClickSlop;
+        if (pressedBefore && near && now - lastPressTicks < kDoubleClickMs) {
+            buttons |= kDoubleClick;
+            pressedBefore = false; // a third press begins the next pair
+        } else {
+            pressedBefore = true;
+            lastPressTicks = now;
+            lastPressAt = where;
+        }
+    }
+    if (window)
+        platform::takeKeyboardFocus(window);
+    CRect area;
+    if (focusView && !focusView->getMouseableArea(area).pointInsideInclusive(where))
+        setFocusView(nullptr); // a press elsewhere: the focused view loses the keys
+    for (auto it = views.rbegin(); it != views.rend() && !closed; ++it) {
         CView *view = *it;
-        CRect area;
         if (view->getMouseEnabled() && view->getMouseableArea(area).pointInsideInclusive(where)) {
-            // The frame, its views and its context outlive a close during the control's loop.
-            remember();
+            CControl *control = dynamic_cast<CControl *>(view);
+            if (control && control->takesSteps())
+                touch(control);
             ++mouseDepth;
             view->mouse(ctx, where, buttons);
             --mouseDepth;
-            forget();
-            return;
+            break;
         }
+    }
+    forget();
+}
+
+CControl *CFrame::stepControlAt(const CPoint &where) const
+{
+    for (auto it = views.rbegin(); it != views.rend(); ++it) {
+        CRect area;
+        if (!(*it)->getMouseEnabled() || !(*it)->getMouseableArea(area).pointInsideInclusive(where))
+            continue;
+        CControl *control = dynamic_cast<CControl *>(*it);
+        if (control && control->takesSteps())
+            return control;
+    }
+    return nullptr;
+}
+
+bool CFrame::onWheel(const CPoint &where, int32_t notches, int32_t modifiers)
+{
+    if (mouseDepth > 0 || dragging || closed || notches == 0)
+        return false;
+    CControl *control = stepControlAt(where);
+    if (!control) {
+        endSteps();
+        return false;
+    }
+    step(control, notches, modifiers, true);
+    return true;
+}
+
+bool CFrame::onKeyDown(const CKeyCode &key)
+{
+    if (mouseDepth > 0 || dragging || closed)
+        return false;
+    if (focusView) {
+        // The view may close itself, and the host the editor, from the key.
+        CView *view = focusView;
+        remember();
+        view->remember();
+        const bool used = view->onKeyDown(createDrawContext(), key);
+        view->forget();
+        forget();
+        return used;
+    }
+    int32_t count = 0;
+    switch (key.virt) {
+    case kKeyUp:
+    case kKeyRight:
+        count = 1;
+        break;
+    case kKeyDown:
+    case kKeyLeft:
+        count = -1;
+        break;
+    default:
+        return false;
+    }
+    CControl *control = window ? stepControlAt(platform::mousePosition(window)) : nullptr;
+    if (!control && lastTouched && lastTouched->getFrame() == this && lastTouched->takesSteps())
+        control = lastTouched;
+    if (!control)
+        return false;
+    step(control, count, key.modifiers, false);
+    return true;
+}
+
+void CFrame::step(CControl *control, int32_t count, int32_t modifiers, bool byWheel)
+{
+    remember();
+    if (stepping != control) {
+        endSteps();
+        control->remember();
+        stepping = control;
+        control->beginEdit();
+    }
+    steppingByWheel = byWheel;
+    lastStepTicks = platform::tickCount();
+    touch(control);
+    if (!closed)
+        control->stepValue(createDrawContext(), count, modifiers);
+    forget();
+}
+
+void CFrame::endSteps(bool told)
+{
+    CControl *control = stepping;
+    stepping = nullptr;
+    if (!control)
+        return;
+    if (told)
+        control->endEdit();
+    control->forget();
+}
+
+void CFrame::checkSteps()
+{
+    if (!stepping || closed)
+        return;
+    bool over = platform::tickCount() - lastStepTicks >= kStepPauseMs;
+    if (!over && steppingByWheel && window) {
+        CRect area;
+        over =
+            !stepping->getMouseableArea(area).pointInsideInclusive(platform::mousePosition(window));
+    }
+    if (over)
+        endSteps();
+}
+
+void CFrame::touch(CControl *control)
+{
+    if (control == lastTouched)
+        return;
+    if (control)
+        control->remember();
+    if (lastTouched)
+        lastTouched->forget();
+    lastTouched = control;
+}
+
+void CFrame::setFocusView(CView *view)
+{
+    if (view == focusView)
+        return;
+    CView *old = focusView;
+    focusView = view;
+    if (view)
+        view->remember();
+    if (old) {
+        old->looseFocus(createDrawContext());
+        old->forget();
     }
 }
 

@@ -50,8 +50,27 @@ public:
     // Whether the next drawDirty has anything to draw.
     bool hasDirty() const;
     // [ui] Gives a press to the last-added view whose mouse is enabled and whose mouseable
-    // area, edges included, holds the point.
+    // area, edges included, holds the point. A left press soon after one at the same place
+    // (kDoubleClickMs, kDoubleClickSlop) carries kDoubleClick. A press first ends a run of
+    // steps and takes the focus from a focused view elsewhere; the window takes the keyboard.
     void mouse(CDrawContext *context, CPoint &where, int32_t buttons = -1) override;
+    // [ui] The mouse wheel turned by `notches` (up or away from the user: positive) with the
+    // pointer at `where` and the modifiers held: the control there steps (CControl::setSteps).
+    // Notches in a row on one control are one edit, ended by a pause of kStepPauseMs, by the
+    // pointer leaving the control, or by another gesture. True when a control took them.
+    bool onWheel(const CPoint &where, int32_t notches, int32_t modifiers);
+    // [ui] A key press: to the focused view first; otherwise the arrow keys step the control
+    // under the pointer, or else the one last touched (up and right: up), framed as the
+    // wheel's notches. True when the editor used the key.
+    bool onKeyDown(const CKeyCode &key);
+    // [ui] The view that takes the keys before the arrows do (a text field); null for none.
+    // The frame holds a reference to it; the one it replaces loses the focus.
+    void setFocusView(CView *view);
+    CView *getFocusView() const { return focusView; }
+
+    static constexpr uint32_t kDoubleClickMs = 400;
+    static constexpr int32_t kDoubleClickSlop = 4; // pixels either way
+    static constexpr uint32_t kStepPauseMs = 750;  // longer than the keyboard's repeat delay
     // Marks a region for redrawing (an old place of a moved view).
     void invalidRect(const CRect &rect);
 
@@ -87,6 +106,25 @@ private:
     CControl *dragging = nullptr;    // the drag followed by idle, held by the frame
     void stepDrag();
     void endDrag();
+
+    // The run of wheel notches or arrow keys under way (its control held, its edit open).
+    CControl *stepping = nullptr;
+    bool steppingByWheel = false; // ends when the pointer leaves the control
+    uint32_t lastStepTicks = 0;
+    CControl *lastTouched = nullptr; // held: the arrows' control when none is under the pointer
+    CView *focusView = nullptr;      // held
+    uint32_t lastPressTicks = 0;     // the last left press, for double clicks
+    CPoint lastPressAt;
+    bool pressedBefore = false;
+    // [ui] The control under the point that takes steps, or null.
+    CControl *stepControlAt(const CPoint &where) const;
+    // [ui] One run of steps on the control: begins its edit unless this run is under way.
+    void step(CControl *control, int32_t count, int32_t modifiers, bool byWheel);
+    // [ui] Ends the run of steps under way (its edit with it); `told`: the host hears the end.
+    void endSteps(bool told = true);
+    // [ui] Ends a run that paused long enough or whose pointer left its control.
+    void checkSteps();
+    void touch(CControl *control);
     bool closed = false; // close() was called: no window, no editor, going away
 };
 

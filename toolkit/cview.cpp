@@ -25,6 +25,13 @@ void CView::draw(CDrawContext *context)
 
 void CView::mouse(CDrawContext *, CPoint &, int32_t) {}
 
+bool CView::onKeyDown(CDrawContext *, const CKeyCode &)
+{
+    return false;
+}
+
+void CView::looseFocus(CDrawContext *) {}
+
 void CView::setBackground(CBitmap *background)
 {
     if (background)

@@ -13,6 +13,27 @@ class CBitmap;
 class CDrawContext;
 class CFrame;
 
+// The keys the editor takes besides characters.
+enum CVirtualKey : int32_t {
+    kKeyNone = 0, // a character
+    kKeyLeft,
+    kKeyRight,
+    kKeyUp,
+    kKeyDown,
+    kKeyReturn,
+    kKeyEscape,
+    kKeyBackspace,
+    kKeyDelete,
+};
+
+// One key press: a character (printable ASCII, 0 for none) or a named key, and the modifiers
+// held (kShift ... bits of CButton).
+struct CKeyCode {
+    int32_t character = 0;
+    CVirtualKey virt = kKeyNone;
+    int32_t modifiers = 0;
+};
+
 class CView : public CReferenceCounter {
 public:
     explicit CView(const CRect &size);
@@ -22,6 +43,11 @@ public:
     virtual void draw(CDrawContext *context);
     // [ui] A press of a mouse button inside the mouseable area; buttons -1 means "read them".
     virtual void mouse(CDrawContext *context, CPoint &where, int32_t buttons = -1);
+    // [ui] A key press while the view has the keyboard focus (CFrame::setFocusView); true when
+    // the view used it.
+    virtual bool onKeyDown(CDrawContext *context, const CKeyCode &key);
+    // [ui] The view loses the keyboard focus (a press elsewhere, the frame closing).
+    virtual void looseFocus(CDrawContext *context);
 
     virtual void setBackground(CBitmap *background); // remembers the new, forgets the old
     CBitmap *getBackground() const { return pBackground; }

@@ -4,6 +4,8 @@
 #include <cstdio>
 
 #include "toolkit/cbitmap.h"
+#include "toolkit/cframe.h"
+#include "toolkit/controls/ctextedit.h"
 
 namespace VSTGUI {
 
@@ -17,6 +19,28 @@ void CParamDisplay::setStringConvert(CParamDisplayConvert convert, void *data)
     stringConvert = convert;
     userData = data;
     setDirty(true);
+}
+
+void CParamDisplay::mouse(CDrawContext *, CPoint &, int32_t buttons)
+{
+    if (textEntryTag < 0 || !listener || !frame || buttons == -1 || !(buttons & kLButton) ||
+        !(buttons & kDoubleClick))
+        return;
+    char text[256] = {0};
+    if (stringConvert)
+        stringConvert(value, text, userData);
+    else
+        std::snprintf(text, sizeof(text), "%2.2f", double(value));
+    // Leading blanks of a right-aligned number are no part of what the user edits.
+    const char *start = text;
+    while (*start == ' ')
+        ++start;
+    CTextEdit *field = new CTextEdit(size, listener, textEntryTag, start);
+    field->setFont(fontId);
+    field->setFontColor(fontColor);
+    field->setBackColor(backColor);
+    frame->addView(field); // the frame owns it; it leaves the frame when it closes
+    frame->setFocusView(field);
 }
 
 void CParamDisplay::draw(CDrawContext *context)

@@ -39,6 +39,14 @@ public:
     virtual void setStyle(int32_t val) { style = val; }
     int32_t getStyle() const { return style; }
     virtual void setStringConvert(CParamDisplayConvert convert, void *userData = nullptr);
+    // With text entry for a tag (-1: none, the default), a double click opens a text field
+    // (CTextEdit) over the box, holding the box's text, with the keyboard focus; the text
+    // confirmed in it goes to the listener's textEntered with that tag (the display's own tag
+    // stays as it is).
+    void setTextEntry(int32_t entryTag) { textEntryTag = entryTag; }
+    int32_t getTextEntry() const { return textEntryTag; }
+    // [ui] A double click opens the text field when text entry is on; other presses do nothing.
+    void mouse(CDrawContext *context, CPoint &where, int32_t buttons = -1) override;
 
 protected:
     // Draws text into the view's rectangle with the display's font, colour and alignment.
@@ -53,6 +61,7 @@ protected:
     CColor backColor = kBlackCColor;
     CColor frameColor = kBlackCColor;
     int32_t style;
+    int32_t textEntryTag = -1;
 };
 
 } // namespace VSTGUI

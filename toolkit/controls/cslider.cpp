@@ -97,8 +97,8 @@ void CSlider::mouse(CDrawContext *context, CPoint &where, int32_t buttons)
 {
     if (!acceptsPress(context, buttons))
         return;
-    // Control-click: back to the default value, reported as a whole edit.
-    if (buttons & kControl) {
+    // Control-click, or a double click: back to the default value, reported as a whole edit.
+    if (buttons & (kControl | kDoubleClick)) {
         value = defaultValue;
         bounceValue();
         reportEdit(context);
@@ -129,12 +129,14 @@ void CSlider::mouse(CDrawContext *context, CPoint &where, int32_t buttons)
     // counts from the value reported, not from the effect's reading of it.
     grabValue = reportedValue;
     grabAt = where;
+    fine = (buttons & kShift) != 0;
     runDrag(context, drag_order::stepFirst);
 }
 
 bool CSlider::dragStep(CDrawContext *context)
 {
-    if (!(context->getMouseButtons() & kLButton)) {
+    const int32_t buttons = context->getMouseButtons();
+    if (!(buttons & kLButton)) {
         endEdit();
         return false;
     }
@@ -143,8 +145,17 @@ bool CSlider::dragStep(CDrawContext *context)
     const float travel = float(maxPos - minPos);
     CPoint now = grabAt;
     context->getMouseLocation(now);
+    // Shift pressed or let go during the drag: the drag goes on from here at the other scale,
+    // so the handle does not jump.
+    const bool fineNow = (buttons & kShift) != 0;
+    if (fineNow != fine) {
+        fine = fineNow;
+        grabValue = reportedValue;
+        grabAt = now;
+    }
     if (travel > 0.f) {
-        const float moved = float(horizontal ? now.h - grabAt.h : now.v - grabAt.v) / travel;
+        const float pixels = float(horizontal ? now.h - grabAt.h : now.v - grabAt.v);
+        const float moved = (fine ? pixels * kFineScale : pixels) / travel;
         value = grabValue + (fromMax ? -moved : moved);
         bounceValue();
     }

@@ -27,7 +27,8 @@ public:
     // The body (opaque), then the handle (white is transparent) at the value's place.
     void draw(CDrawContext *context) override;
     // Free click off: a press outside the handle does nothing, a press on it drags it from
-    // where it was grabbed. Control-click sets the default value. Edits go to the host.
+    // where it was grabbed, a tenth as far per pixel while Shift is held. Control-click and a
+    // double click set the default value. Edits go to the host.
     void mouse(CDrawContext *context, CPoint &where, int32_t buttons = -1) override;
     // One step of the drag: the value follows the pointer's distance from the grab point.
     bool dragStep(CDrawContext *context) override;
@@ -53,9 +54,13 @@ protected:
     int32_t maxPos = 0;         // last position of the handle's leading edge
     bool freeClick = true;
 
+    // How far a pixel of a drag with Shift held moves the value, against one without.
+    static constexpr float kFineScale = 0.1f;
+
 private:
-    float grabValue = 0.f; // the drag's value and pointer at the grab
+    float grabValue = 0.f; // the drag's value and pointer at the grab (or where Shift changed)
     CPoint grabAt;
+    bool fine = false; // Shift held at the last step
 };
 
 class CHorizontalSlider : public CSlider {

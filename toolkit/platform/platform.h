@@ -37,8 +37,12 @@ void destroyWindow(window *w);
 void invalidateRect(window *w, const CRect &rect);
 // [ui] Paints what the frame has dirty now: draws into an off-screen buffer, then copies.
 void paintNow(window *w);
-// [ui] Handles pending events of the window (paint, mouse presses), without blocking.
+// [ui] Handles pending events of the window (paint, mouse presses, the wheel, keys: to
+// CFrame::mouse, onWheel and onKeyDown), without blocking.
 void processEvents(window *w);
+// [ui] The window takes the keyboard focus (a press on it: the keys then come to it, inside
+// the host's window).
+void takeKeyboardFocus(window *w);
 // [ui] Buttons and modifiers held now (kLButton ... kApple bits).
 int32_t mouseButtons(window *w);
 // [ui] The pointer's position in window coordinates.

@@ -90,6 +90,8 @@ void processEvents(window *w)
     }
 }
 
+void takeKeyboardFocus(window *) {}
+
 int32_t mouseButtons(window *)
 {
     State &s = state();

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <atomic>
+#include <cwchar>
 #include <mutex>
 
 #include "toolkit/cdrawcontext.h"
@@ -17,9 +18,11 @@ namespace platform {
 struct window {
     CFrame *frame = nullptr;
     HWND hwnd = nullptr;
-    bool drawn = false;   // the back buffer holds a whole drawing of the frame
-    bool inMouse = false; // a control holds the mouse (its loop runs)
-    bool closed = false;  // destroyed during that loop: the press handler deletes it
+    bool drawn = false;        // the back buffer holds a whole drawing of the frame
+    bool inMouse = false;      // a control holds the mouse (its loop runs)
+    bool closed = false;       // destroyed during that loop: the press handler deletes it
+    HHOOK wheelHook = nullptr; // brings the wheel over this window to it (see wheelHookProc)
+    int32_t wheelRest = 0;     // a high-resolution wheel's turn short of a whole notch
 };
 
 } // namespace platform
@@ -97,6 +100,113 @@ void mousePress(window *w, LPARAM lParam, WPARAM wParam)
     w->inMouse = false;
 }
 
+int32_t heldModifiers()
+{
+    int32_t modifiers = 0;
+    if (GetKeyState(VK_SHIFT) < 0)
+        modifiers |= kShift;
+    if (GetKeyState(VK_CONTROL) < 0)
+        modifiers |= kControl;
+    if (GetKeyState(VK_MENU) < 0)
+        modifiers |= kAlt;
+    return modifiers;
+}
+
+// The named keys the editor takes; kKeyNone for any other.
+CVirtualKey namedKey(WPARAM key)
+{
+    switch (key) {
+    case VK_LEFT:
+        return kKeyLeft;
+    case VK_RIGHT:
+        return kKeyRight;
+    case VK_UP:
+        return kKeyUp;
+    case VK_DOWN:
+        return kKeyDown;
+    case VK_RETURN:
+        return kKeyReturn;
+    case VK_ESCAPE:
+        return kKeyEscape;
+    case VK_BACK:
+        return kKeyBackspace;
+    case VK_DELETE:
+        return kKeyDelete;
+    default:
+        return kKeyNone;
+    }
+}
+
+// [ui] A key to the frame; true when the editor used it. The host may close the editor from
+// within (its automation call): the frame, held here, then took the window with it.
+bool keyToFrame(window *w, const CKeyCode &key)
+{
+    if (!w->frame || w->inMouse)
+        return false;
+    CFrame *frame = w->frame;
+    frame->remember();
+    const bool used = frame->onKeyDown(key);
+    frame->forget();
+    return used;
+}
+
+// [ui] The wheel turned over the window (the point in screen coordinates); true when a
+// control took it.
+bool wheelToFrame(window *w, WPARAM wParam, LPARAM lParam)
+{
+    if (!w->frame || w->inMouse)
+        return false;
+    w->wheelRest += GET_WHEEL_DELTA_WPARAM(wParam);
+    const int32_t notches = w->wheelRest / WHEEL_DELTA;
+    w->wheelRest -= notches * WHEEL_DELTA;
+    POINT p = {static_cast<int16_t>(LOWORD(lParam)), static_cast<int16_t>(HIWORD(lParam))};
+    ScreenToClient(w->hwnd, &p);
+    const WORD keys = GET_KEYSTATE_WPARAM(wParam);
+    int32_t modifiers = 0;
+    if (keys & MK_SHIFT)
+        modifiers |= kShift;
+    if (keys & MK_CONTROL)
+        modifiers |= kControl;
+    if (GetKeyState(VK_MENU) < 0)
+        modifiers |= kAlt;
+    if (notches == 0) {
+        RECT client;
+        GetClientRect(w->hwnd, &client);
+        return PtInRect(&client, p) != 0; // part of a notch over the window: kept for later
+    }
+    CFrame *frame = w->frame;
+    frame->remember();
+    const bool used = frame->onWheel(CPoint(p.x, p.y), notches, modifiers);
+    frame->forget();
+    return used;
+}
+
+bool isFrameWindow(HWND hwnd)
+{
+    wchar_t name[64] = {0};
+    return GetClassNameW(hwnd, name, 64) > 0 && std::wcscmp(name, kClassName) == 0;
+}
+
+// Windows sends the wheel to the window with the keyboard focus, which is usually the host's:
+// a thread hook on the messages taken from the queue sends a turn with the pointer over one of
+// our windows to that window instead, as a window under the pointer would get it.
+LRESULT CALLBACK wheelHookProc(int code, WPARAM wParam, LPARAM lParam)
+{
+    if (code == HC_ACTION && wParam == PM_REMOVE) {
+        MSG *msg = reinterpret_cast<MSG *>(lParam);
+        if (msg && msg->message == WM_MOUSEWHEEL) {
+            const POINT p = {static_cast<int16_t>(LOWORD(msg->lParam)),
+                             static_cast<int16_t>(HIWORD(msg->lParam))};
+            HWND under = WindowFromPoint(p);
+            while (under && !isFrameWindow(under))
+                under = GetParent(under);
+            if (under && under != msg->hwnd)
+                msg->hwnd = under;
+        }
+    }
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
 LRESULT CALLBACK windowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (message == WM_NCCREATE) {
@@ -127,6 +237,28 @@ LRESULT CALLBACK windowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
     case WM_RBUTTONDOWN:
         mousePress(w, lParam, wParam);
         return 0;
+    case WM_MOUSEWHEEL:
+        if (wheelToFrame(w, wParam, lParam))
+            return 0;
+        break; // DefWindowProc hands it to the host's window
+    case WM_GETDLGCODE:
+        return DLGC_WANTALLKEYS | DLGC_WANTCHARS | DLGC_WANTARROWS; // a host's dialog loop
+    case WM_KEYDOWN: {
+        CKeyCode key;
+        key.virt = namedKey(wParam);
+        key.modifiers = heldModifiers();
+        if (key.virt != kKeyNone && keyToFrame(w, key))
+            return 0;
+        break;
+    }
+    case WM_CHAR: {
+        CKeyCode key;
+        key.character = static_cast<int32_t>(wParam);
+        key.modifiers = heldModifiers();
+        if (wParam >= 0x20 && wParam < 0x7f && keyToFrame(w, key))
+            return 0;
+        break;
+    }
     case WM_NCDESTROY:
         // The host may destroy its window, and ours with it, before the frame goes.
         SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
@@ -186,6 +318,7 @@ window *createWindow(CFrame *frame, void *parent, int32_t width, int32_t height)
         return nullptr;
     }
     liveWindows.fetch_add(1, std::memory_order_relaxed);
+    w->wheelHook = SetWindowsHookExW(WH_GETMESSAGE, wheelHookProc, nullptr, GetCurrentThreadId());
     return w;
 }
 
@@ -194,6 +327,9 @@ void destroyWindow(window *w)
 {
     if (!w)
         return;
+    if (w->wheelHook)
+        UnhookWindowsHookEx(w->wheelHook);
+    w->wheelHook = nullptr;
     if (w->hwnd)
         DestroyWindow(w->hwnd); // WM_NCDESTROY clears the window's link to w
     w->frame = nullptr;
@@ -246,6 +382,13 @@ void processEvents(window *)
         TranslateMessage(&msg);
         DispatchMessageW(&msg);
     }
+}
+
+// [ui]
+void takeKeyboardFocus(window *w)
+{
+    if (w && w->hwnd && GetFocus() != w->hwnd)
+        SetFocus(w->hwnd);
 }
 
 // [ui] The physical button state; with swapped buttons the right one is the logical left.

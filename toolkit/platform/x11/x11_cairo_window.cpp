@@ -2,6 +2,7 @@
 // back buffer.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/keysym.h>
 #include <cairo-xlib.h>
 
 #include <algorithm>
@@ -13,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "toolkit/ccontrol.h"
 #include "toolkit/cdrawcontext.h"
 #include "toolkit/cframe.h"
 #include "toolkit/draw/cairo/cairo_drawcontext.h"
@@ -35,11 +37,15 @@ struct window {
     // Written by whichever thread reads the shared connection's events, read by the window's.
     std::atomic<bool> needsPresent{true}; // the window shows less than the back buffer holds
     std::atomic<bool> gone{false};        // destroyed with the host's window, or unusable
+    // A press, a wheel notch or a key, read for this window and not yet handled.
     struct press {
+        enum kind_type { button, wheel, key } kind = button;
         CPoint where;
-        int32_t buttons;
+        int32_t buttons = 0; // buttons and modifiers; a wheel's and a key's modifiers
+        int32_t notches = 0; // wheel: up +1, down -1
+        CKeyCode code;       // key
     };
-    std::vector<press> presses; // read for this window, not yet handled (under the lock)
+    std::vector<press> presses; // in the order read (under the lock)
 };
 
 // One connection per display for the whole process, shared by every open window (X servers
@@ -179,6 +185,54 @@ int32_t buttonsFromState(unsigned int state)
     return buttons;
 }
 
+// The key of a key press, as the editor takes it; false for one it has no use for.
+bool keyOf(XKeyEvent &event, CKeyCode &code)
+{
+    char text[8] = {0};
+    KeySym sym = NoSymbol;
+    const int length = XLookupString(&event, text, sizeof text - 1, &sym, nullptr);
+    code.modifiers = buttonsFromState(event.state) & CControl::kModifiers;
+    switch (sym) {
+    case XK_Left:
+    case XK_KP_Left:
+        code.virt = kKeyLeft;
+        return true;
+    case XK_Right:
+    case XK_KP_Right:
+        code.virt = kKeyRight;
+        return true;
+    case XK_Up:
+    case XK_KP_Up:
+        code.virt = kKeyUp;
+        return true;
+    case XK_Down:
+    case XK_KP_Down:
+        code.virt = kKeyDown;
+        return true;
+    case XK_Return:
+    case XK_KP_Enter:
+        code.virt = kKeyReturn;
+        return true;
+    case XK_Escape:
+        code.virt = kKeyEscape;
+        return true;
+    case XK_BackSpace:
+        code.virt = kKeyBackspace;
+        return true;
+    case XK_Delete:
+    case XK_KP_Delete:
+        code.virt = kKeyDelete;
+        return true;
+    default:
+        break;
+    }
+    const unsigned char c = static_cast<unsigned char>(text[0]);
+    if (length != 1 || c < 0x20 || c >= 0x7f)
+        return false;
+    code.character = c;
+    return true;
+}
+
 window *windowOf(connection *c, Window handle)
 {
     for (window *w : c->windows)
@@ -209,11 +263,31 @@ void readEvents(connection *c)
                 break;
             case ButtonPress: {
                 const unsigned int button = event.xbutton.button;
-                if (w->gone || button < Button1 || button > Button3)
-                    break; // wheel steps
-                int32_t buttons = buttonsFromState(event.xbutton.state);
-                buttons |= button == Button1 ? kLButton : button == Button2 ? kMButton : kRButton;
-                w->presses.push_back({CPoint(event.xbutton.x, event.xbutton.y), buttons});
+                if (w->gone)
+                    break;
+                window::press p;
+                p.where = CPoint(event.xbutton.x, event.xbutton.y);
+                p.buttons = buttonsFromState(event.xbutton.state);
+                if (button == Button4 || button == Button5) {
+                    // The wheel: each notch is a press of button 4 (up) or 5 (down).
+                    p.kind = window::press::wheel;
+                    p.notches = button == Button4 ? 1 : -1;
+                    p.buttons &= CControl::kModifiers;
+                } else if (button >= Button1 && button <= Button3) {
+                    p.buttons |= button == Button1   ? kLButton
+                                 : button == Button2 ? kMButton
+                                                     : kRButton;
+                } else {
+                    break; // sideways scrolling and further buttons
+                }
+                w->presses.push_back(p);
+                break;
+            }
+            case KeyPress: {
+                window::press p;
+                p.kind = window::press::key;
+                if (!w->gone && keyOf(event.xkey, p.code))
+                    w->presses.push_back(p);
                 break;
             }
             default:
@@ -278,7 +352,7 @@ window *createWindow(CFrame *frame, void *parent, int32_t width, int32_t height)
         XSetWindowAttributes attributes = {};
         attributes.background_pixmap = None; // no clearing before each paint: no flicker
         attributes.event_mask =
-            ExposureMask | ButtonPressMask | ButtonReleaseMask | StructureNotifyMask;
+            ExposureMask | ButtonPressMask | ButtonReleaseMask | StructureNotifyMask | KeyPressMask;
         handle = XCreateWindow(display, parentWindow, 0, 0, unsigned(width), unsigned(height), 0,
                                CopyFromParent, InputOutput, CopyFromParent,
                                CWBackPixmap | CWEventMask, &attributes);
@@ -358,20 +432,33 @@ void processEvents(window *w)
             w->presses.erase(w->presses.begin());
         }
         CPoint where = next.where;
-        const int32_t buttons = next.buttons;
         if (w->gone)
             continue;
-        // The host may close the editor meanwhile (from audioMasterIdle): the frame, held
-        // here, then took this window with it.
+        // The host may close the editor meanwhile (from audioMasterIdle or its automation
+        // call): the frame, held here, then took this window with it.
         CFrame *frame = w->frame;
         frame->remember();
-        frame->mouse(frame->createDrawContext(), where, buttons);
+        if (next.kind == window::press::wheel)
+            frame->onWheel(where, next.notches, next.buttons);
+        else if (next.kind == window::press::key)
+            frame->onKeyDown(next.code);
+        else
+            frame->mouse(frame->createDrawContext(), where, next.buttons);
         const bool closed = frame->isClosed();
         frame->forget();
         if (closed)
             return;
         w->needsPresent = true;
     }
+}
+
+void takeKeyboardFocus(window *w)
+{
+    if (!w || w->gone)
+        return;
+    x_lock lock(xErrorLock);
+    // The host's window holds ours; RevertToParent gives the focus back to it when ours goes.
+    onWindow(w, [&] { XSetInputFocus(w->display, w->handle, RevertToParent, CurrentTime); });
 }
 
 int32_t mouseButtons(window *w)
