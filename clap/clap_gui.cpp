@@ -235,6 +235,15 @@ void clap_editor::getParameterDisplay(int32_t index, char *text)
     model.display(index, text);
 }
 
+bool clap_editor::setParameterFromText(int32_t index, const char *text)
+{
+    // The model's text input, then the value it left goes to the host as the editor's change.
+    if (!text || !model.setFromText(index, text))
+        return false;
+    request(changed, index);
+    return true;
+}
+
 void clap_editor::readPeaks(double &inPeak, double &outPeak)
 {
     model.readPeaks(inPeak, outPeak);

@@ -114,6 +114,18 @@ void app_effect::setParameterAutomated(VstInt32 index, float value)
     AEffectWrapper::setParameterAutomated(index, value);
 }
 
+bool app_effect::setParameterFromText(int32_t index, const char *text)
+{
+    if (!text || !validParameter(index) || !parameterDescriptor(index).acceptsText)
+        return false;
+    // The text sets the real value as the host's text entry does; the host hears the
+    // normalized form it left (not written back: a round trip would move the value typed).
+    if (!setFromText(index, text))
+        return false;
+    callHost(audioMasterAutomate, index, 0, nullptr, normalized(index));
+    return true;
+}
+
 bool app_effect::beginEdit(VstInt32 index)
 {
     return AEffectWrapper::beginEdit(index);

@@ -71,6 +71,9 @@ public:
     bool beginEdit(VstInt32 index) override;                          // [ui]
     bool endEdit(VstInt32 index) override;                            // [ui]
     void setClipIndicator(bool on) override;                          // [ui]
+    // [ui] The text input (setFromText, as string2parameter), then the host's
+    // audioMasterAutomate with the value it left.
+    bool setParameterFromText(int32_t index, const char *text) override;
 
     // The host has reported the channel configuration at least once. Written and read as a
     // whole value from any thread.

@@ -19,6 +19,11 @@ public:
     virtual bool endEdit(int32_t index) = 0;
     // [ui] The display text of a parameter's current value; text takes 64 bytes.
     virtual void getParameterDisplay(int32_t index, char *text) = 0;
+    // [ui] A value the user typed for a parameter, read by the parameter model's text input
+    // (the same clamping and rounding as a host's text entry): the effect takes it and tells
+    // the host as setParameterAutomated does. False when the parameter takes no text, or the
+    // effect offers no text input (the default).
+    virtual bool setParameterFromText(int32_t, const char *) { return false; }
     // [ui] The highest input and output peaks since the last read-out (linear).
     virtual void readPeaks(double &inPeak, double &outPeak) = 0;
     // [ui] The clip indicator, which the editor sets when the output nears full scale and

@@ -1,6 +1,7 @@
 // parmDef_editor: the control factory, the window build from a layout table, the lookups.
 #include "editor/parmdef_editor.h"
 
+#include "core/parameter_table.h"
 #include "editor/outlineview.h"
 #include "editor/simplelabel.h"
 #include "toolkit/cbitmap.h"
@@ -65,6 +66,16 @@ int32_t parmDef_editor::controlModifierClicked(CDrawContext *, CControl *, int32
     return 0;
 }
 
+void parmDef_editor::textEntered(CDrawContext *, CControl *control, const char *text)
+{
+    const int32_t index = control->getTag();
+    if (!validParameter(index) || !parameterDescriptor(index).acceptsText)
+        return;
+    beginEdit(index);
+    link->setParameterFromText(index, text);
+    endEdit(index);
+}
+
 void parmDef_editor::readoutText(float, char *text, void *context)
 {
     const readout_context *c = static_cast<const readout_context *>(context);
@@ -121,6 +132,11 @@ CView *parmDef_editor::createStockView(const parmDef &row)
         readout_context &context = readoutContexts[viewCount];
         context = {link, row.extra};
         display->setStringConvert(&parmDef_editor::readoutText, &context);
+        // A double click on the box types a value for the parameter it shows.
+        if (validParameter(row.extra) && parameterDescriptor(row.extra).acceptsText) {
+            display->setListener(listener);
+            display->setTextEntry(row.extra);
+        }
         if (row.type == kTypeReadoutNormal)
             display->setFont(kNormalFont);
         return display;
@@ -199,6 +215,14 @@ void parmDef_editor::createControls(const parmDef *table, int32_t backgroundBitm
             if (CControl *control = dynamic_cast<CControl *>(view)) {
                 control->setValue(link->getParameter(row->param));
                 control->setDefaultValue(getParameterDefault(row->param));
+                // A gain's control steps by the wheel and the arrows in whole tenths of a dB.
+                if (validParameter(row->param) &&
+                    parameterDescriptor(row->param).kind == param_kind::gain_db) {
+                    const param_descriptor &d = parameterDescriptor(row->param);
+                    const double span = d.realMax - d.realMin;
+                    control->setSteps(static_cast<float>(kStepDb / span),
+                                      static_cast<float>(kFineStepDb / span));
+                }
             }
         }
         // The check after each entry keeps every write inside the record.

@@ -36,6 +36,14 @@ public:
     // [ui] A modified click is left to the control.
     int32_t controlModifierClicked(VSTGUI::CDrawContext *context, VSTGUI::CControl *control,
                                    int32_t buttons) override;
+    // [ui] A value typed into a readout's text field: one edit of the readout's parameter, set
+    // through the effect's text input (editor_effect::setParameterFromText).
+    void textEntered(VSTGUI::CDrawContext *context, VSTGUI::CControl *control,
+                     const char *text) override;
+
+    // Wheel and arrow-key steps of a gain's control, in dB: plain and with Shift.
+    static constexpr double kStepDb = 0.5;
+    static constexpr double kFineStepDb = 0.1;
 
     // [ui] The view of the first recorded entry with this identifier, or null.
     VSTGUI::CView *findViewById(uint32_t id) const;

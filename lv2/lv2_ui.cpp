@@ -8,6 +8,7 @@
 
 #include "core/editor_effect.h"
 #include "core/parameters.h"
+#include "core/tube_model.h"
 #include "editor/app_editor.h"
 #include "lv2/lv2_ports.h"
 #include "toolkit/cframe.h"
@@ -71,22 +72,44 @@ public:
     {
         if (index == kClipIndicator) {
             clip = false; // any write clears the indicator
-        } else if (const int32_t port = portOf(index); port >= 0) {
-            // The port value that the VST 2 effect would hold after this normalized value.
-            const float real = normalizedToReal(index, value);
-            ports[port] = parameterDescriptor(index).kind == param_kind::gain_db
-                              ? real
-                              : (switchValue(real) != 0 ? 1.f : 0.f);
-            if (!write)
-                return;
-            // The host may clean the UI up from inside its write function: the UI object stays
-            // until the host's call into the UI that led here returns (lv2_ui::calls).
-            write(controller, static_cast<uint32_t>(port), sizeof(float), 0, &ports[port]);
-        } else {
+            if (editor)
+                editor->setParameter(index, getParameter(index));
             return;
         }
-        if (editor)
-            editor->setParameter(index, getParameter(index));
+        const int32_t port = portOf(index);
+        if (port < 0)
+            return;
+        // The port value that the VST 2 effect would hold after this normalized value.
+        const float real = normalizedToReal(index, value);
+        writePort(index, port,
+                  parameterDescriptor(index).kind == param_kind::gain_db
+                      ? real
+                      : (switchValue(real) != 0 ? 1.f : 0.f));
+    }
+
+    // The text goes through the parameter model's own text input, on a model that holds the
+    // port's value, and the real value it leaves is written: the same reading, clamping and
+    // rounding as a VST 2 host's text entry.
+    bool setParameterFromText(int32_t index, const char *text) override
+    {
+        const int32_t port = portOf(index);
+        if (!text || port < 0 || !parameterDescriptor(index).acceptsText)
+            return false;
+        float real = 0.f;
+        try {
+            tube_model typed;
+            if (parameterDescriptor(index).kind == param_kind::gain_db)
+                typed.setGainDb(index, realOf(index, ports[port]));
+            else
+                typed.setSwitchPosition(index, static_cast<int32_t>(realOf(index, ports[port])));
+            if (!typed.setFromText(index, text))
+                return false;
+            real = typed.real(index);
+        } catch (...) {
+            return false; // no memory for the model: nothing is typed
+        }
+        writePort(index, port, real);
+        return true;
     }
 
     bool beginEdit(int32_t index) override { return grab(index, true); }
@@ -121,6 +144,19 @@ private:
         if (d.kind == param_kind::gain_db)
             return clampTo(port, realLowerBound(index), realUpperBound(index));
         return static_cast<float>(switchPositionFor(d, port));
+    }
+
+    // The port takes a value: written to the host, shown by the editor.
+    void writePort(int32_t index, int32_t port, float value)
+    {
+        ports[port] = value;
+        if (!write)
+            return;
+        // The host may clean the UI up from inside its write function: the UI object stays
+        // until the host's call into the UI that led here returns (lv2_ui::calls).
+        write(controller, static_cast<uint32_t>(port), sizeof(float), 0, &ports[port]);
+        if (editor)
+            editor->setParameter(index, getParameter(index));
     }
 
     bool grab(int32_t index, bool grabbed)

@@ -22,6 +22,10 @@ public:
     void idle() override;
     // [ui] How knobs follow the mouse (CKnobMode).
     bool setKnobMode(VstInt32 val) override;
+    // [ui & open] A key the host hands over (effEditKeyDown, when its own window has the
+    // keyboard): to the frame as the window's own keys go; true when the editor used it. Key
+    // releases are of no use to it.
+    bool onKeyDown(VstKeyCode &key) override;
     // [ui] A drag keeps the control's mouse loop, which gives the host its idle through
     // doIdleStuff (audioMasterIdle), as VST 2 hosts expect.
     bool followsDragsByIdle() const override { return false; }
