@@ -50,6 +50,12 @@ public:
     virtual bool click() = 0;
     // [ui] Whether the left button is held (a script that gave up leaves it so).
     virtual bool buttonHeld() = 0;
+    // [any] Runs the input tool (xdotool) with these commands, in order, as one run: the wheel
+    // (click 4, click 5), keys (key, keydown, keyup, type), pauses (sleep), moves written by
+    // `at`; false when the tool did not start. The effect shows in the host's calls.
+    virtual bool input(const std::string &commands) = 0;
+    // The input tool's words that move the pointer to the window point.
+    virtual std::string at(int x, int y) = 0;
 
     // [ui] What the system counts of the objects the process holds that an editor makes and
     // must give back (GDI objects, open files and X connections), or -1 when it counts none.

@@ -121,6 +121,14 @@ public:
     bool press() override { return test_support::xdotool("mousedown 1"); }
     bool release() override { return test_support::xdotool("mouseup 1"); }
     bool click() override { return test_support::xdotool("click 1"); }
+    // One xdotool run: its commands keep their order (separate runs under Wine may not).
+    bool input(const std::string &commands) override { return test_support::xdotool(commands); }
+    std::string at(int x, int y) override
+    {
+        POINT p = {x, y};
+        ClientToScreen(window, &p);
+        return "mousemove " + std::to_string(p.x) + " " + std::to_string(p.y);
+    }
     bool buttonHeld() override { return test_support::leftButtonDown(); }
 
     // The GDI objects that this process holds. Wine answers GetGuiResources with nothing; there

@@ -90,6 +90,14 @@ public:
     bool press() override { return test_support::xdotool("mousedown 1") == 0; }
     bool release() override { return test_support::xdotool("mouseup 1") == 0; }
     bool click() override { return test_support::xdotool("click 1") == 0; }
+    bool input(const std::string &commands) override
+    {
+        return test_support::xdotool(commands) == 0;
+    }
+    std::string at(int x, int y) override
+    {
+        return "mousemove --window " + windowId + " " + std::to_string(x) + " " + std::to_string(y);
+    }
 
     bool buttonHeld() override
     {

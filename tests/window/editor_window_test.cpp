@@ -88,6 +88,32 @@ std::string shortened(const std::string &text)
     return text.size() <= kShown ? text : text.substr(0, kShown) + "...";
 }
 
+// The input tool's key names that type the text ("-3.5": minus 3 period 5).
+std::string keysOf(const std::string &text)
+{
+    std::string keys;
+    for (char c : text) {
+        const std::string name = c == '-'   ? "minus"
+                                 : c == '.' ? "period"
+                                 : c == ' ' ? "space"
+                                            : std::string(1, c);
+        keys += (keys.empty() ? "" : " ") + name;
+    }
+    return keys;
+}
+
+// The centre of the drive handle at a value.
+constexpr int driveHandleX(float drive)
+{
+    return kDriveSlider.left + int(drive * kDriveTravel + 0.5f) + kDriveHandleWidth / 2;
+}
+
+// A point of the background that no control covers.
+constexpr int kBareX = 20, kBareY = 430;
+
+// Wheel and arrow steps: 0.5 dB, 0.1 dB with Shift, over each gain's span.
+constexpr float kDriveSpanDb = 12.f, kInputSpanDb = 18.f, kOutputSpanDb = 12.f;
+
 // ---- The editor open in the host's window ----
 
 class EditorWindow : public testing::Test {
@@ -220,6 +246,38 @@ protected:
         if (!host.waitFor(audioMasterBeginEdit, 1, kMouseTimeout))
             return "the press on the handle began no edit of parameter 1";
         return "";
+    }
+
+    // [script] Runs the input tool's commands; what went wrong, or "".
+    std::string send(const std::string &commands)
+    {
+        return desk.input(commands) ? "" : "the input tool did not start";
+    }
+
+    // [script] Waits until the host has seen n ends of edits of the parameter in all.
+    bool waitForEnds(int index, long n, milliseconds timeout = kMouseTimeout)
+    {
+        return test_support::pollUntil([&] { return host.count(audioMasterEndEdit, index) >= n; },
+                                       timeout,
+                                       [] { std::this_thread::sleep_for(milliseconds(10)); });
+    }
+
+    // [script] A click on the bare background gives the editor the keyboard, touching no
+    // control; it waits until the window has had the time to take it.
+    std::string focusEditor()
+    {
+        const std::string wrong = send(desk.at(kBareX, kBareY) + " sleep 0.1 click 1 sleep 0.3");
+        std::this_thread::sleep_for(milliseconds(300));
+        return wrong;
+    }
+
+    // Sets the parameters (index, value) and waits until the editor shows them.
+    void setAndShow(const std::vector<std::pair<int, float>> &values)
+    {
+        for (const auto &v : values)
+            effect->setParameter(effect, v.first, v.second);
+        for (int k = 0; k < 10; ++k)
+            idle();
     }
 
     // Feeds processReplacing from a second thread at about the pace of real time: a square
@@ -453,6 +511,255 @@ TEST_F(EditorWindow, AHeldOrMovingDragSendsOneAutomationPerDistinctValue)
         std::printf("%s: %ld automations for %d pointer places, %ld while it rested %lld ms\n",
                     c.name, automations, c.steps, afterHold - atRest,
                     static_cast<long long>(c.hold.count()));
+    }
+}
+
+// Shift held during a drag moves the handle a tenth as far per pixel; pressed or let go during
+// the drag, the handle goes on from where it is at the other scale.
+TEST_F(EditorWindow, ShiftDuringADragMovesTheHandleATenthAsFar)
+{
+    const struct {
+        const char *name;
+        bool shiftFirst; // Shift held from before the press
+        int before;      // pixels moved before Shift changes
+        bool toggle;     // Shift pressed (or let go) after `before`
+        int after;       // pixels moved after that
+        float pixels;    // the whole drag's worth in plain pixels
+    } cases[] = {
+        {"Shift held from the press, 50 pixels", true, 50, false, 0, 5.f},
+        {"Shift pressed after 30 pixels, 50 more", false, 30, true, 50, 35.f},
+        {"Shift let go after 50 pixels, 20 more", true, 50, true, 20, 25.f},
+        {"no Shift, 40 pixels", false, 40, false, 0, 40.f},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        setAndShow({{1, 0.f}});
+        host.clear();
+        const std::string complaint = runMouse([&]() -> std::string {
+            std::string commands = desk.at(kDriveGrabX, kDriveY) + " sleep 0.1";
+            if (c.shiftFirst)
+                commands += " keydown shift sleep 0.1";
+            commands += " mousedown 1 sleep 0.15 " + desk.at(kDriveGrabX + c.before, kDriveY) +
+                        " sleep 0.15";
+            bool shift = c.shiftFirst;
+            if (c.toggle) {
+                commands += shift ? " keyup shift" : " keydown shift";
+                shift = !shift;
+                commands += " sleep 0.15 " + desk.at(kDriveGrabX + c.before + c.after, kDriveY) +
+                            " sleep 0.15";
+            }
+            commands += " mouseup 1";
+            if (shift)
+                commands += " keyup shift";
+            const std::string wrong = send(commands);
+            if (!wrong.empty())
+                return wrong;
+            return waitForEnds(1, 1) ? "" : "the drag ended no edit of parameter 1";
+        });
+        ASSERT_EQ(complaint, "") << "host saw: " << host.editText(1);
+        const std::vector<host_call> edits = host.edits(1);
+        EXPECT_EQ(oneGesture(edits), "") << host.editText(1);
+        const float want = c.pixels / kDriveTravel;
+        EXPECT_NEAR(parameter(1), want, 0.15f / kDriveTravel) << host.editText(1);
+        if (edits.size() >= 3) {
+            EXPECT_NEAR(edits[edits.size() - 2].opt, parameter(1), 1e-6f) << host.editText(1);
+        }
+        std::printf("%s: drive %.5f (%.2f pixels' worth), %s\n", c.name, double(parameter(1)),
+                    double(parameter(1) * kDriveTravel), shortened(host.editText(1)).c_str());
+    }
+}
+
+// The wheel steps the slider under the pointer by 0.5 dB a notch (0.1 dB with Shift); notches
+// in a row are one edit, which ends after a pause or when another control takes the wheel.
+TEST_F(EditorWindow, TheWheelStepsTheSliderUnderThePointerAsOneEditPerGesture)
+{
+    const int inputX = (kInputSlider.left + kInputSlider.right) / 2;
+    const int outputX = (kOutputSlider.left + kOutputSlider.right) / 2;
+    const int sliderY = (kInputSlider.top + kInputSlider.bottom) / 2;
+    const struct {
+        const char *name;
+        int index;
+        float start;
+        std::string turns; // the input tool's commands with the pointer over the slider
+        int x, y;
+        float want;
+        long edits; // gestures the host sees
+    } cases[] = {
+        {"3 notches up over the drive", 1, 0.f, "click --repeat 3 --delay 80 4", kDriveGrabX,
+         kDriveY, 1.5f / kDriveSpanDb, 1},
+        {"3 notches up with Shift over the drive", 1, 0.f,
+         "keydown shift sleep 0.1 click --repeat 3 --delay 80 4 sleep 0.1 keyup shift", kDriveGrabX,
+         kDriveY, 0.3f / kDriveSpanDb, 1},
+        {"2 notches down over the output at its top", 2, 1.f, "click --repeat 2 --delay 80 5",
+         outputX, sliderY, 1.f - 1.f / kOutputSpanDb, 1},
+        {"4 notches up over the input at 0 dB", 0, 1.f / 3.f, "click --repeat 4 --delay 80 4",
+         inputX, sliderY, 1.f / 3.f + 2.f / kInputSpanDb, 1},
+        {"5 notches up over the drive at 11 dB stop at its top", 1, 11.f / 12.f,
+         "click --repeat 5 --delay 80 4", kDriveGrabX + 90, kDriveY, 1.f, 1},
+        {"2 notches, a pause of 1.5 s, 2 notches", 1, 0.f,
+         "click --repeat 2 --delay 80 4 sleep 1.5 click --repeat 2 --delay 80 4", kDriveGrabX,
+         kDriveY, 2.f / kDriveSpanDb, 2},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        setAndShow({{c.index, c.start}});
+        host.clear();
+        const std::string complaint = runMouse([&]() -> std::string {
+            const std::string wrong = send(desk.at(c.x, c.y) + " sleep 0.2 " + c.turns);
+            if (!wrong.empty())
+                return wrong;
+            return waitForEnds(c.index, c.edits) ? "" : "the wheel's edits did not end";
+        });
+        ASSERT_EQ(complaint, "") << "host saw: " << host.editText(c.index);
+        const std::string seen = shortened(host.editText(c.index));
+        EXPECT_EQ(host.count(audioMasterBeginEdit, c.index), c.edits) << seen;
+        EXPECT_EQ(host.count(audioMasterEndEdit, c.index), c.edits) << seen;
+        EXPECT_NEAR(parameter(c.index), c.want, 1e-5f) << seen;
+        // One automation per notch that moved the value, none repeated.
+        const std::vector<host_call> edits = host.edits(c.index);
+        for (size_t i = 1; i < edits.size(); ++i)
+            if (edits[i].opcode == audioMasterAutomate &&
+                edits[i - 1].opcode == audioMasterAutomate) {
+                EXPECT_NE(edits[i].opt, edits[i - 1].opt) << seen;
+            }
+        std::printf("%s: %s\n", c.name, seen.c_str());
+    }
+}
+
+// With the editor holding the keyboard, the arrows step the control under the pointer, or the
+// one last touched, as the wheel does; a wheel on one control and then another is two edits.
+TEST_F(EditorWindow, ArrowKeysStepTheControlUnderThePointerOrTheOneLastTouched)
+{
+    const int inputX = (kInputSlider.left + kInputSlider.right) / 2;
+    const int sliderY = (kInputSlider.top + kInputSlider.bottom) / 2;
+    const struct {
+        const char *name;
+        int index;
+        float start;
+        bool touchDrive; // a click on the drive handle before, the pointer then on the bare
+        int x, y;        // where the pointer rests for the keys
+        std::string keys;
+        float want;
+    } cases[] = {
+        {"Right 3 times over the drive", 1, 0.f, false, kDriveGrabX, kDriveY,
+         "key --delay 80 Right Right Right", 1.5f / kDriveSpanDb},
+        {"Shift+Up twice over the input", 0, 1.f / 3.f, false, inputX, sliderY,
+         "key --delay 80 shift+Up shift+Up", 1.f / 3.f + 0.2f / kInputSpanDb},
+        {"Up, Down, Down over the input", 0, 1.f / 3.f, false, inputX, sliderY,
+         "key --delay 80 Up Down Down", 1.f / 3.f - 0.5f / kInputSpanDb},
+        {"Right twice after touching the drive, the pointer elsewhere", 1, 0.f, true, kBareX,
+         kBareY, "key --delay 80 Right Right", 1.f / kDriveSpanDb},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        setAndShow({{c.index, c.start}});
+        host.clear();
+        const std::string complaint = runMouse([&]() -> std::string {
+            std::string wrong =
+                c.touchDrive ? send(desk.at(kDriveGrabX, kDriveY) + " sleep 0.1 click 1 sleep 0.3")
+                             : focusEditor();
+            if (!wrong.empty())
+                return wrong;
+            if (c.touchDrive && !waitForEnds(1, 1))
+                return "the click on the drive handle ended no edit";
+            std::this_thread::sleep_for(milliseconds(200));
+            host.clear();
+            wrong = send(desk.at(c.x, c.y) + " sleep 0.2 " + c.keys);
+            if (!wrong.empty())
+                return wrong;
+            return waitForEnds(c.index, 1) ? "" : "the keys' edit did not end";
+        });
+        ASSERT_EQ(complaint, "") << "host saw: " << host.editText(c.index);
+        const std::string seen = shortened(host.editText(c.index));
+        EXPECT_EQ(oneGesture(host.edits(c.index)), "") << seen;
+        EXPECT_EQ(host.count(audioMasterBeginEdit, c.index), 1) << seen;
+        EXPECT_NEAR(parameter(c.index), c.want, 1e-5f) << seen;
+        std::printf("%s: %s\n", c.name, seen.c_str());
+    }
+}
+
+// A double click on the drive handle sets the default, as Ctrl+click does: the first click
+// is a drag that moved nothing, the second a whole edit to the default.
+TEST_F(EditorWindow, ADoubleClickOnAHandleResetsItToTheDefault)
+{
+    for (const float start : {0.5f, 1.f}) {
+        SCOPED_TRACE("drive at " + std::to_string(start));
+        setAndShow({{1, start}});
+        host.clear();
+        const std::string complaint = runMouse([&]() -> std::string {
+            const std::string wrong =
+                send(desk.at(driveHandleX(start), kDriveY) + " sleep 0.1 click --repeat 2 "
+                                                             "--delay 120 1");
+            if (!wrong.empty())
+                return wrong;
+            return waitForEnds(1, 2) ? "" : "the double click did not end two edits";
+        });
+        ASSERT_EQ(complaint, "") << "host saw: " << host.editText(1);
+        EXPECT_EQ(host.editText(1), "begin 1, end 1, begin 1, automate 1 0, end 1");
+        EXPECT_EQ(parameter(1), 0.f);
+    }
+}
+
+// A double click on a value box opens a text field over it; Return sets the typed value as a
+// host's text entry does (clamped, rounded), as one edit; Escape or a click elsewhere cancels.
+TEST_F(EditorWindow, ADoubleClickOnAValueBoxTypesAValue)
+{
+    const struct {
+        const char *name;
+        int index;
+        box readout;
+        float start;
+        std::string typed;
+        std::string end; // the input tool's commands that close the field
+        float want;
+        bool edits; // the host sees one edit
+    } cases[] = {
+        {"6 dB on the drive", 1, kDriveReadout, 0.f, "6 dB", "key Return", 0.5f, true},
+        {"-3.5 on the output", 2, kOutputReadout, 1.f, "-3.5", "key Return", 8.5f / 12.f, true},
+        {"20 on the drive is its top, 12 dB", 1, kDriveReadout, 0.f, "20", "key Return", 1.f, true},
+        {"2.25 on the input", 0, kInputReadout, 1.f / 3.f, "2.25", "key KP_Enter", 8.25f / 18.f,
+         true},
+        {"Escape leaves the drive", 1, kDriveReadout, 0.25f, "9", "key Escape", 0.25f, false},
+        {"a click elsewhere leaves the drive", 1, kDriveReadout, 0.25f, "9",
+         desk.at(kBareX, kBareY) + " click 1", 0.25f, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        setAndShow({{c.index, c.start}});
+        host.clear();
+        const std::vector<uint32_t> boxBefore = pixelsIn(shot(), c.readout);
+        const std::string complaint = runMouse([&]() -> std::string {
+            const int x = (c.readout.left + c.readout.right) / 2;
+            const int y = (c.readout.top + c.readout.bottom) / 2;
+            std::string wrong = send(desk.at(x, y) +
+                                     " sleep 0.1 click --repeat 2 --delay 120 1 "
+                                     "sleep 0.4 key --delay 60 " +
+                                     keysOf(c.typed) + " sleep 0.3 " + c.end);
+            if (!wrong.empty())
+                return wrong;
+            if (c.edits)
+                return waitForEnds(c.index, 1) ? "" : "Return ended no edit";
+            std::this_thread::sleep_for(milliseconds(1200));
+            return "";
+        });
+        ASSERT_EQ(complaint, "") << "host saw: " << host.editText(c.index);
+        const std::string seen = host.editText(c.index);
+        if (c.edits) {
+            char want[64];
+            std::snprintf(want, sizeof want, "automate %d %g", c.index, double(c.want));
+            EXPECT_EQ(seen, "begin " + std::to_string(c.index) + ", " + want + ", end " +
+                                std::to_string(c.index));
+        } else {
+            EXPECT_EQ(seen, "nothing");
+        }
+        EXPECT_NEAR(parameter(c.index), c.want, 1e-6f) << seen;
+        // The field is gone: the box shows the value's text again.
+        if (!c.edits) {
+            EXPECT_TRUE(
+                pollUntil([&] { return pixelsIn(shot(), c.readout) == boxBefore; }, kShowTimeout))
+                << "the value box does not show its text as before";
+        }
+        std::printf("%s: drive %.5f, %s\n", c.name, double(parameter(c.index)), seen.c_str());
     }
 }
 
