@@ -11,6 +11,7 @@
 #include <lv2/ui/ui.h>
 #include <lv2/urid/urid.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -931,6 +932,156 @@ TEST_F(Lv2Ui, ClickingAKeyWritesItsSwitchToItsPort)
         EXPECT_EQ(script.get(), "");
         host.idleFor(kQuietSpan);
         EXPECT_EQ(host.record.text(), c.record);
+    }
+}
+
+// Each gesture of the editor through the UI: Shift's fine drag, the wheel, the arrow keys, a
+// double click on a handle, a value typed into a value box. The host sees each as one touched
+// gesture of port writes (one write per distinct value) ending at the value the gesture gives.
+TEST_F(Lv2Ui, EachGestureWritesItsPortAsOneTouchedGesture)
+{
+    const float step = kDriveTop / kDriveTravel; // dB per pixel
+    const int driveY = (kDriveSlider.top + kDriveSlider.bottom) / 2;
+    const int grab = kDriveSlider.left + kDriveHandleWidth / 2; // the handle at 0 dB
+    const int outputX = (kOutputSlider.left + kOutputSlider.right) / 2;
+    const int outputY = (kOutputSlider.top + kOutputSlider.bottom) / 2;
+    const auto at = [](int x, int y) {
+        return "WINDOW " + std::to_string(x) + " " + std::to_string(y) + " ";
+    };
+    const auto inBox = [&](const box &b) {
+        return at((b.left + b.right) / 2, (b.top + b.bottom) / 2);
+    };
+    const struct {
+        const char *name;
+        std::vector<port_event> before;
+        uint32_t port;
+        std::string commands; // WINDOW x y: the pointer to the UI's point
+        long gestures;        // "touch port on ... off" pairs
+        float want;           // dB or the switch, written last
+        float tolerance;
+    } cases[] = {
+        {"a drag of 50 pixels with Shift held",
+         {},
+         kDrivePort,
+         at(grab, driveY) + "keydown shift mousedown 1 sleep 0.2 " + at(grab + 50, driveY) +
+             "sleep 0.3 mouseup 1 keyup shift",
+         1,
+         5 * step,
+         0.02f * step},
+        {"3 wheel notches up over the drive",
+         {},
+         kDrivePort,
+         at(grab, driveY) + "sleep 0.2 click --repeat 3 --delay 80 4",
+         1,
+         1.5f,
+         1e-5f},
+        {"2 wheel notches down with Shift over the output",
+         {},
+         kOutputPort,
+         at(outputX, outputY) + "sleep 0.2 keydown shift click --repeat 2 --delay 80 5 keyup shift",
+         1,
+         -0.2f,
+         1e-5f},
+        {"Right twice with the pointer over the drive",
+         {},
+         kDrivePort,
+         at(20, 430) + "click 1 sleep 0.3 " + at(grab, driveY) +
+             "sleep 0.2 key --delay 80 Right Right",
+         1,
+         1.f,
+         1e-5f},
+        {"a double click on the drive handle at 6 dB",
+         {{kDrivePort, 6.f}},
+         kDrivePort,
+         at(grab + static_cast<int>(std::lround(6.f / step)), driveY) +
+             "sleep 0.2 click --repeat 2 --delay 120 1",
+         2,
+         0.f,
+         0.f},
+        {"-3.5 typed into the output's value box",
+         {},
+         kOutputPort,
+         inBox(kOutputReadout) +
+             "sleep 0.2 click --repeat 2 --delay 120 1 sleep 0.4 key --delay 60 minus 3 period "
+             "5 Return",
+         1,
+         -3.5f,
+         0.f},
+        {"20 typed into the drive's value box",
+         {},
+         kDrivePort,
+         inBox(kDriveReadout) +
+             "sleep 0.2 click --repeat 2 --delay 120 1 sleep 0.4 key --delay 60 2 0 KP_Enter",
+         1,
+         kDriveTop,
+         0.f},
+        {"9 typed into the drive's value box, then Escape",
+         {},
+         kDrivePort,
+         inBox(kDriveReadout) +
+             "sleep 0.2 click --repeat 2 --delay 120 1 sleep 0.4 key --delay 60 9 Escape",
+         0,
+         0.f,
+         0.f},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        hosted_ui host;
+        ASSERT_TRUE(host.openAndShow());
+        for (const port_event &e : c.before)
+            host.portEvent(e.port, e.value);
+        host.idleFor(milliseconds(100));
+        host.record.clear();
+
+        std::string commands = c.commands;
+        const std::string window = "mousemove --window " + std::to_string(host.parent);
+        for (size_t at = commands.find("WINDOW"); at != std::string::npos;
+             at = commands.find("WINDOW", at))
+            commands.replace(at, 6, window);
+        const std::string off = "touch " + std::to_string(c.port) + " off";
+        const long gestures = c.gestures;
+        auto script = std::async(std::launch::async, [&, commands, off, gestures] {
+            if (xdotool(commands) != 0)
+                return std::string("xdotool failed (is it installed?)");
+            if (gestures == 0) {
+                std::this_thread::sleep_for(milliseconds(1200));
+                return std::string();
+            }
+            return host.record.waitFor(
+                       [&](const auto &, const std::string &) {
+                           const std::vector<std::string> lines = host.record.lines();
+                           return std::count(lines.begin(), lines.end(), off) >= gestures;
+                       },
+                       kMouseTimeout)
+                       ? std::string()
+                       : std::string("the gesture did not end");
+        });
+        const bool done = host.pollUntil(
+            [&] { return script.wait_for(milliseconds(0)) == std::future_status::ready; },
+            kMouseTimeout * 3);
+        if (!done)
+            xdotool("mouseup 1 keyup shift");
+        ASSERT_TRUE(done) << "the input script did not finish";
+        ASSERT_EQ(script.get(), "") << "the host saw: " << host.record.text();
+        host.idleFor(kQuietSpan);
+
+        const std::vector<std::string> lines = host.record.lines();
+        const std::vector<host_record::write> writes = host.record.writes();
+        const std::string on = "touch " + std::to_string(c.port) + " on";
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), on), c.gestures) << host.record.text();
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), off), c.gestures) << host.record.text();
+        EXPECT_EQ(lines.size(), writes.size() + 2 * size_t(c.gestures)) << host.record.text();
+        for (size_t i = 0; i < writes.size(); ++i) {
+            EXPECT_EQ(writes[i].port, c.port) << host.record.text();
+            if (i > 0) {
+                EXPECT_NE(writes[i].value, writes[i - 1].value) << host.record.text();
+            }
+        }
+        if (c.gestures > 0) {
+            ASSERT_FALSE(writes.empty()) << host.record.text();
+            EXPECT_NEAR(writes.back().value, c.want, c.tolerance) << host.record.text();
+        }
+        std::printf("%s: %s\n", c.name, host.record.text().c_str());
     }
 }
 
