@@ -763,6 +763,65 @@ TEST_F(EditorWindow, ADoubleClickOnAValueBoxTypesAValue)
     }
 }
 
+// A host that closes the editor in the middle of a gesture: a wheel edit still open is ended
+// once, a text field being typed into sets nothing, and the editor opened again takes the
+// gestures as before.
+TEST_F(EditorWindow, ClosingTheEditorMidGestureEndsItsEditOnce)
+{
+    const struct {
+        const char *name;
+        std::string commands; // with the pointer over the drive (its box for typing)
+        box where;
+        const char *before; // the host's record when the editor closes
+        const char *after;
+    } cases[] = {
+        {"two wheel notches", "click --repeat 2 --delay 80 4", kDriveSlider,
+         "begin 1, automate 1 0.0416667, automate 1 0.0833333",
+         "begin 1, automate 1 0.0416667, automate 1 0.0833333, end 1"},
+        {"9 typed into the drive's box", "click --repeat 2 --delay 120 1 sleep 0.4 key 9",
+         kDriveReadout, "nothing", "nothing"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        setAndShow({{1, 0.f}});
+        host.clear();
+        const std::string before = c.before;
+        const std::string complaint = runMouse([&]() -> std::string {
+            const int x = (c.where.left + c.where.right) / 2;
+            const int y = (c.where.top + c.where.bottom) / 2;
+            const std::string wrong = send(desk.at(x, y) + " sleep 0.1 " + c.commands);
+            if (!wrong.empty())
+                return wrong;
+            std::this_thread::sleep_for(milliseconds(300)); // the last key or notch handled
+            return host.editText(1) == before ? "" : "the gesture did not reach the host";
+        });
+        ASSERT_EQ(complaint, "") << "host saw: " << host.editText(1);
+        dispatch(effEditClose);
+        editorOpen = false;
+        for (int k = 0; k < 5; ++k)
+            desk.idleRound([] {});
+        EXPECT_EQ(host.editText(1), c.after);
+        EXPECT_EQ(desk.children(), 0) << "the editor left a window behind";
+        dispatch(effEditOpen, 0, desk.parent());
+        editorOpen = true;
+        ASSERT_TRUE(
+            pollUntil([&] { return stripFrameShown(shot(), 4030) == expectedFrame(parameter(1)); },
+                      kShowTimeout))
+            << "the editor opened again shows V frame " << stripFrameShown(last, 4030);
+    }
+    // The editor opened again takes the wheel as one edit.
+    host.clear();
+    const std::string complaint = runMouse([&]() -> std::string {
+        const std::string wrong =
+            send(desk.at(kDriveGrabX, kDriveY) + " sleep 0.1 click --repeat 2 --delay 80 5");
+        if (!wrong.empty())
+            return wrong;
+        return waitForEnds(1, 1) ? "" : "the wheel's edit did not end";
+    });
+    ASSERT_EQ(complaint, "") << "host saw: " << host.editText(1);
+    EXPECT_EQ(oneGesture(host.edits(1)), "") << host.editText(1);
+}
+
 TEST_F(EditorWindow, ClickingTheCKeySwitchesToTheRedValve)
 {
     effect->setParameter(effect, 1, 0.5f); // the host sets drive half way: frame 16
