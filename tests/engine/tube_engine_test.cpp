@@ -17,6 +17,7 @@
 namespace {
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
+constexpr double kPi = 3.14159265358979323846;
 constexpr float kNaNf = std::numeric_limits<float>::quiet_NaN();
 constexpr float kInff = std::numeric_limits<float>::infinity();
 
@@ -537,7 +538,7 @@ TEST(EngineLevelling, OnsetsNeverFoldTheShaperAtAnyRate)
                 const double t = static_cast<double>(i - start) / rate;
                 kick[i] =
                     static_cast<float>(0.9 * std::exp(-30 * t) *
-                                       std::cos(2 * M_PI * 60 * t * (1 + 2 * std::exp(-40 * t))));
+                                       std::cos(2 * kPi * 60 * t * (1 + 2 * std::exp(-40 * t))));
             }
             EXPECT_GT(lowestOutput(s, kick, start, start + static_cast<size_t>(rate / 1000)),
                       -0.1f);
