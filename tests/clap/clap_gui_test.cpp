@@ -344,6 +344,59 @@ TEST(ClapGui, AClickOnTheLevellingKeyReachesTheHost)
     EXPECT_GE(fx.host.flushRequests, 1);
     fx.gui->destroy(fx.plugin);
 }
+
+// The editor's gestures through the CLAP file: two wheel notches over the drive, a value typed
+// into the drive's box. Each is one gesture of the host's, ending at the value it gives.
+TEST(ClapGui, TheWheelAndATypedValueReachTheHostAsOneGesture)
+{
+    const struct {
+        const char *name;
+        std::vector<std::string> steps; // xdotool runs, the editor idled after each
+        double want;                    // drive in dB
+    } cases[] = {
+        {"two wheel notches up over the drive",
+         {"mousemove --window W 175 361 click --repeat 2 4"},
+         1.0},
+        {"6 dB typed into the drive's box",
+         {"mousemove --window W 328 357 click --repeat 2 --delay 120 1", "key 6 space d B Return"},
+         6.0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        host_window parent;
+        gui_instance fx;
+        ASSERT_NE(fx.gui, nullptr);
+        ASSERT_TRUE(fx.gui->create(fx.plugin, kApi, false));
+        const clap_window_t window = parent.window();
+        ASSERT_TRUE(fx.gui->set_parent(fx.plugin, &window));
+        fx.idle(5);
+        const std::vector<Window> children = test_support::childWindows(parent.display, parent.xid);
+        ASSERT_EQ(children.size(), 1u);
+        for (std::string step : c.steps) {
+            const size_t w = step.find(" W ");
+            if (w != std::string::npos)
+                step.replace(w + 1, 1, std::to_string(children[0]));
+            ASSERT_EQ(test_support::xdotool(step), 0) << step;
+            fx.idle(10);
+        }
+        fx.idle(50); // past the wheel's pause, which ends its gesture
+        const auto *params = static_cast<const clap_plugin_params_t *>(
+            fx.plugin->get_extension(fx.plugin, CLAP_EXT_PARAMS));
+        out_list out;
+        params->flush(fx.plugin, nullptr, &out.list);
+        double value = 0;
+        ASSERT_TRUE(params->get_value(fx.plugin, kDrive, &value));
+        EXPECT_NEAR(value, c.want, 1e-5);
+        const std::vector<std::pair<uint16_t, clap_id>> expected = {
+            {CLAP_EVENT_PARAM_GESTURE_BEGIN, kDrive},
+            {CLAP_EVENT_PARAM_VALUE, kDrive},
+            {CLAP_EVENT_PARAM_GESTURE_END, kDrive}};
+        EXPECT_EQ(out.events, expected);
+        ASSERT_EQ(out.values.size(), 1u);
+        EXPECT_NEAR(out.values[0], c.want, 1e-5);
+        fx.gui->destroy(fx.plugin);
+    }
+}
 #endif
 
 } // namespace
