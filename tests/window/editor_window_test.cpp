@@ -626,6 +626,49 @@ TEST_F(EditorWindow, TheWheelStepsTheSliderUnderThePointerAsOneEditPerGesture)
     }
 }
 
+// The wheel's edit ends when the pointer leaves its slider (well before the pause): a turn
+// after coming back, or over another slider, is an edit of its own.
+TEST_F(EditorWindow, TheWheelsEditEndsWhenThePointerLeavesItsSlider)
+{
+    const int inputX = (kInputSlider.left + kInputSlider.right) / 2;
+    const int inputY = (kInputSlider.top + kInputSlider.bottom) / 2;
+    const struct {
+        const char *name;
+        std::string away; // the commands between the two turns
+        int secondIndex;  // the parameter of the second turn
+        const char *drive, *second;
+    } cases[] = {
+        {"away to the background and back",
+         desk.at(kBareX, kBareY) + " sleep 0.25 " + desk.at(kDriveGrabX, kDriveY) + " sleep 0.1", 1,
+         "begin 1, automate 1 0.0416667, automate 1 0.0833333, end 1, begin 1, automate 1 0.125, "
+         "automate 1 0.166667, end 1",
+         nullptr},
+        {"on to the input slider", desk.at(inputX, inputY) + " sleep 0.1", 0,
+         "begin 1, automate 1 0.0416667, automate 1 0.0833333, end 1",
+         "begin 0, automate 0 0.361111, automate 0 0.388889, end 0"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        setAndShow({{1, 0.f}, {0, 1.f / 3.f}});
+        host.clear();
+        const std::string complaint = runMouse([&]() -> std::string {
+            const std::string wrong =
+                send(desk.at(kDriveGrabX, kDriveY) + " sleep 0.2 click --repeat 2 --delay 80 4 " +
+                     "sleep 0.1 " + c.away + " click --repeat 2 --delay 80 4");
+            if (!wrong.empty())
+                return wrong;
+            return waitForEnds(c.secondIndex, c.secondIndex == 1 ? 2 : 1)
+                       ? ""
+                       : "the second turn's edit did not end";
+        });
+        ASSERT_EQ(complaint, "") << "host saw: " << host.editText(1);
+        EXPECT_EQ(host.editText(1), c.drive);
+        if (c.second) {
+            EXPECT_EQ(host.editText(c.secondIndex), c.second);
+        }
+    }
+}
+
 // With the editor holding the keyboard, the arrows step the control under the pointer, or the
 // one last touched, as the wheel does; a wheel on one control and then another is two edits.
 TEST_F(EditorWindow, ArrowKeysStepTheControlUnderThePointerOrTheOneLastTouched)
