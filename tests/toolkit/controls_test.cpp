@@ -1,6 +1,10 @@
 // The stock controls' value logic and mouse handling, driven by scripted mouse states.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <string>
+#include <vector>
+
 #include "tests/toolkit/toolkit_test_support.h"
 #include "toolkit/cdrawcontext.h"
 #include "toolkit/controls/canimknob.h"
@@ -9,6 +13,7 @@
 #include "toolkit/controls/conoffbutton.h"
 #include "toolkit/controls/cparamdisplay.h"
 #include "toolkit/controls/cslider.h"
+#include "toolkit/controls/ctextedit.h"
 #include "toolkit/controls/cvumeter.h"
 
 using namespace VSTGUI;
@@ -319,4 +324,162 @@ TEST_F(ControlsTest, MeterFallsByTheDecreaseStepAndRisesAtOnce)
         rig.editor->idle();
         EXPECT_FLOAT_EQ(meter->getShownValue(), value > 1.f ? 1.f : value);
     }
+}
+
+// A value box's text field, as the keys a user presses leave it: what reaches the listener, and
+// the field gone from the frame with the keyboard given back.
+TEST_F(ControlsTest, ValueBoxTextFieldEntersWhatWasTyped)
+{
+    struct typing_listener : RecordingListener {
+        using RecordingListener::RecordingListener;
+        void textEntered(CDrawContext *, CControl *control, const char *text) override
+        {
+            entered.push_back(std::to_string(control->getTag()) + ":" + text);
+        }
+        std::vector<std::string> entered;
+    };
+    const auto chars = [](const std::string &text) {
+        std::vector<CKeyCode> keys;
+        for (char c : text) {
+            CKeyCode k;
+            k.character = c;
+            keys.push_back(k);
+        }
+        return keys;
+    };
+    const auto named = [](CVirtualKey virt) {
+        CKeyCode k;
+        k.virt = virt;
+        return std::vector<CKeyCode>{k};
+    };
+    const auto join = [](std::vector<std::vector<CKeyCode>> parts) {
+        std::vector<CKeyCode> all;
+        for (const auto &p : parts)
+            all.insert(all.end(), p.begin(), p.end());
+        return all;
+    };
+    const struct {
+        const char *name;
+        std::vector<CKeyCode> keys;
+        bool pressElsewhere; // a press outside the field after the keys
+        std::vector<std::string> entered;
+    } cases[] = {
+        {"Return enters the text as it opened", named(kKeyReturn), false, {"2:0.5 dB"}},
+        {"typing replaces the selected text",
+         join({chars("-3.5"), named(kKeyReturn)}),
+         false,
+         {"2:-3.5"}},
+        {"Backspace empties the selection",
+         join({named(kKeyBackspace), chars("7"), named(kKeyReturn)}),
+         false,
+         {"2:7"}},
+        {"Backspace takes the last character",
+         join({chars("12"), named(kKeyBackspace), named(kKeyReturn)}),
+         false,
+         {"2:1"}},
+        {"past 32 characters the rest is dropped",
+         join({chars(std::string(40, '9')), named(kKeyReturn)}),
+         false,
+         {"2:" + std::string(CTextEdit::kMaxLength, '9')}},
+        {"control characters and arrows type nothing",
+         join({chars("\a"), named(kKeyLeft), chars("5"), named(kKeyReturn)}),
+         false,
+         {"2:5"}},
+        {"Escape enters nothing", join({chars("5"), named(kKeyEscape)}), false, {}},
+        {"a press elsewhere enters nothing", chars("5"), true, {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig rig;
+        typing_listener listener(rig.log);
+        auto *display = new CParamDisplay(CRect(10, 10, 60, 26));
+        display->setStringConvert([](float, char *text, void *) { std::strcpy(text, " 0.5 dB"); });
+        display->setListener(&listener);
+        display->setTextEntry(2);
+        rig.frame->addView(display);
+        const int32_t views = rig.frame->getNbViews();
+        CPoint inside(30, 18);
+        rig.frame->mouse(rig.context(), inside, kLButton);
+        EXPECT_EQ(rig.frame->getFocusView(), nullptr) << "a single click opens nothing";
+        rig.frame->mouse(rig.context(), inside, kLButton);
+        ASSERT_NE(rig.frame->getFocusView(), nullptr) << "the double click opened no field";
+        EXPECT_EQ(rig.frame->getNbViews(), views + 1);
+        for (const CKeyCode &key : c.keys)
+            EXPECT_TRUE(rig.frame->onKeyDown(key)) << "the open field left a key";
+        if (c.pressElsewhere) {
+            CPoint outside(150, 150);
+            rig.frame->mouse(rig.context(), outside, kLButton);
+        }
+        EXPECT_EQ(listener.entered, c.entered);
+        EXPECT_EQ(rig.frame->getFocusView(), nullptr);
+        EXPECT_EQ(rig.frame->getNbViews(), views) << "the field stayed in the frame";
+        EXPECT_EQ(rig.log, EventLog{}) << "the display itself reports no edit";
+    }
+}
+
+// Wheel notches and arrow keys on a slider with steps: one edit per run, counted from the
+// value reported, clamped at the ends, ended by a pause or a press; a control without steps
+// takes neither.
+TEST_F(ControlsTest, StepsOfTheWheelAndTheArrowsAreOneEditPerRun)
+{
+    const struct {
+        const char *name;
+        bool steps; // the slider has steps
+        std::vector<int32_t> notches;
+        int32_t modifiers;
+        float want;
+        EventLog log;
+    } cases[] = {
+        {"two notches up",
+         true,
+         {1, 1},
+         0,
+         0.6f,
+         {"begin 0", "changed 0 0.55", "changed 0 0.6", "end 0"}},
+        {"two fine notches down",
+         true,
+         {-1, -1},
+         kShift,
+         0.49f,
+         {"begin 0", "changed 0 0.495", "changed 0 0.49", "end 0"}},
+        {"past the top, the value stops there",
+         true,
+         {5, 5},
+         0,
+         1.f,
+         {"begin 0", "changed 0 0.75", "changed 0 1", "end 0"}},
+        {"no steps", false, {1}, 0, 0.5f, {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        null_platform::reset();
+        VerticalSliderRig rig;
+        if (c.steps)
+            rig.slider->setSteps(0.05f, 0.005f);
+        for (int32_t n : c.notches)
+            EXPECT_EQ(rig.frame->onWheel(CPoint(20, 100), n, c.modifiers), c.steps);
+        null_platform::advanceTicks(CFrame::kStepPauseMs - 1);
+        rig.editor->idle();
+        if (c.steps) {
+            EXPECT_NE(rig.log.back(), "end 0") << "ended before the pause";
+        }
+        null_platform::advanceTicks(1);
+        rig.editor->idle();
+        EXPECT_NEAR(rig.slider->getValue(), c.want, 1e-6f);
+        ASSERT_EQ(rig.log.size(), c.log.size()) << ::testing::PrintToString(rig.log);
+        for (size_t i = 0; i < c.log.size(); ++i)
+            EXPECT_EQ(rig.log[i].substr(0, c.log[i].size()), c.log[i]);
+    }
+    // The arrows step the slider last touched; a press ends their run at once.
+    VerticalSliderRig rig;
+    rig.slider->setSteps(0.05f, 0.005f);
+    CKeyCode up;
+    up.virt = kKeyUp;
+    EXPECT_FALSE(rig.frame->onKeyDown(up)) << "no slider touched yet";
+    rig.press(CPoint(150, 150)); // on no control
+    rig.frame->onWheel(CPoint(20, 100), 1, 0);
+    rig.log.clear();
+    EXPECT_TRUE(rig.frame->onKeyDown(up));
+    rig.press(CPoint(150, 150));
+    EXPECT_EQ(rig.log, (EventLog{"changed 0 0.6", "end 0"}));
 }
