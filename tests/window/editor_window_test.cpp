@@ -721,6 +721,42 @@ TEST_F(EditorWindow, ArrowKeysStepTheControlUnderThePointerOrTheOneLastTouched)
     }
 }
 
+// A host that keeps the keyboard hands the keys over with effEditKeyDown (index: the
+// character, value: the interface's virtual key, opt: its modifiers): the arrows step the
+// slider under the pointer, an open text field takes characters and Return, and a key the
+// editor has no use for is answered 0, left to the host.
+TEST_F(EditorWindow, KeysTheHostHandsOverStepAndTypeAsTheWindowsOwn)
+{
+    constexpr VstIntPtr kVirtualReturn = 4, kVirtualRight = 13;
+    constexpr float kShiftModifier = 1.f;
+    const auto key = [&](VstIntPtr character, VstIntPtr virt, float modifiers = 0.f) {
+        return effect->dispatcher(effect, effEditKeyDown, int(character), virt, nullptr, modifiers);
+    };
+    const std::string moved = runMouse([&]() -> std::string {
+        return desk.pointTo(kDriveGrabX, kDriveY) ? "" : "the pointer did not reach the drive";
+    });
+    ASSERT_EQ(moved, "");
+    host.clear();
+    EXPECT_EQ(key('a', 0), 0) << "a key of no use to the editor is the host's";
+    EXPECT_EQ(key(0, kVirtualRight), 1);
+    EXPECT_EQ(key(0, kVirtualRight, kShiftModifier), 1);
+    EXPECT_TRUE(pollUntil([&] { return host.count(audioMasterEndEdit, 1) == 1; }, kMouseTimeout));
+    EXPECT_EQ(host.editText(1), "begin 1, automate 1 0.0416667, automate 1 0.05, end 1");
+
+    host.clear();
+    const std::string opened = runMouse([&]() -> std::string {
+        return send(desk.at((kDriveReadout.left + kDriveReadout.right) / 2, kDriveY) +
+                    " sleep 0.1 click --repeat 2 --delay 120 1 sleep 0.3");
+    });
+    ASSERT_EQ(opened, "");
+    for (int k = 0; k < 10; ++k)
+        idle();
+    EXPECT_EQ(key('9', 0), 1);
+    EXPECT_EQ(key(0, kVirtualReturn), 1);
+    EXPECT_EQ(host.editText(1), "begin 1, automate 1 0.75, end 1");
+    EXPECT_EQ(parameter(1), 0.75f);
+}
+
 // A double click on the drive handle sets the default, as Ctrl+click does: the first click
 // is a drag that moved nothing, the second a whole edit to the default.
 TEST_F(EditorWindow, ADoubleClickOnAHandleResetsItToTheDefault)
