@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include <unistd.h>
+
 #include "host/host_error.h"
 
 namespace {
@@ -53,7 +55,14 @@ std::string host_plugin::fourCC(VstInt32 v)
 
 std::string host_plugin::defaultPath()
 {
-    return plugin_file::executableDir() + plugin_file::moduleFileName(TUBE_PLUGIN_NAME);
+    // Next to tubehost in a build; installed (tubehost in <prefix>/bin), the system's VST folder
+    // <prefix>/lib/vst.
+    const std::string file = plugin_file::moduleFileName(TUBE_PLUGIN_NAME);
+    const std::string nextTo = plugin_file::executableDir() + file;
+    const std::string installed = plugin_file::executableDir() + "../lib/vst/" + file;
+    if (access(nextTo.c_str(), F_OK) != 0 && access(installed.c_str(), F_OK) == 0)
+        return installed;
+    return nextTo;
 }
 
 VstIntPtr VSTCALLBACK host_plugin::hostCallback(AEffect *effect, VstInt32 opcode, VstInt32 index,
