@@ -17,7 +17,7 @@
 #include <new>
 
 #include "clap/clap_gui.h"
-#include "clap/clap_state.h"
+#include "core/bank_record.h"
 #include "core/parameters.h"
 #include "core/plugin_info.h"
 #include "core/tube_model.h"
@@ -25,6 +25,9 @@
 namespace clap_tube {
 
 namespace {
+
+// The magic of the saved state's record, kept forever: projects hold it.
+constexpr bank_record::magic kStateMagic = {'O', 'T', 'b', 'k'};
 
 const char *const kFeatures[] = {CLAP_PLUGIN_FEATURE_AUDIO_EFFECT, CLAP_PLUGIN_FEATURE_DISTORTION,
                                  CLAP_PLUGIN_FEATURE_STEREO, CLAP_PLUGIN_FEATURE_MONO, nullptr};
@@ -378,8 +381,8 @@ bool CLAP_ABI stateSave(const clap_plugin_t *plugin, const clap_ostream_t *strea
 {
     if (!stream || !stream->write)
         return false;
-    uint8_t record[clap_state::kRecordSize];
-    clap_state::write(self(plugin)->model, record);
+    uint8_t record[bank_record::kRecordSize];
+    bank_record::write(self(plugin)->model, kStateMagic, record);
     uint64_t done = 0;
     while (done < sizeof record) {
         const int64_t n = stream->write(stream, record + done, sizeof record - done);
@@ -396,7 +399,7 @@ bool CLAP_ABI stateLoad(const clap_plugin_t *plugin, const clap_istream_t *strea
 {
     if (!stream || !stream->read)
         return false;
-    uint8_t record[clap_state::kRecordSize + 1];
+    uint8_t record[bank_record::kRecordSize + 1];
     uint64_t done = 0;
     while (done < sizeof record) {
         const int64_t n = stream->read(stream, record + done, sizeof record - done);
@@ -407,7 +410,7 @@ bool CLAP_ABI stateLoad(const clap_plugin_t *plugin, const clap_istream_t *strea
         done += static_cast<uint64_t>(n);
     }
     instance *s = self(plugin);
-    if (!clap_state::read(s->model, record, static_cast<size_t>(done)))
+    if (!bank_record::read(s->model, kStateMagic, record, static_cast<size_t>(done)))
         return false;
     if (s->hostParams && s->hostParams->rescan)
         s->hostParams->rescan(s->host, CLAP_PARAM_RESCAN_VALUES);

@@ -7,13 +7,16 @@
 #include <cstring>
 #include <new>
 
+#include "core/bank_record.h"
 #include "core/parameters.h"
 #include "vst3/vst3_editor.h"
-#include "vst3/vst3_state.h"
 
 namespace vst3_tube {
 
 namespace {
+
+// The magic of the component state's record, kept forever: projects hold it.
+constexpr bank_record::magic kStateMagic = {'O', 'T', 'v', '3'};
 
 constexpr std::memory_order relaxed = std::memory_order_relaxed;
 constexpr v3_speaker_arrangement kStereo = V3_SPEAKER_L | V3_SPEAKER_R;
@@ -551,8 +554,8 @@ v3_result plugin::getState(v3_bstream **stream)
 {
     if (!stream)
         return V3_INVALID_ARG;
-    uint8_t record[vst3_state::kRecordSize];
-    vst3_state::write(model, record);
+    uint8_t record[bank_record::kRecordSize];
+    bank_record::write(model, kStateMagic, record);
     int32_t done = 0;
     while (done < static_cast<int32_t>(sizeof record)) {
         int32_t n = 0;
@@ -571,7 +574,7 @@ v3_result plugin::setState(v3_bstream **stream)
 {
     if (!stream)
         return V3_INVALID_ARG;
-    uint8_t record[vst3_state::kRecordSize + 1];
+    uint8_t record[bank_record::kRecordSize + 1];
     int32_t done = 0;
     while (done < static_cast<int32_t>(sizeof record)) {
         int32_t n = 0;
@@ -581,7 +584,7 @@ v3_result plugin::setState(v3_bstream **stream)
             break;
         done += n;
     }
-    if (!vst3_state::read(model, record, static_cast<size_t>(done)))
+    if (!bank_record::read(model, kStateMagic, record, static_cast<size_t>(done)))
         return V3_FALSE;
     if (componentHandler)
         v3_cpp_obj(componentHandler)

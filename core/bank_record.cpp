@@ -1,16 +1,16 @@
-// The CLAP state record: the bank written and read byte by byte, the same on every platform.
-#include "clap/clap_state.h"
+// The bank record: written and read byte by byte, the same on every platform.
+#include "core/bank_record.h"
 
-#include <cmath>
 #include <cstring>
 
 #include "core/tube_model.h"
 
-namespace clap_state {
+namespace bank_record {
 
 namespace {
 
 constexpr std::memory_order relaxed = std::memory_order_relaxed;
+constexpr size_t kNameOffset = kNumParams * 4;
 
 void putWord(uint8_t *at, uint32_t v)
 {
@@ -26,13 +26,6 @@ uint32_t getWord(const uint8_t *at)
     return v;
 }
 
-void putFloat(uint8_t *at, float f)
-{
-    uint32_t bits;
-    std::memcpy(&bits, &f, sizeof bits);
-    putWord(at, bits);
-}
-
 float getFloat(const uint8_t *at)
 {
     const uint32_t bits = getWord(at);
@@ -46,35 +39,33 @@ const uint8_t *programAt(const uint8_t *record, int32_t p)
     return record + 12 + static_cast<size_t>(p) * kProgramSize;
 }
 
-constexpr size_t kNameOffset = kNumParams * 4;
-
 } // namespace
 
-void write(const tube_model &model, uint8_t (&record)[kRecordSize])
+void write(const tube_model &model, const magic &tag, uint8_t (&record)[kRecordSize])
 {
     std::memset(record, 0, sizeof record);
-    std::memcpy(record, kMagic, sizeof kMagic);
+    std::memcpy(record, tag, sizeof tag);
     putWord(record + 4, kVersion);
     putWord(record + 8, static_cast<uint32_t>(model.currentProgram()));
     for (int32_t p = 0; p < kNumPrograms; ++p) {
         uint8_t *at = record + 12 + static_cast<size_t>(p) * kProgramSize;
         const prog_entry &entry = model.programBank[p];
-        for (int32_t i = 0; i < kNumParams; ++i)
-            putFloat(at + 4 * i, entry.values[i].load(relaxed));
+        for (int32_t i = 0; i < kNumParams; ++i) {
+            const float v = entry.values[i].load(relaxed);
+            uint32_t bits;
+            std::memcpy(&bits, &v, sizeof bits);
+            putWord(at + 4 * i, bits);
+        }
         // The bank keeps its names terminated; the copy stops at the terminator.
-        std::memcpy(at + kNameOffset, entry.name, std::strlen(entry.name));
+        std::memcpy(at + kNameOffset, entry.name, strnlen(entry.name, sizeof entry.name - 1));
     }
 }
 
-bool read(tube_model &model, const uint8_t *record, size_t size)
+bool valid(const magic &tag, const uint8_t *record, size_t size)
 {
-    if (!record || size != kRecordSize || std::memcmp(record, kMagic, sizeof kMagic) != 0 ||
-        getWord(record + 4) != kVersion)
+    if (!record || size != kRecordSize || std::memcmp(record, tag, sizeof tag) != 0 ||
+        getWord(record + 4) != kVersion || getWord(record + 8) >= uint32_t{kNumPrograms})
         return false;
-    const uint32_t current = getWord(record + 8);
-    if (current >= static_cast<uint32_t>(kNumPrograms))
-        return false;
-    // Everything is checked before the model is touched.
     for (int32_t p = 0; p < kNumPrograms; ++p) {
         const uint8_t *at = programAt(record, p);
         for (int32_t i = 0; i < kNumParams; ++i) {
@@ -85,6 +76,13 @@ bool read(tube_model &model, const uint8_t *record, size_t size)
         if (!std::memchr(at + kNameOffset, 0, sizeof(prog_entry::name)))
             return false;
     }
+    return true;
+}
+
+bool read(tube_model &model, const magic &tag, const uint8_t *record, size_t size)
+{
+    if (!valid(tag, record, size))
+        return false;
     for (int32_t p = 0; p < kNumPrograms; ++p) {
         const uint8_t *at = programAt(record, p);
         prog_entry &entry = model.programBank[p];
@@ -92,8 +90,8 @@ bool read(tube_model &model, const uint8_t *record, size_t size)
             entry.values[i].store(getFloat(at + 4 * i), relaxed);
         std::memcpy(entry.name, at + kNameOffset, sizeof entry.name);
     }
-    model.selectProgram(static_cast<int32_t>(current));
+    model.selectProgram(static_cast<int32_t>(getWord(record + 8)));
     return true;
 }
 
-} // namespace clap_state
+} // namespace bank_record
