@@ -13,58 +13,13 @@
 #include <cstring>
 #include <vector>
 
+#include "bench/format_bench.h"
 #include "core/plugin_info.h"
-#include "vst2/host/plugin_file.h"
 #include "vst3/host/vst3_module.h"
 
 namespace {
 
-constexpr double kRate = 44100.0;
-constexpr int32_t kBlock = 512;
-constexpr int64_t kFrames = 60 * 44100; // 60 s
-constexpr int kRounds = 5;              // the best of five, as the machine allows
-
-// The signal: two sines and a slow swell, so the leveller and the shaper both work.
-void makeSignal(std::vector<float> &left, std::vector<float> &right)
-{
-    left.resize(kFrames);
-    right.resize(kFrames);
-    const double twoPi = 6.283185307179586;
-    for (int64_t i = 0; i < kFrames; ++i) {
-        const double t = static_cast<double>(i) / kRate;
-        const double swell = 0.25 + 0.25 * std::sin(twoPi * 0.2 * t);
-        left[i] = static_cast<float>(swell * std::sin(twoPi * 220.0 * t));
-        right[i] = static_cast<float>(swell * std::sin(twoPi * 331.0 * t + 1.0));
-    }
-}
-
-using clock_type = std::chrono::steady_clock;
-
-// Runs the whole signal through a block function; the best round's ns per frame.
-template <typename Block>
-double timeRounds(const std::vector<float> (&in)[2], std::vector<float> (&out)[2], Block block)
-{
-    double best = 1e300;
-    for (int r = 0; r < kRounds; ++r) {
-        const clock_type::time_point start = clock_type::now();
-        for (int64_t pos = 0; pos < kFrames; pos += kBlock) {
-            const int32_t n = static_cast<int32_t>(std::min<int64_t>(kBlock, kFrames - pos));
-            float *ins[2] = {const_cast<float *>(in[0].data() + pos),
-                             const_cast<float *>(in[1].data() + pos)};
-            float *outs[2] = {out[0].data() + pos, out[1].data() + pos};
-            block(ins, outs, n);
-        }
-        const double ns =
-            std::chrono::duration<double, std::nano>(clock_type::now() - start).count();
-        best = std::min(best, ns / static_cast<double>(kFrames));
-    }
-    return best;
-}
-
-VstIntPtr VSTCALLBACK vstHost(AEffect *, VstInt32 opcode, VstInt32, VstIntPtr, void *, float)
-{
-    return opcode == audioMasterVersion ? kVstVersion : 0;
-}
+using namespace format_bench;
 
 } // namespace
 
@@ -76,38 +31,12 @@ int main()
         dir + "../vst3/" + plugin_info::kName + ".vst3/", plugin_info::kName);
 
     std::vector<float> in[2], out[2];
-    makeSignal(in[0], in[1]);
-    out[0].resize(kFrames);
-    out[1].resize(kFrames);
-
+    makeSignal(in);
     // VST 2: drive 6 dB (normalized 0.5), voicing C (0.5), levelling on (1).
-    plugin_file vstFile;
-    if (!vstFile.load(vstPath)) {
-        std::fprintf(stderr, "vst3_bench: %s\n", vstFile.error().c_str());
+    const double vstNs = timeVst2("vst3_bench", vstPath, in, out);
+    if (vstNs < 0)
         return 1;
-    }
-    AEffect *fx = vstFile.entry()(vstHost);
-    if (!fx) {
-        std::fprintf(stderr, "vst3_bench: %s made no instance\n", vstPath.c_str());
-        return 1;
-    }
-    fx->dispatcher(fx, effOpen, 0, 0, nullptr, 0.f);
-    fx->dispatcher(fx, effSetSampleRate, 0, 0, nullptr, static_cast<float>(kRate));
-    fx->dispatcher(fx, effSetBlockSize, 0, kBlock, nullptr, 0.f);
-    fx->setParameter(fx, 1, 0.5f);
-    fx->setParameter(fx, 3, 0.5f);
-    fx->setParameter(fx, 4, 1.f);
-    VstSpeakerArrangement stereo{};
-    stereo.type = kSpeakerArrStereo;
-    stereo.numChannels = 2;
-    fx->dispatcher(fx, effSetSpeakerArrangement, 0, reinterpret_cast<VstIntPtr>(&stereo), &stereo,
-                   0.f);
-    fx->dispatcher(fx, effMainsChanged, 0, 1, nullptr, 0.f);
-    const double vstNs = timeRounds(
-        in, out, [fx](float **i, float **o, int32_t n) { fx->processReplacing(fx, i, o, n); });
     const std::vector<float> vstLeft = out[0];
-    fx->dispatcher(fx, effMainsChanged, 0, 0, nullptr, 0.f);
-    fx->dispatcher(fx, effClose, 0, 0, nullptr, 0.f);
 
     // VST 3: the same normalized values through the controller, before processing starts.
     vst3_host::module_file module;

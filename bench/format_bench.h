@@ -1,0 +1,100 @@
+// What the format benchmarks share: the signal, the timing, and the VST 2 file's figure that each
+// format is measured against (drive 6 dB, voicing C, levelling on; 512-frame blocks at 44.1 kHz).
+#pragma once
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "vst2/host/plugin_file.h"
+
+namespace format_bench {
+
+constexpr double kRate = 44100.0;
+constexpr int32_t kBlock = 512;
+constexpr int64_t kFrames = 60 * 44100; // 60 s
+constexpr int kRounds = 5;              // the best of five, as the machine allows
+
+// The signal: two sines and a slow swell, so the leveller and the shaper both work.
+inline void makeSignal(std::vector<float> (&in)[2])
+{
+    in[0].resize(kFrames);
+    in[1].resize(kFrames);
+    const double twoPi = 6.283185307179586;
+    for (int64_t i = 0; i < kFrames; ++i) {
+        const double t = static_cast<double>(i) / kRate;
+        const double swell = 0.25 + 0.25 * std::sin(twoPi * 0.2 * t);
+        in[0][i] = static_cast<float>(swell * std::sin(twoPi * 220.0 * t));
+        in[1][i] = static_cast<float>(swell * std::sin(twoPi * 331.0 * t + 1.0));
+    }
+}
+
+// Runs the whole signal through block(inputs, outputs, frames); the best round's ns per frame.
+template <typename Block>
+double timeRounds(const std::vector<float> (&in)[2], std::vector<float> (&out)[2], Block block)
+{
+    using clock_type = std::chrono::steady_clock;
+    out[0].resize(kFrames);
+    out[1].resize(kFrames);
+    double best = 1e300;
+    for (int r = 0; r < kRounds; ++r) {
+        const clock_type::time_point start = clock_type::now();
+        for (int64_t pos = 0; pos < kFrames; pos += kBlock) {
+            const int32_t n = static_cast<int32_t>(std::min<int64_t>(kBlock, kFrames - pos));
+            float *ins[2] = {const_cast<float *>(in[0].data() + pos),
+                             const_cast<float *>(in[1].data() + pos)};
+            float *outs[2] = {out[0].data() + pos, out[1].data() + pos};
+            block(ins, outs, n);
+        }
+        const double ns =
+            std::chrono::duration<double, std::nano>(clock_type::now() - start).count();
+        best = std::min(best, ns / static_cast<double>(kFrames));
+    }
+    return best;
+}
+
+inline VstIntPtr VSTCALLBACK vstHost(AEffect *, VstInt32 opcode, VstInt32, VstIntPtr, void *, float)
+{
+    return opcode == audioMasterVersion ? kVstVersion : 0;
+}
+
+// The VST 2 file at the settings (normalized: drive 0.5, voicing 0.5, levelling 1), stereo: its
+// ns per frame, and out holding its last round; a negative figure, said on standard error by
+// program, when it does not load.
+inline double timeVst2(const char *program, const std::string &path,
+                       const std::vector<float> (&in)[2], std::vector<float> (&out)[2])
+{
+    plugin_file file;
+    if (!file.load(path)) {
+        std::fprintf(stderr, "%s: %s\n", program, file.error().c_str());
+        return -1;
+    }
+    AEffect *fx = file.entry()(vstHost);
+    if (!fx) {
+        std::fprintf(stderr, "%s: %s made no instance\n", program, path.c_str());
+        return -1;
+    }
+    fx->dispatcher(fx, effOpen, 0, 0, nullptr, 0.f);
+    fx->dispatcher(fx, effSetSampleRate, 0, 0, nullptr, static_cast<float>(kRate));
+    fx->dispatcher(fx, effSetBlockSize, 0, kBlock, nullptr, 0.f);
+    fx->setParameter(fx, 1, 0.5f);
+    fx->setParameter(fx, 3, 0.5f);
+    fx->setParameter(fx, 4, 1.f);
+    VstSpeakerArrangement stereo{};
+    stereo.type = kSpeakerArrStereo;
+    stereo.numChannels = 2;
+    fx->dispatcher(fx, effSetSpeakerArrangement, 0, reinterpret_cast<VstIntPtr>(&stereo), &stereo,
+                   0.f);
+    fx->dispatcher(fx, effMainsChanged, 0, 1, nullptr, 0.f);
+    const double ns = timeRounds(
+        in, out, [fx](float **i, float **o, int32_t n) { fx->processReplacing(fx, i, o, n); });
+    fx->dispatcher(fx, effMainsChanged, 0, 0, nullptr, 0.f);
+    fx->dispatcher(fx, effClose, 0, 0, nullptr, 0.f);
+    return ns;
+}
+
+} // namespace format_bench
