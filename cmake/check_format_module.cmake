@@ -1,9 +1,10 @@
-# Fails unless the VST 3 module exports its entry points (EXPORTS, a list) and nothing else, needs
+# Fails unless a plug-in module of the formats beside VST 2 (the CLAP file, the VST 3 module)
+# exports its entry points (EXPORTS, a list) and nothing else, needs
 # only the system's libraries (Windows: DLLs every Windows has; Linux: libc, libm, libstdc++,
 # libgcc_s and, for the editor's window, libX11 and libcairo) and holds no VST 2 code (no
 # AEffEditor, AEffGUIEditor or AudioEffect symbol).
 # Run as: cmake -DNM=<nm> -DOBJDUMP=<objdump> -DMODULE=<file> -DWINDOWS=<bool> "-DEXPORTS=<names>"
-#        -P check_vst3_module.cmake
+#        -P check_format_module.cmake
 cmake_minimum_required(VERSION 3.21)
 set(problems "")
 execute_process(COMMAND ${NM} -C ${MODULE} RESULT_VARIABLE rc OUTPUT_VARIABLE symbols
