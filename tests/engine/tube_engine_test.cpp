@@ -858,8 +858,11 @@ void expectSameBlock(tube_engine &e, tube_engine_reference::state &ref,
     e.processBlock(ins, outs, frames);
     tube_engine_reference::processBlock(k, ref, ins, refOuts, frames);
 
-    ASSERT_EQ(std::memcmp(out1.data(), ref1.data(), n * sizeof(float)), 0) << what;
-    ASSERT_EQ(std::memcmp(out2.data(), ref2.data(), n * sizeof(float)), 0) << what;
+    // An empty vector's data() may be null, which memcmp must not see.
+    if (n > 0) {
+        ASSERT_EQ(std::memcmp(out1.data(), ref1.data(), n * sizeof(float)), 0) << what;
+        ASSERT_EQ(std::memcmp(out2.data(), ref2.data(), n * sizeof(float)), 0) << what;
+    }
     for (int c = 0; c < 2; ++c)
         ASSERT_TRUE(sameState(e.getChannelState(c), ref.channel[c])) << what << ", channel " << c;
     ASSERT_TRUE(sameBits(e.getInputPeak(), ref.inputPeak)) << what;
