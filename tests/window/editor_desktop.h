@@ -56,6 +56,8 @@ public:
     virtual bool input(const std::string &commands) = 0;
     // The input tool's words that move the pointer to the window point.
     virtual std::string at(int x, int y) = 0;
+    // [ui] Whether the keyboard focus is on a window inside the host's (the editor's).
+    virtual bool keyboardInEditor() = 0;
 
     // [ui] What the system counts of the objects the process holds that an editor makes and
     // must give back (GDI objects, open files and X connections), or -1 when it counts none.

@@ -123,6 +123,11 @@ public:
     bool click() override { return test_support::xdotool("click 1"); }
     // One xdotool run: its commands keep their order (separate runs under Wine may not).
     bool input(const std::string &commands) override { return test_support::xdotool(commands); }
+    bool keyboardInEditor() override
+    {
+        HWND focus = GetFocus();
+        return focus && focus != window && IsChild(window, focus);
+    }
     std::string at(int x, int y) override
     {
         POINT p = {x, y};

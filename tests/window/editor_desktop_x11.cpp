@@ -94,6 +94,27 @@ public:
     {
         return test_support::xdotool(commands) == 0;
     }
+    bool keyboardInEditor() override
+    {
+        Window focus = 0;
+        int revert = 0;
+        XGetInputFocus(display, &focus, &revert);
+        if (focus == window || focus <= PointerRoot)
+            return false;
+        // Inside the host's window: the host's window is among the focus window's ancestors.
+        for (Window w = focus; w;) {
+            Window root = 0, up = 0, *kids = nullptr;
+            unsigned n = 0;
+            if (!XQueryTree(display, w, &root, &up, &kids, &n))
+                return false;
+            if (kids)
+                XFree(kids);
+            if (up == window)
+                return true;
+            w = up == root ? 0 : up;
+        }
+        return false;
+    }
     std::string at(int x, int y) override
     {
         return "mousemove --window " + windowId + " " + std::to_string(x) + " " + std::to_string(y);

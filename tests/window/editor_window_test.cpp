@@ -757,6 +757,39 @@ TEST_F(EditorWindow, KeysTheHostHandsOverStepAndTypeAsTheWindowsOwn)
     EXPECT_EQ(parameter(1), 0.75f);
 }
 
+// A press gives the editor the keyboard; a key it has no use for gives it back to the host,
+// so that the host's next key (its shortcuts) is the host's. Shift alone keeps it.
+TEST_F(EditorWindow, AKeyOfNoUseToTheEditorGivesTheKeyboardBack)
+{
+    const struct {
+        const char *name;
+        std::string keys;
+        bool keeps;
+    } cases[] = {
+        {"a letter", "key a", false},
+        {"Escape with no text field open", "key Escape", false},
+        {"an arrow with no slider under the pointer or touched", "key Up", false},
+        {"Shift alone", "key shift", true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(runMouse([&] { return focusEditor(); }), "");
+        ASSERT_TRUE(pollUntil([&] { return desk.keyboardInEditor(); }, kShowTimeout))
+            << "a press on the editor did not give it the keyboard";
+        host.clear();
+        ASSERT_EQ(runMouse([&] {
+                      const std::string wrong = send(c.keys);
+                      std::this_thread::sleep_for(milliseconds(300));
+                      return wrong;
+                  }),
+                  "");
+        for (int k = 0; k < 5; ++k)
+            idle();
+        EXPECT_EQ(desk.keyboardInEditor(), c.keeps);
+        EXPECT_EQ(host.count(audioMasterBeginEdit), 0u) << "the key began an edit";
+    }
+}
+
 // A double click on the drive handle sets the default, as Ctrl+click does: the first click
 // is a drag that moved nothing, the second a whole edit to the default.
 TEST_F(EditorWindow, ADoubleClickOnAHandleResetsItToTheDefault)

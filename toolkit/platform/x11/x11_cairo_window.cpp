@@ -31,6 +31,13 @@ struct window {
     connection *link = nullptr; // the process's connection to the display, shared
     Display *display = nullptr;
     Window handle = 0;
+    Window parent = 0; // the host's window ours is in
+    // The window that takes the keyboard focus on a press, and the keys: an input-only child
+    // of ours. Ours selects no keys, so that with the focus elsewhere every key goes on to the
+    // host's window as if ours were not there (the host's shortcuts with the pointer over it).
+    Window keys = 0;
+    Window focusBefore = 0;     // who had the keyboard when we took it (PointerRoot too), or 0
+    bool holdsKeyboard = false; // we took it, and have not handed it back
     int32_t width = 0;
     int32_t height = 0;
     cairo_surface_t *surface = nullptr; // the window's own cairo surface
@@ -43,7 +50,7 @@ struct window {
         CPoint where;
         int32_t buttons = 0; // buttons and modifiers; a wheel's and a key's modifiers
         int32_t notches = 0; // wheel: up +1, down -1
-        CKeyCode code;       // key
+        CKeyCode code;       // key: as the editor takes it (none: of no use to it)
     };
     std::vector<press> presses; // in the order read (under the lock)
 };
@@ -236,7 +243,7 @@ bool keyOf(XKeyEvent &event, CKeyCode &code)
 window *windowOf(connection *c, Window handle)
 {
     for (window *w : c->windows)
-        if (w->handle == handle)
+        if (w->handle == handle || (w->keys && w->keys == handle))
             return w;
     return nullptr;
 }
@@ -284,9 +291,14 @@ void readEvents(connection *c)
                 break;
             }
             case KeyPress: {
+                // Shift and the other modifiers come with the keys they modify.
+                if (IsModifierKey(XLookupKeysym(&event.xkey, 0)))
+                    break;
                 window::press p;
                 p.kind = window::press::key;
-                if (!w->gone && keyOf(event.xkey, p.code))
+                if (!keyOf(event.xkey, p.code))
+                    p.code = CKeyCode(); // still handed on to the host
+                if (!w->gone)
                     w->presses.push_back(p);
                 break;
             }
@@ -311,6 +323,23 @@ bool queryPointer(window *w, CPoint &where, unsigned int &mask)
         return false;
     where = CPoint(x, y);
     return found == True;
+}
+
+// A key the editor has no use for, while it has the keyboard (after a press on it): the
+// keyboard goes back to whoever had it, so the host's next key is the host's. The key itself
+// cannot follow: toolkits that read input through the X input extension ignore keys sent.
+void handKeyToHost(window *w)
+{
+    if (w->gone || !w->holdsKeyboard)
+        return;
+    x_lock lock(xErrorLock);
+    w->holdsKeyboard = false;
+    const Window before = w->focusBefore ? w->focusBefore : w->parent;
+    // The window that had it may have gone meanwhile: then the host's window takes it.
+    if (!withoutXErrors(w->display,
+                        [&] { XSetInputFocus(w->display, before, RevertToParent, CurrentTime); }))
+        withoutXErrors(w->display,
+                       [&] { XSetInputFocus(w->display, w->parent, RevertToParent, CurrentTime); });
 }
 
 // Copies the whole back buffer to the window.
@@ -352,7 +381,7 @@ window *createWindow(CFrame *frame, void *parent, int32_t width, int32_t height)
         XSetWindowAttributes attributes = {};
         attributes.background_pixmap = None; // no clearing before each paint: no flicker
         attributes.event_mask =
-            ExposureMask | ButtonPressMask | ButtonReleaseMask | StructureNotifyMask | KeyPressMask;
+            ExposureMask | ButtonPressMask | ButtonReleaseMask | StructureNotifyMask;
         handle = XCreateWindow(display, parentWindow, 0, 0, unsigned(width), unsigned(height), 0,
                                CopyFromParent, InputOutput, CopyFromParent,
                                CWBackPixmap | CWEventMask, &attributes);
@@ -371,11 +400,17 @@ window *createWindow(CFrame *frame, void *parent, int32_t width, int32_t height)
     w->link = link;
     w->display = display;
     w->handle = handle;
+    w->parent = parentWindow;
     w->width = width;
     w->height = height;
     link->windows.push_back(w);
     onWindow(w, [&] {
         w->surface = cairo_xlib_surface_create(display, handle, info.visual, width, height);
+        XSetWindowAttributes keyAttributes = {};
+        keyAttributes.event_mask = KeyPressMask;
+        w->keys = XCreateWindow(display, handle, 0, 0, 1, 1, 0, 0, InputOnly, CopyFromParent,
+                                CWEventMask, &keyAttributes);
+        XMapWindow(display, w->keys);
         XMapWindow(display, handle);
     });
     return w;
@@ -438,12 +473,15 @@ void processEvents(window *w)
         // call): the frame, held here, then took this window with it.
         CFrame *frame = w->frame;
         frame->remember();
-        if (next.kind == window::press::wheel)
+        if (next.kind == window::press::wheel) {
             frame->onWheel(where, next.notches, next.buttons);
-        else if (next.kind == window::press::key)
-            frame->onKeyDown(next.code);
-        else
+        } else if (next.kind == window::press::key) {
+            const bool known = next.code.virt != kKeyNone || next.code.character != 0;
+            if (!(known && frame->onKeyDown(next.code)) && !frame->isClosed())
+                handKeyToHost(w);
+        } else {
             frame->mouse(frame->createDrawContext(), where, next.buttons);
+        }
         const bool closed = frame->isClosed();
         frame->forget();
         if (closed)
@@ -457,8 +495,17 @@ void takeKeyboardFocus(window *w)
     if (!w || w->gone)
         return;
     x_lock lock(xErrorLock);
-    // The host's window holds ours; RevertToParent gives the focus back to it when ours goes.
-    onWindow(w, [&] { XSetInputFocus(w->display, w->handle, RevertToParent, CurrentTime); });
+    // RevertToParent: the focus goes back to the host's window when ours goes.
+    onWindow(w, [&] {
+        Window now = 0;
+        int revert = 0;
+        XGetInputFocus(w->display, &now, &revert);
+        if (now == w->keys)
+            return;
+        w->focusBefore = now;
+        w->holdsKeyboard = true;
+        XSetInputFocus(w->display, w->keys, RevertToParent, CurrentTime);
+    });
 }
 
 int32_t mouseButtons(window *w)
