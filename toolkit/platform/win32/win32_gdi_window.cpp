@@ -18,11 +18,13 @@ namespace platform {
 struct window {
     CFrame *frame = nullptr;
     HWND hwnd = nullptr;
-    bool drawn = false;        // the back buffer holds a whole drawing of the frame
-    bool inMouse = false;      // a control holds the mouse (its loop runs)
-    bool closed = false;       // destroyed during that loop: the press handler deletes it
-    HHOOK wheelHook = nullptr; // brings the wheel over this window to it (see wheelHookProc)
-    int32_t wheelRest = 0;     // a high-resolution wheel's turn short of a whole notch
+    bool drawn = false;         // the back buffer holds a whole drawing of the frame
+    bool inMouse = false;       // a control holds the mouse (its loop runs)
+    bool closed = false;        // destroyed during that loop: the press handler deletes it
+    HHOOK wheelHook = nullptr;  // brings the wheel over this window to it (see wheelHookProc)
+    int32_t wheelRest = 0;      // a high-resolution wheel's turn short of a whole notch
+    HWND focusBefore = nullptr; // who had the keyboard when a press gave it to this window
+    bool usedKeyDown = false;   // the editor used the last WM_KEYDOWN: its WM_CHAR is no key
 };
 
 } // namespace platform
@@ -181,6 +183,20 @@ bool wheelToFrame(window *w, WPARAM wParam, LPARAM lParam)
     return used;
 }
 
+// [ui] A key the editor has no use for while it has the keyboard: the key and the keyboard go
+// back to the window that had it before the press (or the host's window), so the host's
+// shortcuts go on working.
+void handKeyToHost(window *w, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    HWND back = w->focusBefore && IsWindow(w->focusBefore) ? w->focusBefore : GetParent(w->hwnd);
+    w->focusBefore = nullptr;
+    if (!back)
+        return;
+    if (GetFocus() == w->hwnd)
+        SetFocus(back);
+    PostMessageW(back, message, wParam, lParam);
+}
+
 bool isFrameWindow(HWND hwnd)
 {
     wchar_t name[64] = {0};
@@ -247,17 +263,30 @@ LRESULT CALLBACK windowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
         CKeyCode key;
         key.virt = namedKey(wParam);
         key.modifiers = heldModifiers();
-        if (key.virt != kKeyNone && keyToFrame(w, key))
-            return 0;
-        break;
+        w->usedKeyDown = key.virt != kKeyNone && keyToFrame(w, key);
+        if (w->usedKeyDown)
+            return 0; // and its WM_CHAR (Return's, Backspace's) with it
+        // Shift and the other modifiers come with the keys they modify; a key that types a
+        // character is decided on at its WM_CHAR.
+        if (wParam == VK_SHIFT || wParam == VK_CONTROL || wParam == VK_MENU || wParam == VK_LWIN ||
+            wParam == VK_RWIN || wParam == VK_CAPITAL ||
+            MapVirtualKeyW(static_cast<UINT>(wParam), MAPVK_VK_TO_CHAR) != 0)
+            break;
+        handKeyToHost(w, message, wParam, lParam);
+        return 0;
     }
     case WM_CHAR: {
         CKeyCode key;
         key.character = static_cast<int32_t>(wParam);
         key.modifiers = heldModifiers();
+        if (w->usedKeyDown) {
+            w->usedKeyDown = false;
+            return 0;
+        }
         if (wParam >= 0x20 && wParam < 0x7f && keyToFrame(w, key))
             return 0;
-        break;
+        handKeyToHost(w, message, wParam, lParam);
+        return 0;
     }
     case WM_NCDESTROY:
         // The host may destroy its window, and ours with it, before the frame goes.
@@ -387,8 +416,13 @@ void processEvents(window *)
 // [ui]
 void takeKeyboardFocus(window *w)
 {
-    if (w && w->hwnd && GetFocus() != w->hwnd)
-        SetFocus(w->hwnd);
+    if (!w || !w->hwnd)
+        return;
+    HWND now = GetFocus();
+    if (now == w->hwnd)
+        return;
+    w->focusBefore = now;
+    SetFocus(w->hwnd);
 }
 
 // [ui] The physical button state; with swapped buttons the right one is the logical left.
