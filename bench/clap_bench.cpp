@@ -28,7 +28,7 @@ const clap_host_t kClapHost = {
     CLAP_VERSION_INIT,
     nullptr,
     "clap_bench",
-    "Orvelle",
+    plugin_info::kVendor,
     "",
     "1",
     [](const clap_host_t *, const char *) -> const void * { return nullptr; },
