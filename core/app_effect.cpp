@@ -18,16 +18,6 @@ constexpr size_t kHostProgramNameRoom = kVstMaxProgNameLen; // hosts size name b
 // with at most 23 characters and its terminator.
 constexpr size_t kHostDisplayRoom = 24;
 
-// Copies at most room - 1 characters and a terminator.
-void copyText(char *dest, const char *src, size_t room)
-{
-    size_t n = std::strlen(src);
-    if (n > room - 1)
-        n = room - 1;
-    std::memcpy(dest, src, n);
-    dest[n] = 0;
-}
-
 } // namespace
 
 app_effect::app_effect(audioMasterCallback audioMaster)

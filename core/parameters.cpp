@@ -121,3 +121,12 @@ void displayText(int32_t index, float real, char *text)
     }
     std::strcpy(text, buf);
 }
+
+void copyText(char *dest, const char *src, size_t room)
+{
+    size_t n = std::strlen(src);
+    if (n > room - 1)
+        n = room - 1;
+    std::memcpy(dest, src, n);
+    dest[n] = 0;
+}

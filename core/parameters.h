@@ -3,6 +3,7 @@
 // Threads: [any] throughout: pure functions of their arguments and constant data.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "core/parameter_table.h"
@@ -27,3 +28,5 @@ void displayText(int32_t index, float real, char *text);
 // The real range, as floats: what normalized 0 and 1 give.
 float realLowerBound(int32_t index);
 float realUpperBound(int32_t index);
+// A text into a field of room bytes: at most room - 1 characters and a terminator.
+void copyText(char *dest, const char *src, size_t room);

@@ -12,16 +12,6 @@ constexpr std::memory_order relaxed = std::memory_order_relaxed;
 constexpr float kDefaultSampleRate = 44100.f;
 constexpr size_t kProgramNameField = sizeof(prog_entry::name);
 
-// Copies at most room - 1 characters and a terminator.
-void copyText(char *dest, const char *src, size_t room)
-{
-    size_t n = std::strlen(src);
-    if (n > room - 1)
-        n = room - 1;
-    std::memcpy(dest, src, n);
-    dest[n] = 0;
-}
-
 // Reads a decimal number as "%f" does; false when the text holds no finite number at its start.
 bool readNumber(const char *text, float &out)
 {
