@@ -193,6 +193,20 @@ const v3_audio_processor_cpp kProcessor = {
      setProcessing, process, tailSamples},
 };
 
+// ---- IProcessContextRequirements ----
+
+// [ui] The engine reads nothing of the transport (tempo, position, time signature): the host
+// need fill in no field of the process context.
+uint32_t V3_API processContextRequirements(void *)
+{
+    return 0;
+}
+
+const v3_process_context_requirements_cpp kContextRequirements = {
+    {queryInterface, addRef, release},
+    {processContextRequirements},
+};
+
 // ---- IEditController ----
 
 // [ui] The component's state, which is this object's own: taken again (the same bank).
@@ -297,8 +311,8 @@ void vst3_model::parameterChanged(int32_t index, float value)
 }
 
 plugin::plugin()
-    : componentSlot{&kComponent, this}, processorSlot{&kProcessor, this}, controllerSlot{
-                                                                              &kController, this}
+    : componentSlot{&kComponent, this}, processorSlot{&kProcessor, this},
+      controllerSlot{&kController, this}, contextSlot{&kContextRequirements, this}
 {
     model.setStereoIO(true, true);
     gui = new vst3_editor(*this);
@@ -341,6 +355,8 @@ v3_result plugin::query(const v3_tuid iid, void **obj)
         found = &processorSlot;
     else if (sameId(iid, v3_edit_controller_iid))
         found = &controllerSlot;
+    else if (sameId(iid, v3_process_context_requirements_iid))
+        found = &contextSlot;
     *obj = found;
     if (!found)
         return V3_NO_INTERFACE;

@@ -75,6 +75,7 @@ private:
     interface_slot<plugin> componentSlot;
     interface_slot<plugin> processorSlot;
     interface_slot<plugin> controllerSlot;
+    interface_slot<plugin> contextSlot;
     vst3_model model;
     // A second model that the text input runs on, so that reading a text changes nothing.
     tube_model textModel;

@@ -453,6 +453,14 @@ TEST(Vst3Factory, OneObjectAnswersItsInterfacesAndNoOther)
         EXPECT_EQ(v3_cpp_obj_query_interface(unknown, v3_component_iid, &component), V3_OK);
         EXPECT_EQ(v3_cpp_obj_query_interface(unknown, v3_edit_controller_iid, &controller), V3_OK);
         EXPECT_EQ(v3_cpp_obj_query_interface(unknown, v3_audio_processor_iid, &processor), V3_OK);
+        // The processor asks nothing of the process context: the engine reads no transport.
+        v3_process_context_requirements **requirements = nullptr;
+        ASSERT_EQ(
+            v3_cpp_obj_query_interface(unknown, v3_process_context_requirements_iid, &requirements),
+            V3_OK);
+        ASSERT_NE(requirements, nullptr);
+        EXPECT_EQ(v3_cpp_obj(requirements)->get_process_context_requirements(requirements), 0u);
+        v3_cpp_obj_unref(requirements);
         v3_funknown **none = nullptr;
         EXPECT_EQ(v3_cpp_obj_query_interface(unknown, v3_bstream_iid, &none), V3_NO_INTERFACE);
         EXPECT_EQ(none, nullptr);
