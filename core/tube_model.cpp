@@ -6,6 +6,8 @@
 #include <cstring>
 #include <memory>
 
+#include "core/presets.h"
+
 namespace {
 
 constexpr std::memory_order relaxed = std::memory_order_relaxed;
@@ -269,4 +271,21 @@ void tube_model::setProgramName(const char *name)
 const char *tube_model::programName(int32_t p) const
 {
     return p >= 0 && p < kNumPrograms ? programBank[p].name : "";
+}
+
+// ---- Factory presets ----
+
+bool tube_model::applyPreset(int32_t number)
+{
+    const factory_preset *p = factoryPreset(number);
+    if (!p)
+        return false;
+    for (int32_t i = 0; i < kNumParams; ++i) {
+        const param_descriptor &d = parameterDescriptor(i);
+        if (d.kind == param_kind::gain_db)
+            setGainDb(i, presetValue(*p, i));
+        else if (d.kind == param_kind::switch_)
+            setSwitchPosition(i, static_cast<int32_t>(presetValue(*p, i)));
+    }
+    return true;
 }

@@ -65,6 +65,11 @@ public:
     // [ui] A program's name; "" for a program outside the bank.
     const char *programName(int32_t program) const;
 
+    // ---- Factory presets (core/presets.h) ----
+    // [any] Sets every setting of a factory preset as real values are set (the current program
+    // keeps them); false, and nothing changed, for a number outside the table.
+    bool applyPreset(int32_t number);
+
 protected:
     // [any] A parameter changed (normalized value): the format hands it to its editor.
     virtual void parameterChanged(int32_t, float) {}

@@ -1,4 +1,5 @@
-// tube_lv2_ttl: writes the bundle's manifest.ttl and its description from the parameter table.
+// tube_lv2_ttl: writes the bundle's manifest.ttl, its description from the parameter table and
+// its factory presets (presets.ttl) from the preset table.
 // Usage: tube_lv2_ttl BUNDLE_DIR DSP_BINARY UI_BINARY   (UI_BINARY "-": no UI)
 // Run at build time, so that the description never disagrees with the code.
 #include <cstdio>
@@ -7,6 +8,7 @@
 
 #include "core/parameters.h"
 #include "core/plugin_info.h"
+#include "core/presets.h"
 #include "lv2/lv2_ports.h"
 
 namespace {
@@ -122,6 +124,38 @@ void writePlugin(std::FILE *f, bool stereo, bool withUi)
                      k + 1 < count ? " ," : " .\n");
 }
 
+// A factory preset's URI for one of the two plug-ins.
+std::string presetUri(const char *pluginUri, const factory_preset &p)
+{
+    return std::string(pluginUri) + ":preset:" + p.symbol;
+}
+
+// The factory presets of both plug-ins: each control input's real value, as a host sets the
+// port (and the DSP hands it to the model as it hands any port value).
+void writePresets(std::FILE *f)
+{
+    std::fprintf(f, "@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n"
+                    "@prefix pset: <http://lv2plug.in/ns/ext/presets#> .\n"
+                    "@prefix rdfs: <http://www.w3.org/2000/01/rdf-schema#> .\n\n");
+    for (const char *uri : {kStereoUri, kMonoUri})
+        for (const factory_preset &p : kFactoryPresets) {
+            std::fprintf(f,
+                         "<%s>\n    a pset:Preset ;\n    lv2:appliesTo <%s> ;\n"
+                         "    rdfs:label %s ;\n    rdfs:comment %s ;\n    lv2:port",
+                         presetUri(uri, p).c_str(), uri, quoted(p.name).c_str(),
+                         quoted(p.use).c_str());
+            for (uint32_t port = 0; port < kNumControlInputs; ++port) {
+                const param_descriptor &d = parameterDescriptor(lv2PortParameter(port));
+                // Every value a float literal (switches too: "1.0"), which hosts read as a
+                // float port value.
+                std::fprintf(f, "%s [\n        lv2:symbol \"%s\" ;\n        pset:value %s\n    ]",
+                             port == 0 ? "" : " ,", d.lv2Symbol,
+                             decimal(presetValue(p, d.index)).c_str());
+            }
+            std::fprintf(f, " .\n\n");
+        }
+}
+
 std::FILE *openOrExit(const std::string &path)
 {
     std::FILE *f = std::fopen(path.c_str(), "w");
@@ -155,6 +189,12 @@ int main(int argc, char **argv)
                      "<%s>\n    a lv2:Plugin ;\n    lv2:binary <%s> ;\n"
                      "    rdfs:seeAlso <%s> .\n\n",
                      uri, dsp, description.c_str());
+    for (const char *uri : {kStereoUri, kMonoUri})
+        for (const factory_preset &p : kFactoryPresets)
+            std::fprintf(m,
+                         "<%s>\n    a <http://lv2plug.in/ns/ext/presets#Preset> ;\n"
+                         "    lv2:appliesTo <%s> ;\n    rdfs:seeAlso <presets.ttl> .\n\n",
+                         presetUri(uri, p).c_str(), uri);
     if (withUi)
         std::fprintf(m,
                      "<%s>\n    a ui:X11UI ;\n    ui:binary <%s> ;\n"
@@ -186,5 +226,9 @@ int main(int argc, char **argv)
             }
     }
     std::fclose(f);
+
+    std::FILE *presets = openOrExit(dir + "/presets.ttl");
+    writePresets(presets);
+    std::fclose(presets);
     return 0;
 }

@@ -2,6 +2,7 @@
 // that equal the VST 2 build's bit for bit, and the level outputs.
 #include <gtest/gtest.h>
 #include <lilv/lilv.h>
+#include <lv2/urid/urid.h>
 
 #include <sys/mman.h>
 #include <unistd.h>
@@ -16,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "core/presets.h"
 #include "lv2/lv2_ports.h"
 #include "tests/lv2/published_ports.h"
 #include "vst2/host/plugin_file.h"
@@ -468,6 +470,98 @@ TEST(Lv2Render, NonFiniteControlKeepsTheSetting)
     }
     for (int c = 0; c < 2; ++c)
         EXPECT_EQ(firstDifference(actual.out[c], expected.out[c]), -1) << "channel " << c;
+}
+
+// ---- Factory presets ----
+
+// The port values a preset resource sets, by port index, read through lilv as hosts read them.
+struct urid_map {
+    std::vector<std::string> uris;
+    LV2_URID_Map map{this, mapUri};
+    static LV2_URID mapUri(LV2_URID_Map_Handle handle, const char *uri)
+    {
+        auto &uris = static_cast<urid_map *>(handle)->uris;
+        const auto at = std::find(uris.begin(), uris.end(), uri);
+        if (at != uris.end())
+            return static_cast<LV2_URID>(at - uris.begin() + 1);
+        uris.emplace_back(uri);
+        return static_cast<LV2_URID>(uris.size());
+    }
+};
+
+struct port_values {
+    urid_map *map;
+    std::vector<std::pair<std::string, float>> found;
+};
+
+void collectPortValue(const char *symbol, void *data, const void *value, uint32_t size,
+                      uint32_t type)
+{
+    auto *values = static_cast<port_values *>(data);
+    const LV2_URID floatType = urid_map::mapUri(values->map, "http://lv2plug.in/ns/ext/atom#Float");
+    if (size == sizeof(float) && type == floatType)
+        values->found.emplace_back(symbol, *static_cast<const float *>(value));
+    else
+        ADD_FAILURE() << symbol << " holds no float";
+}
+
+TEST(Lv2Presets, EachFactoryPresetIsListedAndRendersAsTheVst2BuildWithItsSettings)
+{
+    ASSERT_TRUE(vstModule().entry()) << vstModule().error();
+    const size_t frames = 8192;
+    const std::vector<float> in[2] = {testSignal(0, frames), testSignal(1, frames)};
+    for (const char *uri : {kStereoUri, kMonoUri}) {
+        SCOPED_TRACE(uri);
+        const bool stereo = uri == kStereoUri;
+        const LilvPlugin *plugin = world().plugin(uri);
+        ASSERT_NE(plugin, nullptr);
+        auto presetClass = world().uri("http://lv2plug.in/ns/ext/presets#Preset");
+        LilvNodes *related = lilv_plugin_get_related(plugin, presetClass);
+        ASSERT_NE(related, nullptr);
+        EXPECT_EQ(lilv_nodes_size(related), static_cast<unsigned>(kNumFactoryPresets));
+        for (const factory_preset &p : kFactoryPresets) {
+            SCOPED_TRACE(p.name);
+            auto presetUri = world().uri(std::string(uri) + ":preset:" + p.symbol);
+            ASSERT_TRUE(lilv_nodes_contains(related, presetUri));
+            lilv_world_load_resource(world().world, presetUri);
+            auto label = world().uri("http://www.w3.org/2000/01/rdf-schema#label");
+            LilvNode *name = lilv_world_get(world().world, presetUri, label, nullptr);
+            ASSERT_NE(name, nullptr);
+            EXPECT_STREQ(lilv_node_as_string(name), p.name);
+            lilv_node_free(name);
+
+            urid_map map;
+            LilvState *state = lilv_state_new_from_world(world().world, &map.map, presetUri);
+            ASSERT_NE(state, nullptr);
+            port_values values{&map, {}};
+            lilv_state_restore(state, nullptr, collectPortValue, &values, 0, nullptr);
+            lilv_state_free(state);
+            ASSERT_EQ(values.found.size(), kNumControlInputs);
+
+            // The resource's values on the ports, against the VST 2 build set from the table
+            // as tubehost --set sets it.
+            const settings fromTable = {p.inputGainDb, p.driveDb, p.outputDb,
+                                        static_cast<float>(p.voicing),
+                                        static_cast<float>(p.leveller)};
+            settings fromResource = fromTable;
+            float *fields[] = {&fromResource.inputDb, &fromResource.driveDb, &fromResource.outputDb,
+                               &fromResource.voicing, &fromResource.levelling};
+            for (const auto &v : values.found) {
+                bool known = false;
+                for (uint32_t port = 0; port < kNumControlInputs; ++port)
+                    if (v.first == parameterDescriptor(lv2PortParameter(port)).lv2Symbol) {
+                        *fields[port] = v.second;
+                        known = true;
+                    }
+                EXPECT_TRUE(known) << v.first;
+            }
+            const render expected = vstRender(stereo, in, frames, {{0, fromTable}});
+            const render actual = lv2Render(stereo, in, frames, 512, {{0, fromResource}});
+            for (int c = 0; c < (stereo ? 2 : 1); ++c)
+                EXPECT_EQ(firstDifference(actual.out[c], expected.out[c]), -1) << "channel " << c;
+        }
+        lilv_nodes_free(related);
+    }
 }
 
 // ---- Level outputs ----
