@@ -116,7 +116,8 @@ std::vector<float> music()
     }
     double peak = 0;
     for (double v : mix)
-        peak = std::fmax(peak, std::fabs(v));
+        if (std::fabs(v) > peak)
+            peak = std::fabs(v);
     std::vector<float> out(frames);
     for (size_t i = 0; i < frames; ++i)
         out[i] = static_cast<float>(mix[i] * std::pow(10.0, -6.0 / 20) / peak);
@@ -133,10 +134,11 @@ double rmsDb(const std::vector<float> &x)
 
 double peakDb(const std::vector<float> &x)
 {
-    double peak = 0;
+    float peak = 0;
     for (float v : x)
-        peak = std::fmax(peak, std::fabs(static_cast<double>(v)));
-    return 20 * std::log10(peak);
+        if (std::fabs(v) > peak)
+            peak = std::fabs(v);
+    return 20 * std::log10(static_cast<double>(peak));
 }
 
 TEST(FactoryPresets, MusicAtMinus6DbfsNeverReachesTheOutputClipNorJumpsInLevel)
