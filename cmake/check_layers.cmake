@@ -3,20 +3,25 @@
 # Run as: cmake -DROOT=<source dir> -P check_layers.cmake
 set(layers vst2 engine core toolkit resources editor host lv2 clap vst3 bench tools tests)
 # Folders inside a layer with rules of their own (a source takes the rule of the longest match).
-set(sublayers editor/vst2)
+set(sublayers vst2/host)
 # What each layer may include besides itself.
-set(allowed_vst2 "")
+# The VST 2 plug-in: the adapter over the model, its entry and its editor binding, as the other
+# formats' folders; the interface itself (below) and its host side include nothing.
+set(allowed_vst2 "core;editor;engine;toolkit;resources")
+set(allowed_vst2/host "")
+foreach(interface aeffect.h aeffeditor.h audioeffect.h audioeffect.cpp audioeffectx.h)
+    set(allowed_file_vst2/${interface} "")
+endforeach()
 set(allowed_engine "")
-set(allowed_core "engine;vst2")
+# The model alone: it knows no plug-in format.
+set(allowed_core "engine")
 set(allowed_toolkit "")
 # The bitmap lookup that the module's resources define is declared by the toolkit's platform
 # contract (toolkit/platform/embedded_bitmap_source.h).
 set(allowed_resources "toolkit")
 set(allowed_editor "core;engine;toolkit;resources")
-# The editor's VST 2 binding: its base AEffGUIEditor, over the VST 2 editor and effect.
-set(allowed_editor/vst2 "core;engine;vst2;toolkit;resources")
 set(allowed_host "vst2")
-set(allowed_lv2 "core;editor;engine;vst2;toolkit;resources")
+set(allowed_lv2 "core;editor;engine;toolkit;resources")
 # The CLAP plug-in: the model, and for its window the neutral editor and the toolkit; no VST 2.
 set(allowed_clap "core;editor;engine;toolkit;resources")
 # The VST 3 bundle: the same as the CLAP plug-in's.

@@ -35,10 +35,7 @@ uint32_t readoutOf(int32_t index)
 
 } // namespace
 
-app_editor::app_editor(editor_effect *link) : app_editor(link, nullptr) {}
-
-app_editor::app_editor(editor_effect *link, editor_owner *owner)
-    : parmDef_editor(link, owner), appEffect(link)
+app_editor::app_editor(editor_effect *link) : parmDef_editor(link), appEffect(link)
 {
     rect.top = 0;
     rect.left = 0;
@@ -91,7 +88,7 @@ bool app_editor::open(void *ptr)
     for (int i = 0; i < kNumParams; ++i)
         handedPending[i].store(false, relaxed);
 
-    editor_base::open(ptr);
+    gui_editor::open(ptr);
     try {
         createControls(layoutTable, kBmpBackground);
     } catch (...) {

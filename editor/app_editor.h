@@ -10,8 +10,6 @@
 #include "core/plugin_info.h"
 #include "editor/parmdef_editor.h"
 
-class app_effect;
-
 namespace VSTGUI {
 class CControl;
 }
@@ -26,11 +24,9 @@ public:
     // Where the editor takes the peak levels since the last read-out from (the effect's).
     using peak_source = std::function<void(double &inPeak, double &outPeak)>;
 
-    // [ui] Becomes the VST 2 effect's editor; closed, with nothing held. Defined by the VST 2
-    // link (editor/editor_link.cpp), for the editor compiled on AEffGUIEditor only.
-    explicit app_editor(app_effect *effect);
-    // [ui] An editor of an effect reached only through `link` (no VST 2 effect object behind
-    // it, as in an LV2 UI); closed, with nothing held.
+    // [ui] An editor of the effect reached through `link` (the VST 2 effect, the CLAP and VST 3
+    // instance's link to its model, an LV2 UI's ports); closed, with nothing held. The format's
+    // binding holds it.
     explicit app_editor(editor_effect *link);
     ~app_editor() override;
 
@@ -84,7 +80,6 @@ public:
     static float meterValue(double level);
 
 private:
-    app_editor(editor_effect *link, editor_owner *owner);
     // [ui] What setParameter does to the views.
     void applyParameter(int32_t index, float value);
     // [ui] Applies the changes that other threads left for the editor's thread.

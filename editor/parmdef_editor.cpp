@@ -37,9 +37,8 @@ void release(CBitmap *bitmap)
 
 } // namespace
 
-parmDef_editor::parmDef_editor(editor_effect *link, editor_owner *owner)
-    : editor_base(owner), viewIds(), viewParams(), views(), viewCount(0), link(link),
-      readoutContexts()
+parmDef_editor::parmDef_editor(editor_effect *link)
+    : viewIds(), viewParams(), views(), viewCount(0), link(link), readoutContexts()
 {
 }
 
@@ -47,7 +46,7 @@ parmDef_editor::~parmDef_editor() = default;
 
 void parmDef_editor::close()
 {
-    editor_base::close();
+    gui_editor::close();
     viewCount = 0;
 }
 

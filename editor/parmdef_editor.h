@@ -4,19 +4,19 @@
 #include <cstdint>
 
 #include "core/editor_effect.h"
-#include "editor/editor_base.h"
 #include "editor/parmdef.h"
 #include "toolkit/ccontrol.h"
+#include "toolkit/gui_editor.h"
 
-class parmDef_editor : public editor_base, public VSTGUI::CControlListener {
+class parmDef_editor : public gui_editor, public VSTGUI::CControlListener {
 public:
     static constexpr int32_t kMaxViews = 200;
     // What createControls throws for a broken table: a row that yields no view, or a full record.
     static constexpr int kBuildError = 0;
 
-    // [ui] An editor of the effect `link`; with a format's effect object (`owner`, the VST 2
-    // binding's AudioEffect) it becomes that effect's editor. The record starts empty.
-    parmDef_editor(editor_effect *link, editor_owner *owner);
+    // [ui] An editor of the effect `link`, which the format's binding holds; the record starts
+    // empty.
+    explicit parmDef_editor(editor_effect *link);
     ~parmDef_editor() override;
 
     // [ui] Forgets the parent window and empties the record; the frame is the derived

@@ -1,6 +1,8 @@
 // gui_editor: the editor base between the frame and whatever host its format's binding serves.
 #include "toolkit/gui_editor.h"
 
+#include <utility>
+
 #include "toolkit/platform/platform.h"
 
 using namespace VSTGUI;
@@ -91,7 +93,17 @@ void gui_editor::sendBeginEdit(int32_t) {}
 
 void gui_editor::sendEndEdit(int32_t) {}
 
-void gui_editor::hostIdle() {}
+void gui_editor::followDragsInLoop(std::function<void()> hostIdle)
+{
+    mouseLoop = true;
+    loopIdle = std::move(hostIdle);
+}
+
+void gui_editor::hostIdle()
+{
+    if (loopIdle)
+        loopIdle();
+}
 
 void gui_editor::doIdleStuff()
 {

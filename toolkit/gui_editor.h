@@ -1,9 +1,10 @@
 // gui_editor: the editor base of every plug-in format: holds the frame, paces the idle and passes
-// the begin and end of edits on. A format's binding derives from it and adds what its host sees
-// (AEffGUIEditor for VST 2: editor/vst2/aeffguieditor.h).
+// the begin and end of edits on. A format's binding holds the editor and adds what its host sees
+// (AEffGUIEditor for VST 2: vst2/aeffguieditor.h; the CLAP and VST 3 views).
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "toolkit/cframe.h"
 #include "toolkit/crect.h"
@@ -26,10 +27,14 @@ public:
     virtual void idle();
     // [ui] How knobs follow the mouse (CKnobMode).
     virtual bool setKnobMode(int32_t val);
-    // [ui] Whether the frame follows a drag across idle calls (true here: the formats whose
+    // [ui] Whether the frame follows a drag across idle calls (the default: the formats whose
     // hosts drive the UI by idle or timer calls, LV2, CLAP, VST 3) or in a control's mouse loop
-    // that holds the thread and gives the host its idle through doIdleStuff (VST 2's binding).
-    virtual bool followsDragsByIdle() const { return true; }
+    // that holds the thread and gives the host its idle through doIdleStuff (followDragsInLoop).
+    virtual bool followsDragsByIdle() const { return !mouseLoop; }
+    // [ui] The frame's drag option for a host that expects the mouse loop (VST 2's binding): a
+    // drag holds the thread in the control's loop, and doIdleStuff gives the host its idle
+    // through hostIdle after the editor's own.
+    void followDragsInLoop(std::function<void()> hostIdle);
 
     // [any] The effect reports a parameter change.
     virtual void setParameter(int32_t index, float value);
@@ -51,7 +56,8 @@ protected:
     // to its host, an editor with an effect link to that link.
     virtual void sendBeginEdit(int32_t index);
     virtual void sendEndEdit(int32_t index);
-    // [ui] The host's idle time that doIdleStuff gives after the editor's idle: nothing here.
+    // [ui] The host's idle time that doIdleStuff gives after the editor's idle: the function
+    // followDragsInLoop was given, if any.
     virtual void hostIdle();
     // [ui] The frame's idle; false when the frame was closed meanwhile (a host that closed, or
     // even deleted, the editor from a control's mouse loop): the caller then touches nothing
@@ -65,4 +71,12 @@ protected:
     uint32_t lastIdleTicks = 0; // when doIdleStuff last ran idle
     bool idleStarted = false;
     int32_t openEdit = -1; // the parameter a control has begun and not yet ended an edit of
+
+public:
+    // [ui] The editor's size, as its binding reports it to the host.
+    const VSTGUI::CRect &getEditorRect() const { return rect; }
+
+private:
+    bool mouseLoop = false;         // drags in the control's mouse loop (followDragsInLoop)
+    std::function<void()> loopIdle; // the host's idle a mouse loop gives
 };

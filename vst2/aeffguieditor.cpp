@@ -1,5 +1,7 @@
-// AEffGUIEditor: the editor base between the VST 2 effect, its host and the frame.
-#include "editor/vst2/aeffguieditor.h"
+// AEffGUIEditor: the VST 2 binding between the effect, its host and the editor it holds.
+#include "vst2/aeffguieditor.h"
+
+#include <utility>
 
 #include "toolkit/cdrawcontext.h"
 #include "vst2/audioeffect.h"
@@ -52,8 +54,13 @@ VSTGUI::CVirtualKey toolkitKey(unsigned char virt)
 
 } // namespace
 
-AEffGUIEditor::AEffGUIEditor(AudioEffect *effect) : AEffEditor(effect)
+AEffGUIEditor::AEffGUIEditor(AudioEffect *effect, std::unique_ptr<gui_editor> held)
+    : AEffEditor(effect), editor(std::move(held))
 {
+    editor->followDragsInLoop([this] {
+        if (this->effect)
+            this->effect->masterIdle();
+    });
     if (effect)
         effect->setEditor(this);
 }
@@ -62,6 +69,7 @@ AEffGUIEditor::~AEffGUIEditor() = default;
 
 bool AEffGUIEditor::getRect(ERect **r)
 {
+    const VSTGUI::CRect &rect = editor->getEditorRect();
     vstRect.top = static_cast<VstInt16>(rect.top);
     vstRect.left = static_cast<VstInt16>(rect.left);
     vstRect.bottom = static_cast<VstInt16>(rect.bottom);
@@ -73,22 +81,26 @@ bool AEffGUIEditor::getRect(ERect **r)
 bool AEffGUIEditor::open(void *ptr)
 {
     AEffEditor::open(ptr);
-    return gui_editor::open(ptr);
+    if (editor->open(ptr))
+        return true;
+    AEffEditor::close(); // nothing opened: the host sees a closed editor
+    return false;
 }
 
 void AEffGUIEditor::close()
 {
-    gui_editor::close();
+    editor->close();
     AEffEditor::close();
 }
 
 void AEffGUIEditor::idle()
 {
-    gui_editor::idle();
+    editor->idle();
 }
 
 bool AEffGUIEditor::onKeyDown(VstKeyCode &key)
 {
+    VSTGUI::CFrame *frame = editor->getFrame();
     if (!frame)
         return false;
     VSTGUI::CKeyCode code;
@@ -114,23 +126,5 @@ bool AEffGUIEditor::onKeyDown(VstKeyCode &key)
 
 bool AEffGUIEditor::setKnobMode(VstInt32 val)
 {
-    return gui_editor::setKnobMode(val);
-}
-
-void AEffGUIEditor::sendBeginEdit(int32_t index)
-{
-    if (effect)
-        effect->beginEdit(index);
-}
-
-void AEffGUIEditor::sendEndEdit(int32_t index)
-{
-    if (effect)
-        effect->endEdit(index);
-}
-
-void AEffGUIEditor::hostIdle()
-{
-    if (effect)
-        effect->masterIdle();
+    return editor->setKnobMode(val);
 }

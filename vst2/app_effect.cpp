@@ -1,12 +1,12 @@
 // app_effect: the VST 2 calls mapped onto the model: construction, audio path, channel
 // configuration, parameters and programs.
-#include "core/app_effect.h"
+#include "vst2/app_effect.h"
 
 #include <cstdio>
 #include <cstring>
 
-#include "core/editor_factory.h"
 #include "vst2/aeffeditor.h"
+#include "vst2/editor_factory.h"
 
 namespace {
 

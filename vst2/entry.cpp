@@ -1,7 +1,7 @@
 // The plug-in's entry function: the host passes its callback and receives the effect's record.
 #include <new>
 
-#include "core/app_effect.h"
+#include "vst2/app_effect.h"
 
 #if defined(_WIN32)
 #define VST_EXPORT __declspec(dllexport)

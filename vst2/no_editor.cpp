@@ -1,5 +1,5 @@
 // The editor link of a build without an editor: the effect declares none.
-#include "core/editor_factory.h"
+#include "vst2/editor_factory.h"
 
 AEffEditor *createEditor(app_effect *)
 {

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "core/app_effect.h"
 #include "tests/support/recording_host.h"
 #include "tests/support/signals.h"
+#include "vst2/app_effect.h"
 
 namespace {
 

@@ -375,15 +375,15 @@ TEST(AppEditor, SizeKnobModeAndDefaults)
     effect_with_editor fx;
     EXPECT_NE(fx.effect.getAeffect()->flags & effFlagsHasEditor, 0);
     ERect *rect = nullptr;
-    ASSERT_TRUE(fx.editor().getRect(&rect));
+    ASSERT_TRUE(fx.binding().getRect(&rect));
     EXPECT_EQ(rect->top, 0);
     EXPECT_EQ(rect->left, 0);
     EXPECT_EQ(rect->bottom, 450);
     EXPECT_EQ(rect->right, 490);
 
     for (VstInt32 mode : {kCircularMode, kRelativCircularMode, kLinearMode}) {
-        EXPECT_TRUE(fx.editor().setKnobMode(mode));
-        EXPECT_EQ(AEffGUIEditor::getKnobMode(), kLinearMode);
+        EXPECT_TRUE(fx.binding().setKnobMode(mode));
+        EXPECT_EQ(gui_editor::getKnobMode(), kLinearMode);
     }
     const float defaults[] = {1.f / 3, 0.f, 1.f, 0.f, 0.f, 0.f, 0.f};
     for (int32_t i = 0; i < 7; ++i)
@@ -477,14 +477,16 @@ TEST(AppEditor, BuildErrorAtOpenAnswersFalseAndLeavesNothing)
     test_support::recording_host host;
     app_effect effect(test_support::recording_host::callback);
     delete effect.getEditor();
-    broken_editor *editor = new broken_editor(&effect); // now the effect's editor, and its own
-    ASSERT_EQ(effect.getEditor(), editor);
+    broken_editor *editor = new broken_editor(&effect);
+    // Now held by the effect's editor binding, and the editor's own.
+    auto *binding = new AEffGUIEditor(&effect, std::unique_ptr<gui_editor>(editor));
+    ASSERT_EQ(effect.getEditor(), binding);
     int parent = 0;
-    EXPECT_FALSE(editor->open(&parent));
+    EXPECT_FALSE(binding->open(&parent));
     EXPECT_EQ(editor->getFrame(), nullptr);
     EXPECT_EQ(editor->getViewCount(), 0);
     EXPECT_FALSE(editor->isOpened());
-    EXPECT_FALSE(editor->isOpen());
+    EXPECT_FALSE(binding->isOpen());
     EXPECT_EQ(null_platform::openWindowCount(), windowsBefore);
     effect.setParameter(kDrive, 0.5f); // a closed editor: nothing happens
     editor->idle();

@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "core/app_effect.h"
 #include "editor/app_editor.h"
-#include "editor/vst2/aeffguieditor.h"
 #include "tests/support/recording_host.h"
 #include "toolkit/cbitmap.h"
 #include "toolkit/cdrawcontext.h"
 #include "toolkit/platform/null/null_platform.h"
+#include "vst2/aeffguieditor.h"
+#include "vst2/app_effect.h"
 
 namespace editor_test {
 
@@ -35,15 +35,17 @@ inline std::string event(const char *what, int index)
 struct effect_with_editor {
     test_support::recording_host host;
     app_effect effect{test_support::recording_host::callback};
-    app_editor &editor() { return *static_cast<app_editor *>(effect.getEditor()); }
+    AEffGUIEditor &binding() { return *static_cast<AEffGUIEditor *>(effect.getEditor()); }
+    app_editor &editor() { return static_cast<app_editor &>(binding().held()); }
 };
 
 // An editor base that logs the edits its controls report and takes the listener's part.
-class recording_editor : public AEffGUIEditor, public VSTGUI::CControlListener {
+// Its drags follow the control's mouse loop, as in the VST 2 binding.
+class recording_editor : public gui_editor, public VSTGUI::CControlListener {
 public:
-    recording_editor() : AEffGUIEditor(nullptr) {}
-    void beginEdit(VstInt32 index) override { log.push_back(event("begin", index)); }
-    void endEdit(VstInt32 index) override { log.push_back(event("end", index)); }
+    recording_editor() { followDragsInLoop({}); }
+    void beginEdit(int32_t index) override { log.push_back(event("begin", index)); }
+    void endEdit(int32_t index) override { log.push_back(event("end", index)); }
     void doIdleStuff() override { log.push_back("idle"); }
     void valueChanged(VSTGUI::CDrawContext *, VSTGUI::CControl *control) override
     {

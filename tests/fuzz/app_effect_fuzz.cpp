@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "core/app_effect.h"
 #include "tests/support/recording_host.h"
+#include "vst2/app_effect.h"
 
 namespace {
 

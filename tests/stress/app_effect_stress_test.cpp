@@ -12,8 +12,8 @@
 #include <thread>
 #include <vector>
 
-#include "core/app_effect.h"
 #include "tests/support/recording_host.h"
+#include "vst2/app_effect.h"
 
 namespace {
 

@@ -1,4 +1,5 @@
-// AEffGUIEditor: its link to the effect, knob mode, idle, edits to the host and idle pacing.
+// AEffGUIEditor and the editor it holds: the link to the effect, knob mode, idle, edits to the
+// host and idle pacing.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -23,31 +24,31 @@ TEST_F(EditorTest, BecomesTheEffectsEditorAndReportsItsRect)
 {
     EventLog log;
     RecordingEffect effect(log);
-    auto *editor = new TestEditor(&effect);
-    EXPECT_EQ(effect.getEditor(), editor);
+    AEffGUIEditor *binding = (new TestEditor(&effect))->binding;
+    EXPECT_EQ(effect.getEditor(), binding);
     EXPECT_TRUE(effect.getAeffect()->flags & effFlagsHasEditor);
     ERect *rect = nullptr;
-    EXPECT_TRUE(editor->getRect(&rect));
+    EXPECT_TRUE(binding->getRect(&rect));
     ASSERT_NE(rect, nullptr);
     ERect *again = nullptr;
-    editor->getRect(&again);
+    binding->getRect(&again);
     EXPECT_EQ(rect, again) << "the editor's own rect";
 
     int parent = 0;
-    EXPECT_TRUE(editor->open(&parent));
-    EXPECT_TRUE(editor->isOpen());
-    editor->close();
-    EXPECT_FALSE(editor->isOpen());
+    EXPECT_TRUE(binding->open(&parent));
+    EXPECT_TRUE(binding->isOpen());
+    binding->close();
+    EXPECT_FALSE(binding->isOpen());
 }
 
 TEST_F(EditorTest, SetKnobModeStoresTheModeAndAnswersTrue)
 {
     EventLog log;
     RecordingEffect effect(log);
-    auto *editor = new TestEditor(&effect);
+    AEffGUIEditor *binding = (new TestEditor(&effect))->binding;
     for (VstInt32 mode : {kLinearMode, kCircularMode, kRelativCircularMode, kLinearMode}) {
-        EXPECT_TRUE(editor->setKnobMode(mode));
-        EXPECT_EQ(AEffGUIEditor::getKnobMode(), mode);
+        EXPECT_TRUE(binding->setKnobMode(mode));
+        EXPECT_EQ(gui_editor::getKnobMode(), mode);
     }
 }
 

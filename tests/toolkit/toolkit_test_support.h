@@ -6,12 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "editor/vst2/aeffguieditor.h"
 #include "tests/support/recording_host.h"
 #include "toolkit/cbitmap.h"
 #include "toolkit/ccontrol.h"
 #include "toolkit/cframe.h"
+#include "toolkit/gui_editor.h"
 #include "toolkit/platform/null/null_platform.h"
+#include "vst2/aeffguieditor.h"
 #include "vst2/audioeffect.h"
 
 namespace toolkit_test {
@@ -32,19 +33,30 @@ public:
     int hostIdles() const { return int(host.count(audioMasterIdle)); }
 };
 
-// An editor whose frame the test builds; counts its idle calls.
-class TestEditor : public AEffGUIEditor {
+// An editor whose frame the test builds, held by the VST 2 binding as the plug-in's is (so its
+// drags follow the mouse loop, and the effect deletes it); its edits go to the effect; counts its
+// idle calls.
+class TestEditor : public gui_editor {
 public:
-    explicit TestEditor(AudioEffect *effect) : AEffGUIEditor(effect) {}
+    explicit TestEditor(AudioEffect *effect)
+        : effect(effect), binding(new AEffGUIEditor(effect, std::unique_ptr<gui_editor>(this)))
+    {
+    }
     // Makes the frame (without a window unless parent is given).
     CFrame *makeFrame(const CRect &size, void *parent = nullptr);
     void idle() override
     {
         ++idleCalls;
-        AEffGUIEditor::idle();
+        gui_editor::idle();
     }
     void setFrame(CFrame *f) { frame = f; }
     int idleCalls = 0;
+    AudioEffect *const effect;
+    AEffGUIEditor *const binding; // the AEffEditor the effect holds
+
+protected:
+    void sendBeginEdit(int32_t index) override { effect->beginEdit(index); }
+    void sendEndEdit(int32_t index) override { effect->endEdit(index); }
 };
 
 // A listener that logs each change with the control's tag and value.

@@ -11,12 +11,12 @@
 #include <thread>
 #include <vector>
 
-#include "editor/vst2/aeffguieditor.h"
 #include "tests/support/polling.h"
 #include "tests/support/recording_host.h"
 #include "toolkit/cbitmap.h"
 #include "toolkit/controls/conoffbutton.h"
 #include "toolkit/controls/cslider.h"
+#include "vst2/aeffguieditor.h"
 #include "vst2/audioeffect.h"
 
 // Last: Xlib defines macros (None, True, Status) that other headers use as names.
@@ -54,16 +54,18 @@ CBitmap *solid(int32_t w, int32_t h, uint32_t rgb)
 }
 
 // An editor with a background, a vertical slider and an on/off button.
-class Editor : public AEffGUIEditor, public CControlListener {
+// Held by the VST 2 binding, as the plug-in's editor is: the effect deletes it.
+class Editor : public gui_editor, public CControlListener {
 public:
-    Editor(Effect *effect) : AEffGUIEditor(effect), record(effect->record)
+    Editor(Effect *effect) : record(effect->record), effect(effect)
     {
+        new AEffGUIEditor(effect, std::unique_ptr<gui_editor>(this));
         rect.right = 120;
         rect.bottom = 200;
     }
     bool open(void *parent) override
     {
-        AEffGUIEditor::open(parent);
+        gui_editor::open(parent);
         frame = new CFrame(CRect(0, 0, rect.right, rect.bottom), parent, this);
         CBitmap *bg = solid(rect.right, rect.bottom, kBackground);
         frame->setBackground(bg);
@@ -86,7 +88,7 @@ public:
         delete frame;
         frame = nullptr;
         slider = nullptr;
-        AEffGUIEditor::close();
+        gui_editor::close();
     }
     void valueChanged(CDrawContext *, CControl *control) override
     {
@@ -94,6 +96,14 @@ public:
     }
     Record &record;
     CSlider *slider = nullptr;
+
+protected:
+    // The edits reach the effect's host, as the plug-in's editor sends them.
+    void sendBeginEdit(int32_t index) override { effect->beginEdit(index); }
+    void sendEndEdit(int32_t index) override { effect->endEdit(index); }
+
+private:
+    Effect *const effect;
 };
 
 // Polls until done() or the time is up, running step between polls.
