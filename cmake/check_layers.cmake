@@ -1,5 +1,5 @@
 # Fails when a source file includes a file of a layer that its own layer must not know, or names a
-# project header other than from the project root ("core/app_effect.h").
+# project header other than from the project root ("vst2/app_effect.h").
 # Run as: cmake -DROOT=<source dir> -P check_layers.cmake
 set(layers vst2 engine core toolkit resources editor host lv2 clap vst3 bench tools tests)
 # Folders inside a layer with rules of their own (a source takes the rule of the longest match).
