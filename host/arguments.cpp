@@ -33,6 +33,10 @@ constexpr option_info kOptions[] = {
      "the container by the extension (.wav, .flac, .ogg, .aif,\n"
      ".w64, .caf, .au, ...: whatever libsndfile writes)"},
     {"--out-dir", kOptOutDir, "FOLDER", "render: where the outputs of several --in files go"},
+    {"--container", kOptContainer, "EXT",
+     "render: the output's container by its extension (wav,\n"
+     "flac, ogg, ...) instead of --out's; with --out-dir each\n"
+     "output is named as its input with this extension"},
     {"--format", kOptFormat, "F",
      "float, pcm16, pcm24 or same (the input's sample format);\n"
      "default: float where the container takes it, else its\n"
@@ -46,9 +50,10 @@ constexpr option_info kOptions[] = {
     {"--block", kOptBlock, "N", "frames per processing call (default 512)"},
     {"--program", kOptProgram, "N", "selects program N before any --set"},
     {"--set", kOptSet, "NAME=VALUE",
-     "sets a parameter; NAME is its index or name (case-insensitive,\n"
-     "a unique prefix is enough); VALUE is text for the plug-in\n"
-     "(\"Drive gain=6\"), a text it displays (\"4=On\") or a\n"
+     "sets a parameter; NAME is its index, name or LV2 symbol (any\n"
+     "case, _ as a space, a unique prefix is enough); VALUE is a\n"
+     "number for the plug-in (\"drive=6\"), a switch's text, word\n"
+     "or number from 0 (\"4=On\", \"voicing=Crunch\", \"3=1\") or a\n"
      "normalized value with n (\"3=0.5n\")"},
     {"--automate", kOptAutomate, "NAME=FROM:TO",
      "ramps a parameter from normalized FROM to TO over the file,\n"
@@ -153,6 +158,12 @@ void applyOption(command_line &cl, option_bit id, const std::string &name, const
             throw host_error(name + " takes float, same, pcm16 or pcm24, not \"" + v + "\"", true);
         cl.format = v;
         break;
+    case kOptContainer:
+        if (v.empty() || v.find('/') != std::string::npos)
+            throw host_error(name + " takes an extension such as wav or flac, not \"" + v + "\"",
+                             true);
+        cl.container = v[0] == '.' ? v.substr(1) : v;
+        break;
     case kOptScreenshot:
         if (v.empty())
             throw host_error(name + " takes a file name", true);
@@ -181,6 +192,10 @@ command_line parseCommandLine(int argc, char **argv)
     const std::string first = argv[1];
     if (first == "--help" || first == "-h" || first == "help") {
         cl.help = true;
+        return cl;
+    }
+    if (first == "--version") {
+        cl.version = true;
         return cl;
     }
     const host_command *command = findCommand(first);

@@ -25,6 +25,7 @@ enum option_bit : unsigned {
     kOptAfterMs = 1u << 13,
     kOptVerbose = 1u << 14,
     kOptSweepLevel = 1u << 15,
+    kOptContainer = 1u << 16,
 };
 
 struct command_line {
@@ -38,6 +39,7 @@ struct command_line {
     int blockSize = 512;                  // frames per processReplacing call
     int program = -1;                     // -1: leave the plug-in's current program
     std::string format;                   // float, same, pcm16, pcm24; empty: the container's own
+    std::string container;                // render: the outputs' extension; empty: --out's own
     bool dither = true;                   // render: TPDF dither on 16-bit output
     double levelDb = -6.0;                // harmonics: sine peak in dBFS
     double freqHz = 1000.0;               // harmonics: sine frequency
@@ -48,6 +50,7 @@ struct command_line {
     int afterMs = -1;                     // edit: milliseconds before the screenshot; -1: unset
     bool verbose = false;                 // edit: logs what the editor tells the host
     bool help = false;
+    bool version = false; // tubehost --version
 };
 
 // Parses argv; throws host_error (a usage fault) for anything it does not understand, or that

@@ -395,32 +395,72 @@ void putLe32(unsigned char *p, uint32_t v)
 
 // libsndfile writes a float WAV's format chunk in 16 bytes, without the size of the extension
 // that every format but integer PCM has; sox then warns of a damaged header. The 2 bytes come
-// out of the padding chunk libsndfile puts before the data, so nothing else moves.
+// out of the padding chunk libsndfile puts before the data when it has one, so nothing else
+// moves. With tags it has none: the tags' LIST chunk then goes after the audio (where readers
+// look for it too, and libsndfile itself puts tags given late) and a padding chunk takes its
+// place, 2 bytes shorter.
 void addExtensionSize(int fd)
 {
-    unsigned char h[512];
-    const ssize_t n = pread(fd, h, sizeof h, 0);
-    if (n < 44 || std::memcmp(h, "RIFF", 4) != 0 || std::memcmp(h + 8, "WAVEfmt ", 8) != 0 ||
-        le32(h + 16) != 16)
+    constexpr size_t kHeaderRoom = 1 << 16; // libsndfile's header, its chunks and their texts
+    std::vector<unsigned char> h(kHeaderRoom);
+    const ssize_t got = pread(fd, h.data(), h.size(), 0);
+    if (got < 44)
         return;
-    // The chunks between the format chunk and the data: a padding chunk of 2 bytes or more.
-    size_t at = 36, pad = 0;
-    while (at + 8 <= static_cast<size_t>(n) && std::memcmp(h + at, "data", 4) != 0) {
-        if (std::memcmp(h + at, "PAD ", 4) == 0 && le32(h + at + 4) >= 2)
+    const size_t n = static_cast<size_t>(got);
+    if (std::memcmp(h.data(), "RIFF", 4) != 0 || std::memcmp(h.data() + 8, "WAVEfmt ", 8) != 0 ||
+        le32(h.data() + 16) != 16)
+        return;
+    // The chunks between the format chunk and the data: a padding chunk of 2 bytes or more,
+    // or else the tags.
+    size_t at = 36, pad = 0, list = 0;
+    while (at + 8 <= n && std::memcmp(h.data() + at, "data", 4) != 0) {
+        if (std::memcmp(h.data() + at, "PAD ", 4) == 0 && le32(h.data() + at + 4) >= 2)
             pad = at;
-        at += 8 + ((le32(h + at + 4) + 1) & ~1u);
+        if (std::memcmp(h.data() + at, "LIST", 4) == 0 && le32(h.data() + at + 4) >= 10)
+            list = at;
+        at += 8 + ((le32(h.data() + at + 4) + 1) & ~1u);
     }
-    if (pad == 0 || at + 8 > static_cast<size_t>(n))
+    if (at + 8 > n || (pad == 0 && list == 0))
         return;
-    unsigned char out[512];
-    std::memcpy(out, h, 36);
-    putLe32(out + 16, 18);
-    out[36] = out[37] = 0;                             // cbSize: no extension
-    std::memcpy(out + 38, h + 36, pad - 36);           // the chunks before the padding
-    std::memcpy(out + 2 + pad, h + pad, 4);            // "PAD "
-    putLe32(out + 2 + pad + 4, le32(h + pad + 4) - 2); // two bytes shorter
-    std::memset(out + 2 + pad + 8, 0, at - (pad + 10));
-    if (pwrite(fd, out, at, 0) != static_cast<ssize_t>(at))
+    std::vector<unsigned char> tags;
+    if (pad == 0) {
+        // The LIST chunk becomes a padding chunk of its length, appended to the file as it was.
+        pad = list;
+        const size_t size = 8 + ((le32(h.data() + list + 4) + 1) & ~1u);
+        tags.assign(h.begin() + static_cast<std::ptrdiff_t>(list),
+                    h.begin() + static_cast<std::ptrdiff_t>(list + size));
+        std::memcpy(h.data() + list, "PAD ", 4);
+        putLe32(h.data() + list + 4, static_cast<uint32_t>(size - 8));
+        std::memset(h.data() + list + 8, 0, size - 8);
+    }
+    // The chunks before the padding move 2 bytes on, the padding loses 2 bytes, and whatever
+    // follows it stays where it is.
+    const size_t padEnd = pad + 8 + le32(h.data() + pad + 4);
+    std::vector<unsigned char> out(at, 0);
+    std::memcpy(out.data(), h.data(), 36);
+    putLe32(out.data() + 16, 18);
+    out[36] = out[37] = 0; // cbSize: no extension
+    std::memcpy(out.data() + 38, h.data() + 36, pad - 36);
+    std::memcpy(out.data() + pad + 2, "PAD ", 4);
+    putLe32(out.data() + pad + 6, static_cast<uint32_t>(padEnd - pad - 10));
+    std::memcpy(out.data() + padEnd, h.data() + padEnd, at - padEnd);
+    if (!tags.empty()) {
+        struct stat st;
+        if (fstat(fd, &st) != 0)
+            throw host_error(std::string("cannot complete the header: ") + std::strerror(errno));
+        off_t end = st.st_size;
+        if (end % 2 != 0) { // chunks start on even offsets
+            const unsigned char zero = 0;
+            if (pwrite(fd, &zero, 1, end) != 1)
+                throw host_error(std::string("cannot complete the header: ") +
+                                 std::strerror(errno));
+            ++end;
+        }
+        if (pwrite(fd, tags.data(), tags.size(), end) != static_cast<ssize_t>(tags.size()))
+            throw host_error(std::string("cannot move the tags: ") + std::strerror(errno));
+        putLe32(out.data() + 4, static_cast<uint32_t>(end + static_cast<off_t>(tags.size()) - 8));
+    }
+    if (pwrite(fd, out.data(), at, 0) != static_cast<ssize_t>(at))
         throw host_error(std::string("cannot complete the header: ") + std::strerror(errno));
 }
 

@@ -182,7 +182,7 @@ void checkOne(const command_line &cl, const std::string &inPath, const std::stri
     output_file::check(outPath);
     const input_shape in = shapeOf(inPath);
     const output_format format =
-        chooseOutputFormat(outPath, cl.format, in.format, in.channels, in.rate);
+        chooseOutputFormat(outPath, cl.format, in.format, in.channels, in.rate, cl.container);
     sizedFormat(outPath, format.sfFormat, in.channels, in.frames);
 }
 
@@ -194,11 +194,13 @@ void renderOne(const command_line &cl, const std::string &inPath, const std::str
     sample_source source(inPath);
     const int channels = source.channels();
     const int block = cl.blockSize;
-    const output_format format =
-        chooseOutputFormat(outPath, cl.format, source.format(), channels, source.sampleRate());
+    const output_format format = chooseOutputFormat(outPath, cl.format, source.format(), channels,
+                                                    source.sampleRate(), cl.container);
 
-    const std::unique_ptr<host_plugin> loaded =
-        openConfigured(pluginSetup(cl), source.sampleRate(), block);
+    // In a batch the settings were checked, and their clamps reported, before the first file.
+    plugin_setup setup = pluginSetup(cl);
+    setup.reportClamps = label.empty();
+    const std::unique_ptr<host_plugin> loaded = openConfigured(setup, source.sampleRate(), block);
     host_plugin &plugin = *loaded;
     if (plugin.numOutputs() < 1)
         throw host_error(plugin.path() + " has no audio output; tubehost renders through effects");
@@ -206,7 +208,7 @@ void renderOne(const command_line &cl, const std::string &inPath, const std::str
     // set up alike, one per channel, as a DAW runs a mono effect on a stereo track.
     std::unique_ptr<host_plugin> rightChannel;
     if (channels == 2 && plugin.numOutputs() == 1)
-        rightChannel = openConfigured(pluginSetup(cl), source.sampleRate(), block);
+        rightChannel = openConfigured(setup, source.sampleRate(), block);
     std::vector<automation> ramps;
     for (const std::string &a : cl.automations)
         ramps.push_back(parseAutomation(plugin, a));
@@ -332,7 +334,19 @@ int runRender(const command_line &cl)
     const size_t count = cl.inPaths.size();
     std::vector<std::string> outs;
     for (const std::string &in : cl.inPaths)
-        outs.push_back(cl.outDir + (cl.outDir.back() == '/' ? "" : "/") + baseName(in));
+        outs.push_back(cl.outDir + (cl.outDir.back() == '/' ? "" : "/") + batchOutputName(cl, in));
+
+    // The plug-in, the program, every --set and --automate, once for the whole batch: a fault
+    // of one of them is reported once, and nothing is written.
+    {
+        const std::unique_ptr<host_plugin> plugin =
+            openConfigured(pluginSetup(cl), 44100.0, cl.blockSize);
+        if (plugin->numOutputs() < 1)
+            throw host_error(plugin->path() +
+                             " has no audio output; tubehost renders through effects");
+        for (const std::string &a : cl.automations)
+            parseAutomation(*plugin, a);
+    }
 
     // Every output is checked before the first is written: a refusal of the command line
     // (an output that is an input, a format the container does not take) writes nothing; an
@@ -366,7 +380,7 @@ int runRender(const command_line &cl)
             "[" + std::to_string(i + 1) + "/" + std::to_string(count) + "] " + baseName(in) + " ";
         try {
             renderOne(cl, in, outs[i], label, written.empty());
-            written.push_back(baseName(in));
+            written.push_back(batchOutputName(cl, in));
         } catch (const host_error &e) {
             if (interrupted)
                 break;
@@ -387,5 +401,7 @@ int runRender(const command_line &cl)
     if (failed > 0)
         throw host_error(std::to_string(failed) + " of " + std::to_string(count) +
                          " files not written; " + whole);
+    std::printf("wrote %zu of %zu files into %s: %s\n", written.size(), count, cl.outDir.c_str(),
+                list.c_str());
     return 0;
 }

@@ -2,20 +2,27 @@
 // the usage text drawn from the table.
 #include "host/commands.h"
 
+#include <cctype>
 #include <cstring>
 #include <utility>
 
 #include "host/host_error.h"
 #include "host/host_plugin.h"
+#include "host/output_format.h"
+
+std::string batchOutputName(const command_line &cl, const std::string &inPath)
+{
+    const size_t slash = inPath.rfind('/');
+    std::string name = slash == std::string::npos ? inPath : inPath.substr(slash + 1);
+    if (cl.container.empty())
+        return name;
+    const size_t dot = name.rfind('.');
+    if (dot != std::string::npos && dot > 0)
+        name.erase(dot);
+    return name + "." + cl.container;
+}
 
 namespace {
-
-// "x.wav" and "dir/x.wav" name the same output for --out-dir; several inputs must not.
-std::string baseName(const std::string &path)
-{
-    const size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
 
 void checkRender(const command_line &cl)
 {
@@ -29,11 +36,21 @@ void checkRender(const command_line &cl)
         throw host_error("several --in files need --out-dir FOLDER, not --out", true);
     if (!cl.outDir.empty() && cl.inPaths.empty())
         throw host_error("--out-dir needs one or more --in FILE", true);
+    if (!cl.container.empty()) {
+        std::string ext = cl.container;
+        for (char &c : ext)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if ((", " + writableExtensions() + ",").find(", ." + ext + ",") == std::string::npos)
+            throw host_error("--container " + cl.container + ": libsndfile writes no ." +
+                                 cl.container + " files; it writes " + writableExtensions(),
+                             true);
+    }
     for (size_t i = 0; i < cl.inPaths.size(); ++i)
         for (size_t j = 0; j < i; ++j)
-            if (baseName(cl.inPaths[i]) == baseName(cl.inPaths[j]))
+            if (batchOutputName(cl, cl.inPaths[i]) == batchOutputName(cl, cl.inPaths[j]))
                 throw host_error("--in " + cl.inPaths[j] + " and --in " + cl.inPaths[i] +
-                                     " would both be written as " + baseName(cl.inPaths[i]),
+                                     " would both be written as " +
+                                     batchOutputName(cl, cl.inPaths[i]),
                                  true);
 }
 
@@ -58,20 +75,22 @@ constexpr host_command kCommands[] = {
      nullptr,
      runInfo},
     {"params",
-     0,
+     kOptSet | kOptProgram,
      true,
-     {{"[PLUGIN]", "parameters: index, name, label, value, display, automatable"}},
+     {{"[--program N] [--set ...] [PLUGIN]",
+       "parameters: index, name, label, value, display, automatable\n"
+       "(after --program and --set, when given)"}},
      nullptr,
      runParams},
     {"programs",
-     0,
+     kOptProgram,
      true,
-     {{"[PLUGIN]", "program names, the current one marked with *"}},
+     {{"[--program N] [PLUGIN]", "program names, the current one marked with *"}},
      nullptr,
      runPrograms},
     {"render",
      kOptIn | kOptOut | kOptOutDir | kOptBlock | kOptSet | kOptProgram | kOptAutomate | kOptFormat |
-         kOptNoDither,
+         kOptNoDither | kOptContainer,
      true,
      {{"--out FILE [--in FILE] [options] [PLUGIN]",
        "renders a mono or stereo file (or, without --in, the\n"
@@ -175,8 +194,9 @@ std::string usageText(const host_command *only)
     }
     std::string text = "usage: tubehost COMMAND [OPTIONS] [PLUGIN]\n"
                        "\n"
-                       "Loads a VST 2 plug-in file as a host does (default: " TUBE_PLUGIN_NAME
-                       ".so next to tubehost).\n"
+                       "Loads a VST 2 plug-in file as a host does. Without PLUGIN it takes the\n"
+                       "first " TUBE_PLUGIN_NAME ".so it finds next to tubehost, in tubehost's\n"
+                       "prefix (BIN/../lib/vst), in ~/.vst, /usr/local/lib/vst or /usr/lib/vst.\n"
                        "\n"
                        "commands:\n";
     for (const host_command &c : kCommands)
@@ -186,7 +206,8 @@ std::string usageText(const host_command *only)
             "--set, --screenshot, --after-ms and --verbose; the measurements are at 44100 Hz;\n"
             "tubehost COMMAND --help lists a command's own):\n";
     text += optionsUsage();
-    return text + usageEntry("-h, --help", "this text");
+    return text + usageEntry("-h, --help", "this text") +
+           usageEntry("--version", "tubehost's version (first, in place of a command)");
 }
 
 std::string pluginPath(const command_line &cl)

@@ -34,8 +34,12 @@ const host_command *findCommand(const std::string &name);
 // The text that --help prints: every command, or (after a command's name) that command alone.
 std::string usageText(const host_command *only = nullptr);
 
-// The plug-in the command line names, or the one next to the executable.
+// The plug-in the command line names, or the first one found (host_plugin::defaultPath).
 std::string pluginPath(const command_line &cl);
+
+// The name, in --out-dir, of an input's output: the input's own, with --container's extension
+// in place of its own when given ("dir/a.oga" with --container wav: "a.wav").
+std::string batchOutputName(const command_line &cl, const std::string &inPath);
 
 // The plug-in, program and settings of the command line; first: the command's own settings,
 // applied before those of --set.

@@ -2,6 +2,7 @@
 #include "host/host_plugin.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #include <unistd.h>
@@ -53,16 +54,43 @@ std::string host_plugin::fourCC(VstInt32 v)
     return s;
 }
 
+std::vector<std::string> host_plugin::searchFolders()
+{
+    // Next to tubehost: a build, or a folder holding both. Its prefix's VST folder: the Debian
+    // package (/usr/bin and /usr/lib/vst) and install.sh --system (/usr/local). The user's
+    // ~/.vst: install.sh for one user (tubehost in ~/.local/bin). Then the system's folders.
+    std::vector<std::string> folders;
+    const auto add = [&](const std::string &folder) {
+        if (std::find(folders.begin(), folders.end(), folder) == folders.end())
+            folders.push_back(folder);
+    };
+    const std::string bin = plugin_file::executableDir();
+    add(bin);
+    const size_t parent = bin.find_last_of('/', bin.size() >= 2 ? bin.size() - 2 : 0);
+    if (parent != std::string::npos)
+        add(bin.substr(0, parent + 1) + "lib/vst/");
+    if (const char *home = std::getenv("HOME"))
+        if (*home == '/')
+            add(std::string(home) + (home[std::strlen(home) - 1] == '/' ? "" : "/") + ".vst/");
+    add("/usr/local/lib/vst/");
+    add("/usr/lib/vst/");
+    return folders;
+}
+
 std::string host_plugin::defaultPath()
 {
-    // Next to tubehost in a build; installed (tubehost in <prefix>/bin), the system's VST folder
-    // <prefix>/lib/vst.
     const std::string file = plugin_file::moduleFileName(TUBE_PLUGIN_NAME);
-    const std::string nextTo = plugin_file::executableDir() + file;
-    const std::string installed = plugin_file::executableDir() + "../lib/vst/" + file;
-    if (access(nextTo.c_str(), F_OK) != 0 && access(installed.c_str(), F_OK) == 0)
-        return installed;
-    return nextTo;
+    const std::vector<std::string> folders = searchFolders();
+    for (const std::string &folder : folders)
+        if (access((folder + file).c_str(), F_OK) == 0)
+            return folder + file;
+    std::string looked;
+    for (size_t i = 0; i < folders.size(); ++i)
+        looked += (i == 0 ? "" : i + 1 == folders.size() ? " and " : ", ") + folders[i];
+    throw host_error("no " + file + " found; tubehost looked in " + looked +
+                     "; name the plug-in file as the last argument (tubehost info "
+                     "/path/to/" +
+                     file + ")");
 }
 
 VstIntPtr VSTCALLBACK host_plugin::hostCallback(AEffect *effect, VstInt32 opcode, VstInt32 index,

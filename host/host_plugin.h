@@ -27,7 +27,11 @@ public:
     host_plugin(const host_plugin &) = delete;
     host_plugin &operator=(const host_plugin &) = delete;
 
-    // The plug-in next to the running executable.
+    // The folders where the plug-in is looked for when no path is given, in order: the running
+    // executable's, its prefix's lib/vst, ~/.vst, /usr/local/lib/vst, /usr/lib/vst.
+    static std::vector<std::string> searchFolders();
+    // The plug-in file in the first of those folders that holds one; throws host_error naming
+    // the folders when none does.
     static std::string defaultPath();
     // A four-character code as text, "?" for characters that do not print.
     static std::string fourCC(VstInt32 code);

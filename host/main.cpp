@@ -14,6 +14,11 @@ int main(int argc, char **argv)
     ignoreWriteSignals();
     try {
         const command_line cl = parseCommandLine(argc, argv);
+        if (cl.version) {
+            std::printf("tubehost %s, the command-line host of %s\n", TUBE_VERSION_TEXT,
+                        TUBE_PLUGIN_NAME);
+            return 0;
+        }
         if (cl.help) {
             std::fputs(usageText(cl.entry).c_str(), stdout);
             return 0;

@@ -137,12 +137,15 @@ std::string writableExtensions()
 }
 
 output_format chooseOutputFormat(const std::string &path, const std::string &choice,
-                                 int inputFormat, int channels, int sampleRate)
+                                 int inputFormat, int channels, int sampleRate,
+                                 const std::string &extension)
 {
     const size_t slash = path.rfind('/');
     const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
     const size_t dot = base.rfind('.');
-    std::string ext = dot == std::string::npos || dot == 0 ? "" : lower(base.substr(dot + 1));
+    std::string ext = !extension.empty()                     ? lower(extension)
+                      : dot == std::string::npos || dot == 0 ? ""
+                                                             : lower(base.substr(dot + 1));
     // A stream without a name to go by (a FIFO, /dev/null, /dev/stdout) gets WAV.
     if (ext.empty() && output_file::isStream(path))
         ext = "wav";

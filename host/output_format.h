@@ -16,8 +16,10 @@ struct output_format {
 // subtype, given as inputFormat) or empty (float where the container takes it, else the
 // container's best PCM, else its codec). Throws host_error for an extension libsndfile cannot
 // write (naming the ones it can) and for a choice the container does not take.
+// extension, when not empty, chooses the container in place of the path's own (--container).
 output_format chooseOutputFormat(const std::string &path, const std::string &choice,
-                                 int inputFormat, int channels, int sampleRate);
+                                 int inputFormat, int channels, int sampleRate,
+                                 const std::string &extension = std::string());
 
 // ".aif, .aiff, .au, ..." for every extension that chooseOutputFormat accepts.
 std::string writableExtensions();

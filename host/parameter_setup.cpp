@@ -2,6 +2,7 @@
 // automation arguments, the table.
 #include "host/parameter_setup.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cmath>
@@ -44,17 +45,6 @@ bool parseNumber(const std::string &s, double &out)
     return true;
 }
 
-// The list that every look-up error ends with.
-std::string choices(host_plugin &plugin)
-{
-    std::string s = "choose an index or name from ";
-    for (int i = 0; i < plugin.numParams(); ++i) {
-        s += i ? ", " : "";
-        s += std::to_string(i) + " \"" + plugin.parameterName(i) + "\"";
-    }
-    return s + " (NAME=0.5n sets a normalized value)";
-}
-
 std::string trimmed(const std::string &s)
 {
     const size_t a = s.find_first_not_of(' ');
@@ -73,6 +63,125 @@ float normalizedValue(const std::string &text, const std::string &what)
 
 } // namespace
 
+namespace {
+
+// The other names of this plug-in's parameters, by their VST 2 names: the LV2 symbols its bundle
+// publishes (kept forever, as the VST 2 names are) and the words the README gives a switch's
+// positions, in the order of the texts the plug-in displays for them. Another plug-in, whose
+// parameters have other names, gets none of them.
+struct parameter_alias {
+    const char *name;
+    const char *symbol;
+    const char *words[2];
+};
+
+constexpr parameter_alias kAliases[] = {
+    {"Input gain", "input_gain", {nullptr, nullptr}},
+    {"Drive gain", "drive", {nullptr, nullptr}},
+    {"Output Attenuation", "output", {nullptr, nullptr}},
+    {"Dadezo Zurere btn", "voicing", {"Velvet", "Crunch"}},
+    {"Reru Dize button", "levelling", {nullptr, nullptr}},
+};
+
+const parameter_alias *aliasOf(host_plugin &plugin, int index)
+{
+    const std::string name = plugin.parameterName(index);
+    for (const parameter_alias &a : kAliases)
+        if (name == a.name)
+            return &a;
+    return nullptr;
+}
+
+// A name as the look-up compares it: lower case, an underscore as a space.
+std::string key(const std::string &s)
+{
+    std::string k = lower(trimmed(s));
+    for (char &c : k)
+        if (c == '_')
+            c = ' ';
+    return k;
+}
+
+// A parameter with at most this many display texts over its range is a switch of positions.
+constexpr int kMaxPositions = 4;
+
+// What a parameter shows over its range, read from the plug-in at normalized steps of 0.01
+// and left at the value it had: its positions (a switch: each text with the first value that
+// shows it), or the texts at both ends.
+struct parameter_profile {
+    std::vector<std::pair<std::string, float>> positions; // empty: not a switch
+    std::string lowest, highest, label;
+};
+
+parameter_profile profileOf(host_plugin &plugin, int index)
+{
+    parameter_profile p;
+    const float before = plugin.getParameter(index);
+    std::vector<std::pair<std::string, float>> shown;
+    for (int k = 0; k <= 100; ++k) {
+        const float v = static_cast<float>(k) / 100.f;
+        plugin.setParameter(index, v);
+        const std::string text = trimmed(plugin.parameterDisplay(index));
+        if (k == 0)
+            p.lowest = text;
+        if (k == 100)
+            p.highest = text;
+        if (std::none_of(shown.begin(), shown.end(),
+                         [&](const std::pair<std::string, float> &s) { return s.first == text; }))
+            shown.push_back({text, v});
+    }
+    plugin.setParameter(index, before);
+    p.label = trimmed(plugin.parameterLabel(index));
+    if (shown.size() <= static_cast<size_t>(kMaxPositions))
+        p.positions = shown;
+    return p;
+}
+
+std::string alternatives(const std::vector<std::string> &items)
+{
+    std::string s;
+    for (size_t i = 0; i < items.size(); ++i)
+        s += (i == 0 ? "" : i + 1 == items.size() ? " or " : ", ") + items[i];
+    return s;
+}
+
+// "-6.0 to 12.0 dB", or "V or C (0 or 1; Velvet or Crunch)": what a --set value may be.
+std::string takes(host_plugin &plugin, int index, const parameter_profile &p)
+{
+    if (p.positions.empty())
+        return p.lowest + " to " + p.highest + (p.label.empty() ? "" : " " + p.label);
+    std::vector<std::string> texts, numbers, words;
+    const parameter_alias *alias = aliasOf(plugin, index);
+    for (size_t i = 0; i < p.positions.size(); ++i) {
+        texts.push_back(p.positions[i].first);
+        numbers.push_back(std::to_string(i));
+        if (alias && i < 2 && alias->words[i])
+            words.push_back(alias->words[i]);
+    }
+    if (p.positions.size() == 1)
+        return texts[0] + " only";
+    return alternatives(texts) + " (" + alternatives(numbers) +
+           (words.empty() ? "" : "; " + alternatives(words)) + ")";
+}
+
+std::string named(host_plugin &plugin, int index)
+{
+    const parameter_alias *alias = aliasOf(plugin, index);
+    return std::to_string(index) + " \"" + plugin.parameterName(index) + "\"" +
+           (alias ? std::string(" (") + alias->symbol + ")" : "");
+}
+
+// The list that every look-up error ends with: each parameter and what it takes.
+std::string choices(host_plugin &plugin)
+{
+    std::string s = "the parameters are ";
+    for (int i = 0; i < plugin.numParams(); ++i)
+        s += (i ? "; " : "") + named(plugin, i) + ": " + takes(plugin, i, profileOf(plugin, i));
+    return s + "; each also takes a normalized value from 0n to 1n";
+}
+
+} // namespace
+
 int findParameter(host_plugin &plugin, const std::string &name)
 {
     const int count = plugin.numParams();
@@ -84,22 +193,27 @@ int findParameter(host_plugin &plugin, const std::string &name)
                              true);
         return index;
     }
-    const std::string key = lower(name);
+    // One rule for the name and the other name alike: exact, or a prefix of one parameter's.
+    const std::string wanted = key(name);
     std::vector<int> matches;
     for (int i = 0; i < count; ++i) {
-        const std::string candidate = lower(plugin.parameterName(i));
-        if (candidate == key)
-            return i;
-        if (!key.empty() && candidate.compare(0, key.size(), key) == 0)
-            matches.push_back(i);
+        std::vector<std::string> names = {key(plugin.parameterName(i))};
+        if (const parameter_alias *alias = aliasOf(plugin, i))
+            names.push_back(key(alias->symbol));
+        for (const std::string &candidate : names) {
+            if (candidate == wanted)
+                return i;
+            if (!wanted.empty() && candidate.compare(0, wanted.size(), wanted) == 0 &&
+                std::find(matches.begin(), matches.end(), i) == matches.end())
+                matches.push_back(i);
+        }
     }
     if (matches.size() == 1)
         return matches[0];
     if (matches.size() > 1) {
         std::string fits;
         for (size_t m = 0; m < matches.size(); ++m)
-            fits += std::string(m ? " and " : "") + std::to_string(matches[m]) + " \"" +
-                    plugin.parameterName(matches[m]) + "\"";
+            fits += std::string(m ? " and " : "") + named(plugin, matches[m]);
         throw host_error("ambiguous parameter name \"" + name + "\": it fits " + fits + "; " +
                              choices(plugin),
                          true);
@@ -112,24 +226,6 @@ namespace {
 std::string lowerTrimmed(const std::string &s)
 {
     return lower(trimmed(s));
-}
-
-// The normalized value (in steps of 0.01) whose display text is text, as the plug-in shows its
-// switches ("On", "C"); -1 when none is. The value is left as it was.
-float valueShownAs(host_plugin &plugin, int index, const std::string &text)
-{
-    const std::string key = lowerTrimmed(text);
-    if (key.empty())
-        return -1;
-    const float before = plugin.getParameter(index);
-    float found = -1;
-    for (int k = 0; k <= 100 && found < 0; ++k) {
-        plugin.setParameter(index, static_cast<float>(k) / 100.f);
-        if (lowerTrimmed(plugin.parameterDisplay(index)) == key)
-            found = static_cast<float>(k) / 100.f;
-    }
-    plugin.setParameter(index, before);
-    return found;
 }
 
 // Says on standard error when the plug-in set a number other than the one asked for: it was
@@ -155,17 +251,25 @@ void reportClamp(host_plugin &plugin, int index, double asked, const std::string
 
 } // namespace
 
-void applySetting(host_plugin &plugin, const std::string &setting)
+void applySetting(host_plugin &plugin, const std::string &setting, bool reportClamps)
 {
     const size_t eq = setting.find('=');
     const int index = findParameter(plugin, setting.substr(0, eq));
     std::string value = setting.substr(eq + 1);
     const std::string what = "--set " + setting;
-    // The plug-in's own display texts ("On", "C") choose the value that shows them.
-    const float shownAs = valueShownAs(plugin, index, value);
-    if (shownAs >= 0) {
-        plugin.setParameter(index, shownAs);
-        return;
+    // A switch takes one of its positions: a text it displays ("On", "C"), a word for it
+    // ("Crunch") or its number (0 for the first); a gain, a number as the plug-in reads it.
+    // Both take a normalized value with the suffix n.
+    const parameter_profile profile = profileOf(plugin, index);
+    const std::string wanted = key(value);
+    const parameter_alias *alias = aliasOf(plugin, index);
+    for (size_t i = 0; i < profile.positions.size() && !wanted.empty(); ++i) {
+        const char *word = alias && i < 2 ? alias->words[i] : nullptr;
+        if (wanted == key(profile.positions[i].first) || (word && wanted == key(word)) ||
+            wanted == std::to_string(i)) {
+            plugin.setParameter(index, profile.positions[i].second);
+            return;
+        }
     }
     // A number, then nothing but the parameter's unit: the text the plug-in reads.
     errno = 0;
@@ -179,6 +283,11 @@ void applySetting(host_plugin &plugin, const std::string &setting)
         plugin.setParameter(index, normalizedValue(value.substr(0, value.size() - 1), what));
         return;
     }
+    if (!profile.positions.empty())
+        throw host_error(what + ": " + named(plugin, index) + " takes " +
+                             takes(plugin, index, profile) +
+                             ", or a normalized value from 0n to 1n",
+                         true);
     double asked = 0;
     bool isNumber = false;
     if (startsWithNumber) {
@@ -213,7 +322,7 @@ void applySetting(host_plugin &plugin, const std::string &setting)
                          true);
     if (plugin.getParameter(index) != before || plugin.parameterDisplay(index) != shown) {
         // The text moved the value, so the plug-in read a number from it.
-        if (isNumber)
+        if (isNumber && reportClamps)
             reportClamp(plugin, index, asked, setting.substr(eq + 1));
         return;
     }
@@ -233,7 +342,7 @@ void applySetting(host_plugin &plugin, const std::string &setting)
                              (label.empty() ? "" : " " + label),
                          true);
     }
-    if (isNumber)
+    if (isNumber && reportClamps)
         reportClamp(plugin, index, asked, setting.substr(eq + 1));
 }
 
@@ -256,7 +365,7 @@ std::unique_ptr<host_plugin> openConfigured(const plugin_setup &setup, double sa
         plugin->setProgram(setup.program);
     }
     for (const std::string &s : setup.settings)
-        applySetting(*plugin, s);
+        applySetting(*plugin, s, setup.reportClamps);
     return plugin;
 }
 

@@ -17,6 +17,7 @@ struct plugin_setup {
     std::string pluginPath;
     int program = -1;
     std::vector<std::string> settings;
+    bool reportClamps = true; // says on standard error what a setting's range clamped
 };
 
 // Loads the plug-in, hands the fresh instance to first (what a command checks before anything
@@ -39,7 +40,8 @@ int findParameter(host_plugin &plugin, const std::string &name);
 
 // Applies one "NAME=VALUE": text through the plug-in's own text input, or with the suffix n a
 // normalized value through setParameter. Throws host_error when the plug-in refuses the text.
-void applySetting(host_plugin &plugin, const std::string &setting);
+// reportClamps: say on standard error when the range clamped the number asked for.
+void applySetting(host_plugin &plugin, const std::string &setting, bool reportClamps = true);
 
 // Parses "NAME=FROM:TO" (normalized values from 0 to 1).
 automation parseAutomation(host_plugin &plugin, const std::string &setting);

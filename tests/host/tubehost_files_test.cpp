@@ -382,15 +382,22 @@ TEST(TubehostFiles, OutputsRepeatByteForByteAndReadInSox)
                sine(2, 44100, 0.1, 440, 0.5));
     writeAudio(dir / "in8.aiff", 2, 44100, SF_FORMAT_AIFF | SF_FORMAT_PCM_S8,
                sine(2, 44100, 0.1, 440, 0.5));
+    // Tags (as every file sox writes has), and tags with a broadcast extension and cue points.
+    writeTagged(dir / "tags.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, tagged_input(), false);
+    writeTagged(dir / "marks.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_24, tagged_input(), true);
     struct repeat_case {
         std::string in, out;
         std::vector<std::string> options;
+        std::string frames = "4410\n";
     };
     const repeat_case cases[] = {
         {"in.wav", "f.wav", {}},
         {"in.wav", "f.aiff", {}},
         {"in64.wav", "d.wav", {"--format", "same"}},
         {"in8.aiff", "s8.aiff", {"--format", "same"}},
+        {"tags.wav", "t.wav", {}, "4800\n"},
+        {"marks.wav", "m.wav", {}, "4800\n"},
+        {"tags.wav", "t64.wav", {"--format", "float"}, "4800\n"},
     };
     for (const repeat_case &rc : cases) {
         std::vector<std::string> args = {"render", "--in", dir / rc.in, "--out", dir / rc.out};
@@ -403,11 +410,20 @@ TEST(TubehostFiles, OutputsRepeatByteForByteAndReadInSox)
         ASSERT_EQ(runHost(args).status, 0);
         EXPECT_EQ(slurp(dir / rc.out), first) << "the same bytes";
         EXPECT_FALSE(has(first, "PEAK")) << "no chunk with a time stamp";
+        // The tags are still there, read back by libsndfile.
+        if (rc.in != "in.wav" && rc.in != "in64.wav" && rc.in != "in8.aiff") {
+            SF_INFO info{};
+            SNDFILE *f = sf_open((dir / rc.out).c_str(), SFM_READ, &info);
+            ASSERT_NE(f, nullptr);
+            const char *title = sf_get_string(f, SF_STR_TITLE);
+            EXPECT_EQ(std::string(title ? title : ""), tagged_input().title);
+            sf_close(f);
+        }
         // sox reads it, and quietly: no "missing extended part of fmt chunk" for float WAV.
         if (access("/usr/bin/soxi", X_OK) == 0) {
             const run_result soxi = test_support::runProgram("/usr/bin/soxi", {"-s", dir / rc.out});
             EXPECT_EQ(soxi.status, 0) << soxi.err;
-            EXPECT_EQ(soxi.out, "4410\n") << soxi.err;
+            EXPECT_EQ(soxi.out, rc.frames) << soxi.err;
             const run_result sox = test_support::runProgram("/usr/bin/sox", {dir / rc.out, "-n"});
             EXPECT_EQ(sox.status, 0);
             EXPECT_EQ(sox.err, "");

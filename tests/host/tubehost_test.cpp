@@ -113,6 +113,87 @@ TEST(TubehostIdentity, InfoTakesThePluginPathAsArgument)
     EXPECT_EQ(fields(r.out)["vendor"], "Orvelle");
 }
 
+// Where each way of installing puts the plug-in, with tubehost where it puts that: the search
+// finds it without a path, and the first folder of the documented order wins.
+TEST(TubehostIdentity, FindsThePluginWhereEachInstallPutsIt)
+{
+    const std::string file = plugin_file::moduleFileName("OrvelleTube");
+    struct install_case {
+        const char *how;
+        std::string bin;                  // tubehost's folder, under the test's root
+        std::vector<std::string> plugins; // folders holding the plug-in, under the root
+        std::string found;                // the one taken
+    };
+    const install_case cases[] = {
+        {"a build", "build/bin", {"build/bin"}, "build/bin"},
+        {"the .deb", "usr/bin", {"usr/lib/vst"}, "usr/lib/vst"},
+        {"install.sh --system", "usr/local/bin", {"usr/local/lib/vst"}, "usr/local/lib/vst"},
+        {"install.sh", "home/.local/bin", {"home/.vst"}, "home/.vst"},
+        {"next to it first",
+         "home/.local/bin",
+         {"home/.local/bin", "home/.vst"},
+         "home/.local/bin"},
+        {"the prefix before ~/.vst", "usr/bin", {"usr/lib/vst", "home/.vst"}, "usr/lib/vst"},
+    };
+    for (const install_case &ic : cases) {
+        SCOPED_TRACE(ic.how);
+        temp_dir root;
+        const auto makeDirs = [&](const std::string &path) {
+            std::string at = root.path;
+            std::istringstream parts(path);
+            for (std::string part; std::getline(parts, part, '/');)
+                mkdir((at += "/" + part).c_str(), 0755);
+        };
+        makeDirs("home");
+        makeDirs(ic.bin);
+        const std::string host = root / (ic.bin + "/tubehost");
+        ASSERT_EQ(test_support::runProgram("/bin/cp", {kTubehost, host}).status, 0);
+        for (const std::string &folder : ic.plugins) {
+            makeDirs(folder);
+            ASSERT_EQ(
+                test_support::runProgram("/bin/cp", {kBin + file, root / (folder + "/" + file)})
+                    .status,
+                0);
+        }
+        const run_result r = test_support::runProgram(host, {"info"}, {"HOME=" + (root / "home")});
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(fields(r.out)["plug-in"], root / (ic.found + "/" + file)) << r.out;
+    }
+
+    // Found nowhere: the message names every folder tried and how to name the file. (A machine
+    // with the plug-in in a system folder finds it there, as it should.)
+    temp_dir root;
+    mkdir((root / "bin").c_str(), 0755);
+    const std::string host = root / "bin/tubehost";
+    ASSERT_EQ(test_support::runProgram("/bin/cp", {kTubehost, host}).status, 0);
+    const run_result r = test_support::runProgram(host, {"params"}, {"HOME=" + (root / "home")});
+    const std::string system =
+        access(("/usr/local/lib/vst/" + file).c_str(), F_OK) == 0 ? "/usr/local/lib/vst/" + file
+        : access(("/usr/lib/vst/" + file).c_str(), F_OK) == 0     ? "/usr/lib/vst/" + file
+                                                                  : "";
+    if (!system.empty())
+        GTEST_SKIP() << "this machine has " << system;
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "tubehost: no " + file + " found; tubehost looked in " + root.path +
+                         "/bin/, " + root.path + "/lib/vst/, " + root.path +
+                         "/home/.vst/, /usr/local/lib/vst/ and /usr/lib/vst/; name the plug-in "
+                         "file as the last argument (tubehost info /path/to/" +
+                         file + ")\n");
+}
+
+TEST(TubehostIdentity, VersionIsTheProjects)
+{
+    const run_result r = runHost({"--version"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(std::regex_match(r.out, std::regex("tubehost [0-9]+\\.[0-9]+\\.[0-9]+, the "
+                                                   "command-line host of OrvelleTube\n")))
+        << r.out;
+    const run_result info = runHost({"info"});
+    EXPECT_NE(r.out.find(" " + fields(info.out)["vendor version"].substr(0, 1) + "."),
+              std::string::npos)
+        << r.out << info.out;
+}
+
 TEST(TubehostTables, ParamsOfANewInstance)
 {
     const run_result r = runHost({"params"});
@@ -155,6 +236,19 @@ TEST(TubehostTables, ProgramsListsTenNamesAndMarksTheCurrentOne)
         ++count;
     }
     EXPECT_EQ(count, 10);
+}
+
+TEST(TubehostTables, ParamsAndProgramsAfterProgramAndSet)
+{
+    const run_result r = runHost({"params", "--program", "2", "--set", "voicing=Crunch"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::vector<param_row> rows = parameterRows(r.out);
+    ASSERT_EQ(rows.size(), 6u) << r.out;
+    EXPECT_EQ(rows[3].display, "C");
+    const run_result p = runHost({"programs", "--program", "2"});
+    ASSERT_EQ(p.status, 0) << p.err;
+    EXPECT_NE(p.out.find("*   2  \"Prog 3\""), std::string::npos) << p.out;
+    EXPECT_EQ(runHost({"params", "--program", "10"}).status, 2);
 }
 
 TEST(TubehostRender, DefaultSettingsOnlyRemoveDc)
@@ -322,6 +416,21 @@ TEST(TubehostRender, SetTakesDisplayTextsAndSaysWhatItClamped)
         {"Reru=off", 4, "Off", ""},
         {"3=C", 3, "C", ""},
         {"Dadezo Zurere btn=v", 3, "V", ""},
+        // The LV2 symbols, and the README's words for the positions, under the same rule as
+        // the names: any case, a unique prefix, an underscore as a space.
+        {"voicing=C", 3, "C", ""},
+        {"voicing=Crunch", 3, "C", ""},
+        {"3=crunch", 3, "C", ""},
+        {"3=1", 3, "C", ""},
+        {"voic=Velvet", 3, "V", ""},
+        {"3=0", 3, "V", ""},
+        {"levelling=on", 4, "On", ""},
+        {"LEVEL=1", 4, "On", ""},
+        {"4=0", 4, "Off", ""},
+        {"input_gain=3", 0, "3.0", ""},
+        {"input gain=-2", 0, "-2.0", ""},
+        {"drive=9", 1, "9.0", ""},
+        {"output=-4.5 dB", 2, "-4.5", ""},
         {"Drive gain=6 dB", 1, "6.0", ""},
         {"Drive gain=20", 1, "12.0",
          "tubehost: Drive gain: 20 is above the range, set to 12.0 dB\n"},
@@ -411,10 +520,18 @@ TEST(TubehostErrors, SetNamesTheChoicesAndWritesNothing)
     };
     // Among the six names only "D" is an ambiguous prefix: "Drive gain" and "Dadezo Zurere btn".
     const set_case cases[] = {
-        {"Volume=3", {"no parameter named \"Volume\"", "\"Input gain\"", "\"Clip 2\"", "0.5n"}},
+        {"Volume=3", {"no parameter named \"Volume\"", "\"Input gain\"", "\"Clip 2\"", "0n to 1n"}},
         {"d=3", {"ambiguous", "\"Drive gain\"", "\"Dadezo Zurere btn\""}},
         {"6=0.5n", {"no parameter 6", "\"Clip 2\""}},
-        {"dadezo=1", {"takes no text", "0.5n"}},
+        {"dadezo=2",
+         {"3 \"Dadezo Zurere btn\" (voicing) takes V or C (0 or 1; Velvet or Crunch)", "0n to 1n"}},
+        {"voicing=0.5", {"takes V or C"}},
+        {"levelling=maybe", {"(levelling) takes Off or On (0 or 1)"}},
+        {"x_gain=1",
+         {"no parameter named \"x_gain\"", "0 \"Input gain\" (input_gain): -6.0 to 12.0 dB",
+          "2 \"Output Attenuation\" (output): -12.0 to 0.0 dB",
+          "3 \"Dadezo Zurere btn\" (voicing): V or C",
+          "4 \"Reru Dize button\" (levelling): Off or On"}},
         {"1=1.5n", {"runs from 0 to 1"}},
         {"1=lots n", {"runs from 0 to 1"}},
         {"Drive gain", {"NAME=VALUE"}},
@@ -459,7 +576,9 @@ TEST(TubehostUsage, EachCommandsHelpShowsItsOwnUsage)
         {"harmonics", {"--sweep-level", "--freq HZ", "--csv FILE"}, {"--in FILE", "--no-dither"}},
         {"bench", {"--block N", "--set NAME=VALUE"}, {"--out FILE", "--in FILE"}},
         {"demo", {"demo --out FILE"}, {"--set", "--in FILE"}},
-        {"programs", {"programs [PLUGIN]"}, {"--set", "--out"}},
+        {"programs", {"programs [--program N] [PLUGIN]"}, {"--set NAME", "--out"}},
+        {"params", {"--program N", "--set NAME=VALUE"}, {"--out", "--in FILE"}},
+        {"render", {"--container EXT"}, {"--csv"}},
     };
     for (const help_case &hc : cases) {
         for (const char *flag : {"--help", "-h"}) {
@@ -1208,6 +1327,85 @@ TEST(TubehostOutput, SeveralInputsEachWrittenWholeOrNotAtAll)
         EXPECT_NE(e.err.find(uc.message), std::string::npos) << e.err;
     }
     EXPECT_EQ(single.entries(), std::vector<std::string>{"tone.wav"});
+}
+
+TEST(TubehostOutput, BatchChecksEverythingOnceThenWritesInTheContainerAsked)
+{
+    render_inputs inputs;
+    std::vector<std::string> ins;
+    for (const char *name : {"a.wav", "b.wav", "c.wav", "d.wav", "e.wav"}) {
+        writeAudio(inputs.dir / name, 2, 44100, SF_FORMAT_WAV | SF_FORMAT_PCM_16,
+                   sine(2, 44100, 0.05, 440, 0.5));
+        ins.push_back(inputs.dir / name);
+    }
+    temp_dir out;
+    const auto batch = [&](std::vector<std::string> extra) {
+        std::vector<std::string> args = {"render"};
+        for (const std::string &in : ins)
+            args.insert(args.end(), {"--in", in});
+        args.insert(args.end(), {"--out-dir", out.path});
+        args.insert(args.end(), extra.begin(), extra.end());
+        return runHost(args);
+    };
+    // A setting, a ramp or a plug-in that cannot be used: one line before any file, nothing
+    // written.
+    struct refusal {
+        std::vector<std::string> extra;
+        int status;
+        std::string message;
+    };
+    const refusal refusals[] = {
+        {{"--set", "voicing=Medium"}, 2, "(voicing) takes V or C"},
+        {{"--set", "Volume=3"}, 2, "no parameter named \"Volume\""},
+        {{"--program", "12"}, 2, "no program 12"},
+        {{"--automate", "drive=0:3"}, 2, "runs from 0 to 1"},
+        {{"--container", "xyz"}, 2, "libsndfile writes no .xyz files"},
+        {{inputs.dir / "none.so"}, 1, "no plug-in file"},
+    };
+    for (const refusal &rf : refusals) {
+        SCOPED_TRACE(rf.message);
+        const run_result r = batch(rf.extra);
+        EXPECT_EQ(r.status, rf.status);
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        EXPECT_NE(r.err.find(rf.message), std::string::npos) << r.err;
+        EXPECT_TRUE(out.entries().empty());
+    }
+    // A clamped setting is reported once for the batch.
+    const run_result clamped = batch({"--set", "drive=20"});
+    ASSERT_EQ(clamped.status, 0) << clamped.err;
+    EXPECT_EQ(clamped.err, "tubehost: Drive gain: 20 is above the range, set to 12.0 dB\n");
+
+    // --container: the outputs are named as the inputs with its extension, written in it, and
+    // the summary names them.
+    temp_dir mixed, flacs;
+    writeAudio(mixed / "song.oga", 2, 48000, SF_FORMAT_OGG | SF_FORMAT_VORBIS,
+               sine(2, 48000, 0.1, 440, 0.5));
+    writeAudio(mixed / "take.flac", 1, 48000, SF_FORMAT_FLAC | SF_FORMAT_PCM_24,
+               sine(1, 48000, 0.1, 440, 0.5));
+    const run_result r = runHost({"render", "--in", mixed / "song.oga", "--in", mixed / "take.flac",
+                                  "--out-dir", flacs.path, "--container", "wav"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::vector<std::string> names = flacs.entries();
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"song.wav", "take.wav"}));
+    EXPECT_EQ(readAudio(flacs / "song.wav").format, SF_FORMAT_WAV | SF_FORMAT_FLOAT);
+    EXPECT_EQ(readAudio(flacs / "take.wav").channels, 1);
+    EXPECT_NE(r.out.find("wrote 2 of 2 files into " + flacs.path + ": song.wav, take.wav\n"),
+              std::string::npos)
+        << r.out;
+    // Two inputs that the extension would give one name are refused before anything is done.
+    writeAudio(mixed / "take.wav", 1, 48000, SF_FORMAT_WAV | SF_FORMAT_PCM_16,
+               sine(1, 48000, 0.1, 440, 0.5));
+    const run_result twice =
+        runHost({"render", "--in", mixed / "take.flac", "--in", mixed / "take.wav", "--out-dir",
+                 out.path, "--container", "wav"});
+    EXPECT_EQ(twice.status, 2);
+    EXPECT_NE(twice.err.find("would both be written as take.wav"), std::string::npos) << twice.err;
+    // One file: --container picks the container whatever the name says.
+    const run_result single = runHost(
+        {"render", "--in", mixed / "take.wav", "--out", out / "take.out", "--container", "flac"});
+    ASSERT_EQ(single.status, 0) << single.err;
+    EXPECT_EQ(readAudio(out / "take.out").format & SF_FORMAT_TYPEMASK, SF_FORMAT_FLAC);
 }
 
 // Runs tubehost on a pseudo-terminal and answers what it wrote there (stdout and stderr).
