@@ -44,6 +44,7 @@ struct block_settings {
     pair shaperGainMinusOne; // h - 1
     pair shaperGainSquared;  // h * h
     pair outputScale;        // makeup gain * output level
+    pair dcCoeff;            // the DC blocker's pole
 };
 
 // Filter, envelope and peak state of both channels while a block runs.
@@ -136,7 +137,7 @@ void outputStage(const block_settings &k, lane_state &s, const chunk &c, float *
         if (Levelling)
             x = div(x, c.g[i]);
 
-        const pair y = add(sub(x, dcIn), mul(dcOut, splat(tube_engine::kDcCoeff)));
+        const pair y = add(sub(x, dcIn), mul(dcOut, k.dcCoeff));
         dcOut = y;
         dcIn = x;
 
@@ -231,6 +232,11 @@ void tube_engine::setStereoOutput(bool present)
     secondOutput.store(present, relaxed);
 }
 
+void tube_engine::setDcCoefficient(double pole)
+{
+    dcCoeff.store(pole, relaxed);
+}
+
 void tube_engine::updateDriveGains()
 {
     // Voicing C is voicing V with 12 dB more drive: +6 dB of shaper slope, -1.8 dB of make-up.
@@ -281,6 +287,7 @@ void tube_engine::processBlock(float **inputs, float **outputs, int32_t frames)
     k.shaperGainMinusOne = splat(h - 1.0);
     k.shaperGainSquared = splat(h * h);
     k.outputScale = splat(makeupGain.load(relaxed) * outputGain.load(relaxed));
+    k.dcCoeff = splat(dcCoeff.load(relaxed));
 
     // Lane 0 is channel 1, lane 1 channel 2. In mono, lane 1 runs on zeros and a scratch state
     // that is thrown away, so channel 2's state stays as it was.

@@ -17,6 +17,9 @@ public:
     void setSampleRate(float hz);
     void setStereoInput(bool present);
     void setStereoOutput(bool present);
+    // [any] The DC blocker's pole; kDcCoeff unless an owner that runs the engine at another rate
+    // than its host's keeps the corner in hertz (the oversampled variant: kDcCoeff^(1/factor)).
+    void setDcCoefficient(double pole);
 
     // [audio] Processes one block, replacing the outputs. Output and input may share memory.
     void processBlock(float **inputs, float **outputs, int32_t frames);
@@ -36,6 +39,7 @@ public:
     double getMakeupGain() const { return makeupGain.load(relaxed); }
     bool getStereoInput() const { return secondInput.load(relaxed); }
     bool getStereoOutput() const { return secondOutput.load(relaxed); }
+    double getDcCoefficient() const { return dcCoeff.load(relaxed); }
     double getLevelFloor() const { return levelFloor; }
     double getMaxLevelGain() const { return maxLevelGain; }
 
@@ -92,6 +96,7 @@ private:
     channel_state state[2] = {{0, 0, 0}, {0, 0, 0}}; // audio thread only
     std::atomic<bool> secondInput{false};
     std::atomic<bool> secondOutput{false};
+    std::atomic<double> dcCoeff{kDcCoeff};
 };
 
 static_assert(std::atomic<double>::is_always_lock_free, "settings must be lock-free");

@@ -25,6 +25,7 @@ struct settings {
     double levelledLimit;
     bool secondInput;
     bool secondOutput;
+    double dcCoeff;
 };
 
 // Everything that one block reads and writes besides the samples.
@@ -40,7 +41,8 @@ inline settings settingsOf(const tube_engine &e)
     return {
         e.getInputGain(),    e.getOutputGain(),           e.getLevellerMode(), e.getAttackCoeff(),
         e.getReleaseCoeff(), e.getLevelFloor(),           e.getMaxLevelGain(), e.getShaperGain(),
-        e.getMakeupGain(),   tube_engine::kLevelledLimit, e.getStereoInput(),  e.getStereoOutput()};
+        e.getMakeupGain(),   tube_engine::kLevelledLimit, e.getStereoInput(),  e.getStereoOutput(),
+        e.getDcCoefficient()};
 }
 
 inline state stateOf(const tube_engine &e)
@@ -114,7 +116,7 @@ inline void processBlock(const settings &k, state &st, float **inputs, float **o
             if (levelling)
                 x = x / g;
 
-            const double y = (x - s.dcPrevIn) + s.dcPrevOut * tube_engine::kDcCoeff;
+            const double y = (x - s.dcPrevIn) + s.dcPrevOut * k.dcCoeff;
             s.dcPrevOut = y;
             s.dcPrevIn = x;
 
