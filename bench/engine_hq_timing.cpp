@@ -16,7 +16,7 @@ constexpr int kPasses = 5;  // the fastest pass is reported
 // The oversampled processor with the benchmarks' settings, at one factor.
 struct hq_loop {
     std::unique_ptr<tube_engine_hq> engine = std::make_unique<tube_engine_hq>();
-    explicit hq_loop(int32_t index)
+    hq_loop(int32_t index, int32_t leveller)
     {
         tube_engine_hq &e = *engine;
         e.setSampleRate(bench::kSampleRate);
@@ -24,7 +24,7 @@ struct hq_loop {
         e.setOutputGain(0);
         e.setVoicing(1);
         e.setDrive(6);
-        e.setLeveller(1);
+        e.setLeveller(leveller);
         e.setStereoInput(true);
         e.setStereoOutput(true);
         e.setOversampling(index);
@@ -34,16 +34,16 @@ struct hq_loop {
 
 struct plain_loop {
     bench::fast_loop loop;
-    explicit plain_loop(int32_t) {}
+    plain_loop(int32_t, int32_t leveller) { loop.engine.setLeveller(leveller); }
     void run(float **in, float **out, int32_t frames) { loop.run(in, out, frames); }
 };
 
 // The fastest of several passes over 512-frame stereo blocks of the signal, per frame.
-template <class Loop> double nsPerFrame(int32_t index, double &checksum)
+template <class Loop> double nsPerFrame(int32_t index, int32_t leveller, double &checksum)
 {
     const bench::stereo_signal signal(false);
     std::vector<float> outL(signal.left.size()), outR(signal.right.size());
-    Loop loop(index);
+    Loop loop(index, leveller);
     double best = 1e300;
     for (int pass = 0; pass <= kPasses; ++pass) { // pass 0 warms up
         const auto start = std::chrono::steady_clock::now();
@@ -70,17 +70,18 @@ template <class Loop> double nsPerFrame(int32_t index, double &checksum)
 int main()
 {
     double checksum = 0;
-    std::printf("stereo 44.1 kHz, 512-frame blocks, drive 6 dB, voicing C, levelling on\n");
-    std::printf("%-22s %8s %8s   (ns per stereo frame, fastest of %d passes of %d s)\n",
-                "processor", "ns", "latency", kPasses, kSeconds);
-    std::printf("%-22s %8.2f %8d\n", "OrvelleTube", nsPerFrame<plain_loop>(0, checksum), 0);
+    std::printf("stereo 44.1 kHz, 512-frame blocks, drive 6 dB, voicing C\n");
+    std::printf("%-22s %9s %9s %8s   (ns per stereo frame, fastest of %d passes of %d s)\n",
+                "processor", "lev. on", "lev. off", "latency", kPasses, kSeconds);
+    std::printf("%-22s %9.2f %9.2f %8d\n", "OrvelleTube", nsPerFrame<plain_loop>(0, 1, checksum),
+                nsPerFrame<plain_loop>(0, 0, checksum), 0);
     for (int32_t index = 0; index < tube_oversampling::kFactorCount; ++index) {
         char name[40];
         std::snprintf(name, sizeof name, "OrvelleTube HQ %2dx%s",
                       tube_oversampling::factorOf(index),
                       index == tube_engine_hq::kDefaultOversampling ? "*" : "");
-        std::printf("%-22s %8.2f %8d\n", name, nsPerFrame<hq_loop>(index, checksum),
-                    tube_engine_hq::latencyOf(index));
+        std::printf("%-22s %9.2f %9.2f %8d\n", name, nsPerFrame<hq_loop>(index, 1, checksum),
+                    nsPerFrame<hq_loop>(index, 0, checksum), tube_engine_hq::latencyOf(index));
     }
     std::printf("(* the default; latency in host samples; checksum %g)\n", checksum);
     return 0;

@@ -2,6 +2,9 @@
 #include "engine/tube_engine_hq.h"
 
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <new>
 
 #include "engine/float_guards.h"
 
@@ -57,6 +60,28 @@ double tube_engine_hq::ramp::next()
 }
 
 tube_engine_hq::tube_engine_hq() = default;
+
+void *tube_engine_hq::operator new(std::size_t size)
+{
+    // The block's start is kept just before the aligned object.
+    constexpr std::size_t kAlign = alignof(tube_engine_hq);
+    void *block = std::malloc(size + kAlign + sizeof(void *));
+    if (block == nullptr)
+        throw std::bad_alloc();
+    const std::uintptr_t start = reinterpret_cast<std::uintptr_t>(block) + sizeof(void *);
+    void *object = reinterpret_cast<void *>((start + kAlign - 1) & ~(kAlign - 1));
+    std::memcpy(static_cast<char *>(object) - sizeof(void *), &block, sizeof block);
+    return object;
+}
+
+void tube_engine_hq::operator delete(void *p)
+{
+    if (p == nullptr)
+        return;
+    void *block;
+    std::memcpy(&block, static_cast<char *>(p) - sizeof(void *), sizeof block);
+    std::free(block);
+}
 
 void tube_engine_hq::setInputGain(float db)
 {

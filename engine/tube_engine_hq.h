@@ -4,6 +4,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 
 #include "engine/oversampler.h"
@@ -12,6 +13,10 @@
 class tube_engine_hq {
 public:
     tube_engine_hq();
+    // [ui] A heap copy keeps the 16-byte alignment its filters' lanes need (32-bit MinGW's
+    // malloc gives 8, and its operator new does not ask for more).
+    static void *operator new(std::size_t size);
+    static void operator delete(void *p);
 
     // [any] The described engine's settings, in the same units. Gains and drive move to a new
     // value on a ramp of kRampSeconds; a change of voicing or levelling crossfades over

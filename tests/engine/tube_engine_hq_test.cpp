@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -354,6 +355,18 @@ TEST(HqRouting, InPlaceAndChannelsApart)
     EXPECT_EQ(o1, i1);
     EXPECT_EQ(o2, i2);
     EXPECT_NE(o1, o2);
+}
+
+// An instance on the heap is aligned for its lanes and runs (32-bit MinGW's malloc gives 8).
+TEST(HqRouting, HeapInstanceIsAlignedAndRuns)
+{
+    for (int i = 0; i < 8; ++i) {
+        const auto hq = std::make_unique<tube_engine_hq>();
+        EXPECT_EQ(reinterpret_cast<std::uintptr_t>(hq.get()) % alignof(tube_engine_hq), 0u);
+        apply(*hq, setting{6, 1, 1}, kRate);
+        const std::vector<float> y = run(*hq, sine(1000, -6, 4096));
+        EXPECT_GT(*std::max_element(y.begin(), y.end()), 0.1f);
+    }
 }
 
 // Silence stays silence, and a NaN or infinite input leaves the processor working.
