@@ -105,70 +105,89 @@ void oversampler::reset()
     down2.reset();
     down3.reset();
     down4.reset();
-    for (pair &p : pad)
-        p = splat(0.0);
+    for (float *channel : high)
+        for (int32_t i = 0; i < kMaxHighFrames + kMaxFactor; ++i)
+            channel[i] = 0.0f;
+    carried = 0;
 }
 
-void oversampler::up(const pair *in, pair *out, int32_t n)
+void oversampler::up(int32_t n)
 {
-    // Ping-pong between out and scratch so that the last stage writes into out.
-    pair *target = (stages % 2 == 1) ? out : scratch;
-    pair *other = (stages % 2 == 1) ? scratch : out;
-    const pair *source = in;
-    int32_t count = n;
-    for (int32_t k = 0; k < stages; ++k) {
-        switch (k) {
-        case 0:
-            up1.process(source, target, count);
-            break;
-        case 1:
-            up2.process(source, target, count);
-            break;
-        case 2:
-            up3.process(source, target, count);
-            break;
-        default:
-            up4.process(source, target, count);
-            break;
-        }
-        count *= 2;
-        source = target;
-        pair *t = target;
-        target = other;
-        other = t;
-    }
-    if (padding == 0)
-        return;
-    // Delay by the padding: the block's last samples wait for the next block.
-    pair tail[kMaxFactor];
-    for (int32_t i = 0; i < padding; ++i)
-        tail[i] = out[count - padding + i];
-    for (int32_t i = count - 1; i >= padding; --i)
-        out[i] = out[i - padding];
+    // The padding: the last samples of the block before open this one, and the last of this
+    // one stay behind the block for the next.
     for (int32_t i = 0; i < padding; ++i) {
-        out[i] = pad[i];
-        pad[i] = tail[i];
+        high[0][i] = high[0][carried + i];
+        high[1][i] = high[1][carried + i];
     }
+    float *left = high[0] + padding;
+    float *right = high[1] + padding;
+    const auto toFloats = [left, right](int32_t i, pair v) {
+        tube_lanes::storeFloats(v, left + i, right + i);
+    };
+    pair *in2 = up2.input();
+    pair *in3 = up3.input();
+    pair *in4 = up4.input();
+    const auto to2 = [in2](int32_t i, pair v) { in2[i] = v; };
+    const auto to3 = [in3](int32_t i, pair v) { in3[i] = v; };
+    const auto to4 = [in4](int32_t i, pair v) { in4[i] = v; };
+    switch (stages) {
+    case 1:
+        up1.run(n, toFloats);
+        break;
+    case 2:
+        up1.run(n, to2);
+        up2.run(2 * n, toFloats);
+        break;
+    case 3:
+        up1.run(n, to2);
+        up2.run(2 * n, to3);
+        up3.run(4 * n, toFloats);
+        break;
+    default:
+        up1.run(n, to2);
+        up2.run(2 * n, to3);
+        up3.run(4 * n, to4);
+        up4.run(8 * n, toFloats);
+        break;
+    }
+    carried = n << stages;
 }
 
-void oversampler::down(pair *in, pair *out, int32_t n)
+void oversampler::down(const float *in1, const float *in2, pair *out, int32_t n)
 {
-    int32_t count = n << stages;
-    for (int32_t k = stages - 1; k > 0; --k) {
-        count /= 2;
-        switch (k) {
-        case 1:
-            down2.process(in, in, count);
-            break;
-        case 2:
-            down3.process(in, in, count);
-            break;
-        default:
-            down4.process(in, in, count);
-            break;
-        }
+    const int32_t count = n << stages;
+    const auto to1 = [this](int32_t i, pair v) { down1.put(i, v); };
+    const auto to2 = [this](int32_t i, pair v) { down2.put(i, v); };
+    const auto to3 = [this](int32_t i, pair v) { down3.put(i, v); };
+    const auto toOut = [out](int32_t i, pair v) { out[i] = v; };
+    switch (stages) {
+    case 1:
+        for (int32_t i = 0; i < count; ++i)
+            down1.put(i, tube_lanes::loadFloats(in1 + i, in2 + i));
+        down1.run(n, toOut);
+        break;
+    case 2:
+        for (int32_t i = 0; i < count; ++i)
+            down2.put(i, tube_lanes::loadFloats(in1 + i, in2 + i));
+        down2.run(2 * n, to1);
+        down1.run(n, toOut);
+        break;
+    case 3:
+        for (int32_t i = 0; i < count; ++i)
+            down3.put(i, tube_lanes::loadFloats(in1 + i, in2 + i));
+        down3.run(4 * n, to2);
+        down2.run(2 * n, to1);
+        down1.run(n, toOut);
+        break;
+    default:
+        for (int32_t i = 0; i < count; ++i)
+            down4.put(i, tube_lanes::loadFloats(in1 + i, in2 + i));
+        down4.run(8 * n, to3);
+        down3.run(4 * n, to2);
+        down2.run(2 * n, to1);
+        down1.run(n, toOut);
+        break;
     }
-    down1.process(in, out, n);
 }
 
 } // namespace tube_oversampling

@@ -46,7 +46,8 @@ template <int32_t M> inline pair halfbandBranch(const pair *c, const pair *w)
 
 // Doubles a rate: each input sample gives two outputs, the interpolated point before it (the
 // symmetric branch) and the sample itself delayed (the centre tap's branch). The 2m + 1 latest
-// inputs stay in front of the next block, so every window is contiguous.
+// inputs stay in front of the next block's, so every window is contiguous; the stage before
+// writes straight into input().
 template <int32_t M, int32_t MaxIn> class halfband_up {
 public:
     void configure(const halfband_design &d)
@@ -62,15 +63,14 @@ public:
         for (pair &p : work)
             p = tube_lanes::splat(0.0);
     }
-    // [audio] n (at most MaxIn) input pairs to 2n output pairs; in and out must not overlap.
-    void process(const pair *in, pair *out, int32_t n)
+    pair *input() { return work + kHistory; }
+    // [audio] The n (at most MaxIn) inputs written to input() to 2n outputs: sink(index, value).
+    template <class Sink> void run(int32_t n, Sink &&sink)
     {
-        for (int32_t i = 0; i < n; ++i)
-            work[kHistory + i] = in[i];
         for (int32_t i = 0; i < n; ++i) {
             const pair *w = work + i; // w[0] the oldest, w[2m + 1] the newest
-            out[2 * i] = halfbandBranch<M>(coeff, w);
-            out[2 * i + 1] = w[M + 1];
+            sink(2 * i, halfbandBranch<M>(coeff, w));
+            sink(2 * i + 1, w[M + 1]);
         }
         for (int32_t i = 0; i < kHistory; ++i)
             work[i] = work[n + i];
@@ -83,7 +83,8 @@ private:
 };
 
 // Halves a rate: each pair of input samples (even, odd) gives one output, the symmetric branch
-// over the even samples plus half of the odd sample m + 1 pairs back.
+// over the even samples plus half of the odd sample m + 1 pairs back. The stage before (or the
+// float source) writes the evens and odds straight into input(i).
 template <int32_t M, int32_t MaxOut> class halfband_down {
 public:
     void configure(const halfband_design &d)
@@ -101,17 +102,15 @@ public:
         for (pair &p : odds)
             p = tube_lanes::splat(0.0);
     }
-    // [audio] 2n input pairs to n (at most MaxOut) output pairs; in and out may be the same.
-    void process(const pair *in, pair *out, int32_t n)
+    // [audio] Input sample i of the block (i below twice MaxOut).
+    void put(int32_t i, pair v) { ((i & 1) ? odds : evens)[kHistory + (i >> 1)] = v; }
+    // [audio] The 2n inputs put to n outputs: sink(index, value).
+    template <class Sink> void run(int32_t n, Sink &&sink)
     {
-        for (int32_t i = 0; i < n; ++i) {
-            evens[kHistory + i] = in[2 * i];
-            odds[kHistory + i] = in[2 * i + 1];
-        }
         const pair centre = tube_lanes::splat(0.5);
         for (int32_t i = 0; i < n; ++i)
-            out[i] = tube_lanes::add(tube_lanes::mul(centre, odds[i + M]),
-                                     halfbandBranch<M>(coeff, evens + i));
+            sink(i, tube_lanes::add(tube_lanes::mul(centre, odds[i + M]),
+                                    halfbandBranch<M>(coeff, evens + i)));
         for (int32_t i = 0; i < kHistory; ++i) {
             evens[i] = evens[n + i];
             odds[i] = odds[n + i];
@@ -150,8 +149,9 @@ constexpr halfband_design kStageDesigns[kMaxStages] = {
 int32_t paddingOf(int32_t index);
 int32_t latencyOf(int32_t index);
 
-// The chain of stages for one factor: up through every stage, then (after the processor at the
-// high rate) down through them in reverse, with the padding delay at the high rate.
+// The chain of stages for one factor: up through every stage into two float channels at the
+// high rate (the padding delay included), and from two such channels down through them in
+// reverse.
 class oversampler {
 public:
     oversampler();
@@ -162,15 +162,22 @@ public:
 
     // [audio] The largest block either call takes, in low-rate frames.
     static constexpr int32_t kMaxFrames = 32;
-    // [audio] n low-rate pairs up to n * factor() high-rate pairs (the padding delay included).
-    void up(const pair *in, pair *out, int32_t n);
-    // [audio] n * factor() high-rate pairs back down to n low-rate pairs; in is overwritten.
-    void down(pair *in, pair *out, int32_t n);
+    static constexpr int32_t kMaxHighFrames = kMaxFrames * kMaxFactor;
+    // [audio] Where the next up() takes its n low-rate pairs from.
+    pair *input() { return up1.input(); }
+    // [audio] The n pairs written to input() up to n * factor() samples of each channel, in
+    // highLeft() and highRight() until the next call.
+    void up(int32_t n);
+    const float *highLeft() const { return high[0]; }
+    const float *highRight() const { return high[1]; }
+    // [audio] n * factor() high-rate samples of each channel down to n low-rate pairs.
+    void down(const float *in1, const float *in2, pair *out, int32_t n);
 
 private:
     int32_t stages = 1;
     int32_t padding = 0;
     int32_t latencySamples = 0;
+    int32_t carried = 0; // samples at high[c][carried...] that the next block starts with
     halfband_up<kStageDesigns[0].m, kMaxFrames> up1;
     halfband_up<kStageDesigns[1].m, kMaxFrames * 2> up2;
     halfband_up<kStageDesigns[2].m, kMaxFrames * 4> up3;
@@ -179,8 +186,7 @@ private:
     halfband_down<kStageDesigns[1].m, kMaxFrames * 2> down2;
     halfband_down<kStageDesigns[2].m, kMaxFrames * 4> down3;
     halfband_down<kStageDesigns[3].m, kMaxFrames * 8> down4;
-    pair pad[kMaxFactor];
-    pair scratch[kMaxFrames * kMaxFactor];
+    float high[2][kMaxHighFrames + kMaxFactor];
 };
 
 } // namespace tube_oversampling

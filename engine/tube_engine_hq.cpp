@@ -203,7 +203,9 @@ void tube_engine_hq::startCrossfade(int32_t voicing, int32_t leveller)
 void tube_engine_hq::runEngine(tube_engine &e, int32_t from, float (*out)[kHighFrames],
                                int32_t count)
 {
-    float *ins[2] = {engineIn[0] + from, engineIn[1] + from};
+    // The engine only reads its inputs.
+    float *ins[2] = {const_cast<float *>(filters.highLeft()) + from,
+                     const_cast<float *>(filters.highRight()) + from};
     float *outs[2] = {out[0] + from, out[1] + from};
     e.processBlock(ins, outs, count);
     double in = 0, peak = 0;
@@ -241,6 +243,7 @@ void tube_engine_hq::runChunk(float **inputs, float **outputs, int32_t at, int32
     // Input gain at the host rate, NaN to 0, then up.
     const float *in1 = inputs[0] + at;
     const float *in2 = stereoIn ? inputs[1] + at : nullptr;
+    pair *low = filters.input();
     for (int32_t i = 0; i < n; ++i) {
         pair x =
             stereoIn ? tube_lanes::loadFloats(in1 + i, in2 + i) : tube_lanes::loadFloats(in1 + i);
@@ -248,10 +251,8 @@ void tube_engine_hq::runChunk(float **inputs, float **outputs, int32_t at, int32
         x = bitAnd(x, ordered(x));
         low[i] = maxOf(splat(-kInputLimit), minOf(splat(kInputLimit), x));
     }
-    filters.up(low, high, n);
+    filters.up(n);
     const int32_t count = n * factor;
-    for (int32_t i = 0; i < count; ++i)
-        tube_lanes::storeFloats(high[i], &engineIn[0][i], &engineIn[1][i]);
 
     // The engine, or both while a switch crossfades; in steps while the drive moves.
     const bool fading = fadeLeft > 0;
@@ -267,30 +268,35 @@ void tube_engine_hq::runChunk(float **inputs, float **outputs, int32_t at, int32
         if (fading)
             runEngine(engines[1 - active], from, engineOut[1], span);
     }
+    // The crossfade and the level's ramp, where they run.
     const bool levelMoving = outputGain.moving();
-    for (int32_t i = 0; i < count; ++i) {
-        pair o = tube_lanes::loadFloats(&engineOut[0][0][i], &engineOut[0][1][i]);
-        if (fading) {
-            const pair b = tube_lanes::loadFloats(&engineOut[1][0][i], &engineOut[1][1][i]);
-            if (fadeLeft > 0)
-                --fadeLeft;
-            const double t = 1.0 - static_cast<double>(fadeLeft) / fadeSamples;
-            o = add(o, mul(splat(t), sub(b, o)));
+    if (fading || levelMoving) {
+        float *a1 = engineOut[0][0], *a2 = engineOut[0][1];
+        for (int32_t i = 0; i < count; ++i) {
+            pair o = tube_lanes::loadFloats(a1 + i, a2 + i);
+            if (fading) {
+                const pair b = tube_lanes::loadFloats(&engineOut[1][0][i], &engineOut[1][1][i]);
+                if (fadeLeft > 0)
+                    --fadeLeft;
+                const double t = 1.0 - static_cast<double>(fadeLeft) / fadeSamples;
+                o = add(o, mul(splat(t), sub(b, o)));
+            }
+            if (levelMoving)
+                o = mul(o, splat(outputGain.next() / appliedOutputGain));
+            tube_lanes::storeFloats(o, a1 + i, a2 + i);
         }
-        if (levelMoving)
-            o = mul(o, splat(outputGain.next() / appliedOutputGain));
-        high[i] = o;
+        if (fading && fadeLeft == 0)
+            active = 1 - active;
     }
-    if (fading && fadeLeft == 0)
-        active = 1 - active;
 
     // Down, the safety clip (the filters may ring past the engine's), store.
-    filters.down(high, low, n);
+    pair low2[tube_oversampling::oversampler::kMaxFrames];
+    filters.down(engineOut[0][0], engineOut[0][1], low2, n);
     float *out1 = outputs[0] + at;
     float *out2 = stereoOut ? outputs[1] + at : nullptr;
     for (int32_t i = 0; i < n; ++i) {
-        const pair o =
-            minOf(splat(tube_engine::kOutputClip), maxOf(splat(-tube_engine::kOutputClip), low[i]));
+        const pair o = minOf(splat(tube_engine::kOutputClip),
+                             maxOf(splat(-tube_engine::kOutputClip), low2[i]));
         if (stereoIn && stereoOut) {
             tube_lanes::storeFloats(o, out1 + i, out2 + i);
         } else {

@@ -110,8 +110,5 @@ private:
     ramp drive;
     double inPeak = 0;
     double outPeak = 0;
-    pair low[tube_oversampling::oversampler::kMaxFrames];
-    pair high[kHighFrames];
-    float engineIn[2][kHighFrames];
     float engineOut[2][2][kHighFrames]; // [engine][channel]
 };

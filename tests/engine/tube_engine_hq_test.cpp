@@ -32,11 +32,11 @@ std::vector<double> chainImpulse(int32_t index, int32_t frames)
     tube_oversampling::oversampler os;
     os.configure(index);
     std::vector<double> response;
-    pair high[tube_oversampling::kMaxFactor];
     for (int32_t at = 0; at < frames; ++at) {
-        pair low = tube_lanes::make(at == 0 ? 1.0 : 0.0, 0.0);
-        os.up(&low, high, 1);
-        os.down(high, &low, 1);
+        os.input()[0] = tube_lanes::make(at == 0 ? 1.0 : 0.0, 0.0);
+        os.up(1);
+        pair low;
+        os.down(os.highLeft(), os.highRight(), &low, 1);
         response.push_back(tube_lanes::lane0(low));
     }
     return response;
@@ -56,7 +56,8 @@ double gainDb(const std::vector<double> &h, double freq)
 class chain_test : public ::testing::TestWithParam<int32_t> {};
 
 // Up and down again is a pure delay of latency() host samples in band: the response is
-// symmetric about it (linear phase) and flat within 0.1 dB up to 20 kHz at 44.1 kHz.
+// symmetric about it (linear phase, to the float samples the engine takes) and flat within 0.1 dB
+// up to 20 kHz at 44.1 kHz.
 TEST_P(chain_test, IsLinearPhaseAtItsLatencyAndFlatTo20kHz)
 {
     const int32_t index = GetParam();
@@ -65,7 +66,7 @@ TEST_P(chain_test, IsLinearPhaseAtItsLatencyAndFlatTo20kHz)
     const auto peak = std::max_element(h.begin(), h.end()) - h.begin();
     EXPECT_EQ(peak, latency);
     for (int32_t k = 1; k <= latency; ++k)
-        EXPECT_NEAR(h[latency - k], h[latency + k], 1e-12) << "at " << k;
+        EXPECT_NEAR(h[latency - k], h[latency + k], 1e-7) << "at " << k;
     double worst = 0;
     for (double f = 0; f <= 20000; f += 250)
         worst = std::max(worst, std::fabs(gainDb(h, f)));
@@ -90,15 +91,13 @@ TEST_P(chain_test, StopsWhatWouldFoldIntoTheBand)
     for (double f : probes) {
         os.reset();
         constexpr int32_t kFrames = 4096;
-        pair high[tube_oversampling::kMaxFactor];
+        float high[tube_oversampling::kMaxFactor];
         double power = 0;
         for (int32_t at = 0; at < kFrames; ++at) {
-            for (int32_t i = 0; i < factor; ++i) {
-                const double v = std::sin(2 * kPi * f * (at * factor + i) / highRate);
-                high[i] = tube_lanes::make(v, v);
-            }
+            for (int32_t i = 0; i < factor; ++i)
+                high[i] = static_cast<float>(std::sin(2 * kPi * f * (at * factor + i) / highRate));
             pair low;
-            os.down(high, &low, 1);
+            os.down(high, high, &low, 1);
             if (at >= 1024)
                 power += tube_lanes::lane0(low) * tube_lanes::lane0(low);
         }
