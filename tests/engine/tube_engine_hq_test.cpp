@@ -386,6 +386,38 @@ TEST(HqFaults, SilenceAndAbsurdInputs)
     EXPECT_GT(*std::max_element(after.begin() + 4096, after.end()), 0.1f);
 }
 
+// A factor changed while a signal plays: the next block starts the filters afresh and the
+// output lines up with tube_engine's again, at the new latency.
+TEST(HqLatency, FactorChangedWhilePlayingRelocks)
+{
+    std::vector<float> x(kRate);
+    for (size_t n = 0; n < x.size(); ++n)
+        x[n] = static_cast<float>(0.3 * std::sin(2 * kPi * 1013.0 * n / kRate) +
+                                  0.1 * std::sin(2 * kPi * 7919.0 * n / kRate));
+    tube_engine plain;
+    apply(plain, setting{}, kRate);
+    const std::vector<float> want = run(plain, x);
+    tube_engine_hq hq;
+    apply(hq, setting{}, kRate);
+    hq.setOversampling(0);
+    std::vector<float> got(x.size()), got2(x.size());
+    const int32_t half = kRate / 2 - (kRate / 2) % 512;
+    for (int32_t at = 0; at < kRate; at += 512) {
+        if (at == half)
+            hq.setOversampling(3);
+        const int32_t n = std::min<int32_t>(512, kRate - at);
+        float *ins[2] = {x.data() + at, x.data() + at};
+        float *outs[2] = {got.data() + at, got2.data() + at};
+        hq.processBlock(ins, outs, n);
+    }
+    const int32_t latency = tube_engine_hq::latencyOf(3);
+    ASSERT_EQ(hq.latency(), latency);
+    double worst = 0;
+    for (int32_t n = half + 2000; n + latency < kRate; ++n)
+        worst = std::max(worst, std::fabs(static_cast<double>(got[n + latency]) - want[n]));
+    EXPECT_LT(worst, 1e-3);
+}
+
 // The latency follows the factor set, for the host to read before the next block.
 TEST(HqLatency, FollowsTheFactor)
 {
