@@ -648,10 +648,10 @@ TEST(TubehostFiles, ARegularFileIsReplacedWithItsModeOwnerAndLinks)
          false, true},
     };
     const std::vector<writer_command> commands = writerCommands(inputs);
+    std::string notRun;
     for (const target_case &tc : cases) {
         if (tc.needsRoot && geteuid() != 0) {
-            std::printf("[  SKIPPED ] %s: needs root to give a file to another user\n",
-                        tc.what.c_str());
+            notRun += "\n  " + tc.what;
             continue;
         }
         for (const writer_command &wc : commands) {
@@ -663,6 +663,9 @@ TEST(TubehostFiles, ARegularFileIsReplacedWithItsModeOwnerAndLinks)
             EXPECT_TRUE(leftovers(dir).empty());
         }
     }
+    // The rows that only root can set up: the case counts as skipped, not passed, without them.
+    if (!notRun.empty())
+        GTEST_SKIP() << "needs root to give a file to another user:" << notRun;
 }
 
 TEST(TubehostFiles, CsvThatIsTheImageIsRefused)

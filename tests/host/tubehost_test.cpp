@@ -1061,9 +1061,10 @@ TEST(TubehostPeers, BenchTimesAnyPluginWithItsOwnSettingsAndSet)
     };
     for (const bench_case &bc : cases) {
         SCOPED_TRACE(describe(bc.args));
+        // The setup's test group installs the peer plug-ins: one missing is a fault of the run.
         if (bc.args.back().front() == '/' && access(bc.args.back().c_str(), R_OK) != 0) {
-            std::printf("[  SKIPPED ] %s: not installed (scripts/setup installs zam-plugins)\n",
-                        bc.args.back().c_str());
+            ADD_FAILURE() << bc.args.back()
+                          << " is not installed (scripts/setup test installs zam-plugins)";
             continue;
         }
         const run_result r = runHost(bc.args);
@@ -1082,8 +1083,8 @@ TEST(TubehostPeers, BenchTimesAnyPluginWithItsOwnSettingsAndSet)
 
 TEST(TubehostPeers, OneOutputPluginRendersEachChannelThroughItsOwnInstance)
 {
-    if (access(kZamTube.c_str(), R_OK) != 0)
-        GTEST_SKIP() << kZamTube << " is not installed (scripts/setup installs zam-plugins)";
+    ASSERT_EQ(access(kZamTube.c_str(), R_OK), 0)
+        << kZamTube << " is not installed (scripts/setup test installs zam-plugins)";
     for (int rate : {48000, 96000}) {
         SCOPED_TRACE(rate);
         temp_dir dir;

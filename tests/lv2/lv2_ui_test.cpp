@@ -704,10 +704,19 @@ TEST_F(Lv2Ui, DraggingTheDriveHandleWritesDriveInDecibels)
                 std::this_thread::sleep_for(milliseconds(10));
             if (host.idles() < idlesBefore + 5)
                 complaint = "the host's idle calls stopped at the press";
+            // Each step of the drag is followed by idle calls that return: a UI that held the
+            // host's thread in one call until the release would stop the count here, however
+            // fast or loaded the machine.
             for (int i = 1; i <= 5 && complaint.empty(); ++i) {
                 xdotool("mousemove --window " + id + " " +
                         std::to_string(grab + (to - grab) * i / 5) + " " + std::to_string(y));
-                std::this_thread::sleep_for(milliseconds(50));
+                const long idlesAtStep = host.idles();
+                const auto stepUntil = clock_type::now() + kMouseTimeout;
+                while (host.idles() < idlesAtStep + 3 && clock_type::now() < stepUntil)
+                    std::this_thread::sleep_for(milliseconds(5));
+                if (host.idles() < idlesAtStep + 3)
+                    complaint = "the host's idle calls stopped during the drag (step " +
+                                std::to_string(i) + ")";
             }
             // Released only once the slider has followed the pointer to the end of the drag.
             if (complaint.empty() &&
@@ -739,8 +748,6 @@ TEST_F(Lv2Ui, DraggingTheDriveHandleWritesDriveInDecibels)
         ASSERT_TRUE(done) << "the mouse script did not finish";
         ASSERT_EQ(script.get(), "") << "the host saw: " << host.record.text();
         EXPECT_TRUE(meterDuringDrag) << "the output meter stood still during the drag";
-        EXPECT_LT(host.longestIdle(), milliseconds(250))
-            << "one idle call held the host's thread for " << host.longestIdle().count() << " ms";
         host.idleFor(kQuietSpan); // the release, and anything after it
 
         const std::vector<std::string> lines = host.record.lines();

@@ -3,9 +3,16 @@
 #
 #   peer_begin NAME            makes $work (a private temporary folder), points HOME, TMPDIR,
 #                              XDG_* and WINEPREFIX into it, notes the start time; the folder,
-#                              every process started with peer_spawn and the Wine server of the
-#                              private prefix go away when the script exits (PEER_KEEP=1 keeps
-#                              the folder)
+#                              every process started with peer_spawn, the Wine server of the
+#                              private prefix and the files named in $peer_leftovers go away when
+#                              the script exits (PEER_KEEP=1 keeps the folder). When the check
+#                              fails, its evidence (screenshots, logs, settings, audio: every
+#                              file of $work below 20 MB but the Wine prefix) is kept in
+#                              build/peers/NAME/ of this tree, and the check says so
+#   peer_wine_prefix           points WINEPREFIX at a fresh copy of the tests' 64-bit Wine prefix
+#                              (tests/support/wine_prefix: made once per build tree, copied as
+#                              hard links into build/wine/run/, removed at exit), instead of a
+#                              wineboot of its own
 #   peer_spawn LOG CMD...      starts CMD in the background, output to LOG; its pid is in $spawned
 #                              and it is stopped (by that pid) at exit. CMD runs in an empty folder
 #                              of its own: hosts look for plug-ins in their working folder too
@@ -25,17 +32,42 @@
 
 peer_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 peer_pids=()
+peer_leftovers=()
 failures=0
 
+# peer_keep_evidence: the failed check's files, into build/peers/NAME/ (replacing a former run's).
+peer_keep_evidence() {
+    local dest=$peer_root/build/peers/$peer_name
+    rm -rf "$dest"
+    mkdir -p "$dest"
+    (cd "$work" && find . -path ./wine -prune -o -path ./empty -prune -o -type f -size -20M \
+        -exec cp --parents -t "$dest" {} + 2>/dev/null) || true
+    echo "   the check failed: its screenshots, logs and files are in ${dest#"$peer_root"/}"
+}
+
 peer_cleanup() {
-    local i
+    local status=$? i
+    if [ -n "${work:-}" ] && [ "$status" -ne 0 ] && [ "$status" -ne 77 ] && [ -z "${PEER_KEEP:-}" ]; then
+        peer_keep_evidence
+    fi
     for ((i = ${#peer_pids[@]} - 1; i >= 0; i--)); do peer_stop "${peer_pids[$i]}"; done
     # Wine's server for the private prefix (and whatever still runs in it) outlives the host.
-    if [ -n "${work:-}" ] && [ -d "$work/wine" ] && command -v wineserver >/dev/null; then
-        WINEPREFIX=$work/wine timeout 30 wineserver -k >/dev/null 2>&1 || true
-        WINEPREFIX=$work/wine timeout 30 wineserver -w >/dev/null 2>&1 || true
+    if [ -n "${WINEPREFIX:-}" ] && [ -d "$WINEPREFIX" ] && command -v wineserver >/dev/null; then
+        timeout 30 wineserver -k >/dev/null 2>&1 || true
+        timeout 30 wineserver -w >/dev/null 2>&1 || true
+        if [ -n "${peer_own_prefix:-}" ]; then rm -rf "$WINEPREFIX"; fi
     fi
+    for i in "${peer_leftovers[@]}"; do rm -f "$i"; done
     if [ -n "${work:-}" ] && [ -z "${PEER_KEEP:-}" ]; then rm -rf "$work"; fi
+}
+
+peer_wine_prefix() {
+    local root=${TUBE_WINE_ROOT:-$peer_root/build/wine}
+    mkdir -p "$root/run"
+    WINEPREFIX=$(mktemp -d "$root/run/peer-$peer_name.XXXXXX")
+    rmdir "$WINEPREFIX"
+    peer_own_prefix=1
+    "$peer_root/tests/support/wine_prefix" copy 64 "$WINEPREFIX"
 }
 
 peer_begin() {
