@@ -1,10 +1,12 @@
 // engine_golden: the engine's output and double-precision state for a table of settings,
 // against the figures that the x86-64 build wrote (engine_golden.txt). Every build of the engine,
-// whatever the processor, must give the same bits: a saved project sounds the same everywhere.
+// whatever the processor, and every instruction set of its block loop that the processor has,
+// must give the same bits: a saved project sounds the same everywhere.
 //
 //   engine_golden FILE            compares with FILE; exit status 0 when every bit agrees
 //   engine_golden --write FILE    writes the figures of this build to FILE
 //   engine_golden --dump FOLDER   writes each case's raw float output (CASE.f32) to FOLDER
+#include "engine/block_loop.h"
 #include "engine/tube_engine.h"
 
 #include <algorithm>
@@ -226,20 +228,34 @@ int compare(const char *path)
     for (std::string line; std::getline(f, line);)
         if (!line.empty() && line[0] != '#')
             expected[line.substr(0, line.find(' '))] = line;
-    int faults = 0;
-    for (const golden_case &g : kCases) {
-        const std::string got = lineOf(g, run(g));
-        const auto want = expected.find(g.name);
-        if (want == expected.end()) {
-            std::cerr << g.name << ": not in " << path << "\n";
-            ++faults;
-        } else if (want->second != got) {
-            std::cerr << g.name << " differs from the x86-64 build\n  want " << want->second
-                      << "\n  got  " << got << "\n";
-            ++faults;
-        } else {
-            std::cout << g.name << ": same bits\n";
+    int faults = 0, paths = 0;
+    for (int p = -1; p < tube_block::kPaths; ++p) {
+        // -1: the choice per block that the plug-ins make.
+        const tube_block::path loop = static_cast<tube_block::path>(p < 0 ? 0 : p);
+        if (p < 0)
+            tube_block::useAutomatic();
+        else if (!tube_block::use(loop))
+            continue;
+        ++paths;
+        const char *name = p < 0 ? "auto" : tube_block::nameOf(loop);
+        for (const golden_case &g : kCases) {
+            const std::string got = lineOf(g, run(g));
+            const auto want = expected.find(g.name);
+            if (want == expected.end()) {
+                std::cerr << g.name << ": not in " << path << "\n";
+                ++faults;
+            } else if (want->second != got) {
+                std::cerr << name << " " << g.name << " differs from the x86-64 build\n  want "
+                          << want->second << "\n  got  " << got << "\n";
+                ++faults;
+            } else {
+                std::cout << name << " " << g.name << ": same bits\n";
+            }
         }
+    }
+    if (paths == 0) {
+        std::cerr << "engine_golden: no path of the block loop ran\n";
+        ++faults;
     }
     if (expected.size() != sizeof kCases / sizeof kCases[0]) {
         std::cerr << path << " holds other cases than this program\n";

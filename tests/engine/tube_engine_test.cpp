@@ -1,4 +1,5 @@
 // Tests of tube_engine: settings, signal chain, routing, peaks, levelling, faults, fast loop.
+#include "engine/block_loop.h"
 #include "engine/float_guards.h"
 #include "engine/tube_engine.h"
 #include "engine/tube_engine_reference.h"
@@ -842,6 +843,21 @@ struct layout {
     bool stereoIn, stereoOut;
 };
 
+// Runs body once on every instruction set this processor has, then with the choice per block.
+template <class Body> void onEveryPath(Body body)
+{
+    for (int p = 0; p < tube_block::kPaths; ++p) {
+        const tube_block::path path = static_cast<tube_block::path>(p);
+        if (!tube_block::use(path))
+            continue;
+        SCOPED_TRACE(std::string("path ") + tube_block::nameOf(path));
+        body();
+    }
+    tube_block::useAutomatic();
+    SCOPED_TRACE("automatic choice per block");
+    body();
+}
+
 // Runs one block on the engine and on the reference with the same buffers' contents and checks
 // that outputs, state, peaks and the pending reset agree bit for bit.
 void expectSameBlock(tube_engine &e, tube_engine_reference::state &ref,
@@ -878,28 +894,30 @@ TEST(EngineFastLoop, MatchesTheReferenceForMusicalSignals)
         left[i] = 0.7f * std::sin(0.0313f * i) + 0.2f * std::sin(0.41f * i);
         right[i] = 0.9f * std::sin(0.0471f * i + 0.5f) * std::sin(0.0009f * i);
     }
-    for (int32_t voicing : {0, 1})
-        for (float drive : {0.0f, 6.0f, 12.0f})
-            for (int32_t leveller : {0, 1})
-                for (layout l : {layout{true, true}, layout{false, true}, layout{true, false},
-                                 layout{false, false}}) {
-                    tube_engine e;
-                    setup s;
-                    s.voicing = voicing;
-                    s.driveDb = drive;
-                    s.inputDb = 3;
-                    s.outputDb = -2;
-                    s.leveller = leveller;
-                    s.stereoIn = l.stereoIn;
-                    s.stereoOut = l.stereoOut;
-                    apply(e, s);
-                    tube_engine_reference::state ref = tube_engine_reference::stateOf(e);
-                    const std::string what = "voicing " + std::to_string(voicing) + " drive " +
-                                             std::to_string(drive) + " leveller " +
-                                             std::to_string(leveller);
-                    for (int block = 0; block < 3; ++block)
-                        expectSameBlock(e, ref, left, right, n, what);
-                }
+    onEveryPath([&] {
+        for (int32_t voicing : {0, 1})
+            for (float drive : {0.0f, 6.0f, 12.0f})
+                for (int32_t leveller : {0, 1})
+                    for (layout l : {layout{true, true}, layout{false, true}, layout{true, false},
+                                     layout{false, false}}) {
+                        tube_engine e;
+                        setup s;
+                        s.voicing = voicing;
+                        s.driveDb = drive;
+                        s.inputDb = 3;
+                        s.outputDb = -2;
+                        s.leveller = leveller;
+                        s.stereoIn = l.stereoIn;
+                        s.stereoOut = l.stereoOut;
+                        apply(e, s);
+                        tube_engine_reference::state ref = tube_engine_reference::stateOf(e);
+                        const std::string what = "voicing " + std::to_string(voicing) + " drive " +
+                                                 std::to_string(drive) + " leveller " +
+                                                 std::to_string(leveller);
+                        for (int block = 0; block < 3; ++block)
+                            expectSameBlock(e, ref, left, right, n, what);
+                    }
+    });
 }
 
 TEST(EngineFastLoop, MatchesTheReferenceForRandomSignalsSettingsAndBlocks)
@@ -941,49 +959,53 @@ TEST(EngineFastLoop, MatchesTheReferenceForRandomSignalsSettingsAndBlocks)
     };
 
     std::vector<float> left(maxFrames), right(maxFrames);
-    for (int trial = 0; trial < 60; ++trial) {
-        tube_engine e;
-        setup s;
-        apply(e, s);
-        tube_engine_reference::state ref = tube_engine_reference::stateOf(e);
-        for (int block = 0; block < 25; ++block) {
-            // Change some settings between blocks, now and then to extreme values.
-            switch (pick(4)) {
-            case 0:
-                e.setVoicing(pick(2) ? 0 : 1 + pick(3));
-                e.setDrive(static_cast<float>(uniform(0, 12)));
-                break;
-            case 1:
-                e.setInputGain(static_cast<float>(uniform(-6, 12)));
-                e.setOutputGain(static_cast<float>(uniform(-12, 0)));
-                break;
-            case 2:
-                e.setLeveller(pick(3));
-                break;
-            default:
-                break;
+    onEveryPath([&] {
+        rng.seed(20240611);
+        for (int trial = 0; trial < 60; ++trial) {
+            tube_engine e;
+            setup s;
+            apply(e, s);
+            tube_engine_reference::state ref = tube_engine_reference::stateOf(e);
+            for (int block = 0; block < 25; ++block) {
+                // Change some settings between blocks, now and then to extreme values.
+                switch (pick(4)) {
+                case 0:
+                    e.setVoicing(pick(2) ? 0 : 1 + pick(3));
+                    e.setDrive(static_cast<float>(uniform(0, 12)));
+                    break;
+                case 1:
+                    e.setInputGain(static_cast<float>(uniform(-6, 12)));
+                    e.setOutputGain(static_cast<float>(uniform(-12, 0)));
+                    break;
+                case 2:
+                    e.setLeveller(pick(3));
+                    break;
+                default:
+                    break;
+                }
+                if (pick(40) == 0)
+                    e.setDrive(pick(2) ? 1e30f : 400.0f);
+                if (pick(40) == 0)
+                    e.setInputGain(pick(2) ? 1e30f : 200.0f);
+                if (pick(10) == 0)
+                    e.setSampleRate(pick(2) ? 96000.0f : 22050.0f);
+                const int l = pick(4);
+                e.setStereoInput(l & 1);
+                e.setStereoOutput(l & 2);
+                if (pick(5) == 0) { // a read-out between blocks
+                    double in, out;
+                    e.readPeaks(in, out);
+                    ref.peakResetPending = true;
+                }
+                signal(left);
+                signal(right);
+                const int32_t frames = pick(12) == 0 ? -3 : blockSizes[pick(11)];
+                expectSameBlock(e, ref, left, right, frames,
+                                "trial " + std::to_string(trial) + " block " +
+                                    std::to_string(block));
             }
-            if (pick(40) == 0)
-                e.setDrive(pick(2) ? 1e30f : 400.0f);
-            if (pick(40) == 0)
-                e.setInputGain(pick(2) ? 1e30f : 200.0f);
-            if (pick(10) == 0)
-                e.setSampleRate(pick(2) ? 96000.0f : 22050.0f);
-            const int l = pick(4);
-            e.setStereoInput(l & 1);
-            e.setStereoOutput(l & 2);
-            if (pick(5) == 0) { // a read-out between blocks
-                double in, out;
-                e.readPeaks(in, out);
-                ref.peakResetPending = true;
-            }
-            signal(left);
-            signal(right);
-            const int32_t frames = pick(12) == 0 ? -3 : blockSizes[pick(11)];
-            expectSameBlock(e, ref, left, right, frames,
-                            "trial " + std::to_string(trial) + " block " + std::to_string(block));
         }
-    }
+    });
 }
 
 } // namespace
