@@ -47,7 +47,7 @@ public:
         }
         // A block that ended before the window's first frame has left it.
         while (count > 1 && at(0).end + window <= now) {
-            head = (head + 1) % ring.size();
+            head = head + 1 == ring.size() ? 0 : head + 1;
             --count;
         }
     }
@@ -60,8 +60,15 @@ private:
         uint64_t end; // frame count at the block's end
         float peak;
     };
-    entry &at(size_t i) { return ring[(head + i) % ring.size()]; }
-    const entry &at(size_t i) const { return ring[(head + i) % ring.size()]; }
+    // The i-th kept block (i below the ring's size): head + i wraps at most once, so a
+    // subtraction does what a division would.
+    size_t indexOf(size_t i) const
+    {
+        const size_t k = head + i;
+        return k >= ring.size() ? k - ring.size() : k;
+    }
+    entry &at(size_t i) { return ring[indexOf(i)]; }
+    const entry &at(size_t i) const { return ring[indexOf(i)]; }
 
     std::vector<entry> ring;
     size_t head = 0;
