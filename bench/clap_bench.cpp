@@ -65,8 +65,10 @@ const clap_output_events_t kNoOutput = {
 
 } // namespace
 
-int main()
+int main(int argc, char **argv)
 {
+    if (!readBlockArgument(argc, argv))
+        return 2;
     const std::string dir = plugin_file::executableDir();
     const std::string vstPath = dir + plugin_file::moduleFileName(plugin_info::kName);
     const std::string clapPath = dir + "../clap/" + plugin_info::kName + ".clap";
@@ -124,7 +126,7 @@ int main()
     const bool same = std::memcmp(vstLeft.data(), out[0].data(), kFrames * sizeof(float)) == 0;
     std::printf("bench: 60 s stereo, %.0f Hz, %d-frame blocks, drive 6 dB, voicing C, levelling "
                 "on; best of %d rounds\n",
-                kRate, kBlock, kRounds);
+                kRate, blockFrames, kRounds);
     std::printf("VST 2 %-40s %8.2f ns/frame\n", vstPath.c_str(), vstNs);
     std::printf("CLAP  %-40s %8.2f ns/frame\n", clapPath.c_str(), clapNs);
     std::printf("CLAP / VST 2: %.3fx; outputs %s\n", clapNs / vstNs,

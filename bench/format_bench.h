@@ -1,5 +1,7 @@
 // What the format benchmarks share: the signal, the timing, and the VST 2 file's figure that each
-// format is measured against (drive 6 dB, voicing C, levelling on; 512-frame blocks at 44.1 kHz).
+// format is measured against (drive 6 dB, voicing C, levelling on; 512-frame blocks at 44.1 kHz
+// unless the program's argument names another block size, such as 16 for hosts that split
+// blocks at automation points).
 #pragma once
 
 #include <algorithm>
@@ -7,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -18,6 +21,21 @@ constexpr double kRate = 44100.0;
 constexpr int32_t kBlock = 512;
 constexpr int64_t kFrames = 60 * 44100; // 60 s
 constexpr int kRounds = 5;              // the best of five, as the machine allows
+
+// The block size of this run: kBlock, or the program's first argument (1 to kBlock).
+inline int32_t blockFrames = kBlock;
+inline bool readBlockArgument(int argc, char **argv)
+{
+    if (argc < 2)
+        return true;
+    const long n = std::strtol(argv[1], nullptr, 10);
+    if (n < 1 || n > kBlock) {
+        std::fprintf(stderr, "%s: the block size is 1 to %d frames\n", argv[0], kBlock);
+        return false;
+    }
+    blockFrames = static_cast<int32_t>(n);
+    return true;
+}
 
 // The signal: two sines and a slow swell, so the leveller and the shaper both work.
 inline void makeSignal(std::vector<float> (&in)[2])
@@ -43,8 +61,8 @@ double timeRounds(const std::vector<float> (&in)[2], std::vector<float> (&out)[2
     double best = 1e300;
     for (int r = 0; r < kRounds; ++r) {
         const clock_type::time_point start = clock_type::now();
-        for (int64_t pos = 0; pos < kFrames; pos += kBlock) {
-            const int32_t n = static_cast<int32_t>(std::min<int64_t>(kBlock, kFrames - pos));
+        for (int64_t pos = 0; pos < kFrames; pos += blockFrames) {
+            const int32_t n = static_cast<int32_t>(std::min<int64_t>(blockFrames, kFrames - pos));
             float *ins[2] = {const_cast<float *>(in[0].data() + pos),
                              const_cast<float *>(in[1].data() + pos)};
             float *outs[2] = {out[0].data() + pos, out[1].data() + pos};

@@ -23,8 +23,10 @@ using namespace format_bench;
 
 } // namespace
 
-int main()
+int main(int argc, char **argv)
 {
+    if (!readBlockArgument(argc, argv))
+        return 2;
     const std::string dir = plugin_file::executableDir();
     const std::string vstPath = dir + plugin_file::moduleFileName(plugin_info::kName);
     const std::string vst3Path = vst3_host::module_file::modulePath(
@@ -98,7 +100,7 @@ int main()
     const bool same = std::memcmp(vstLeft.data(), out[0].data(), kFrames * sizeof(float)) == 0;
     std::printf("bench: 60 s stereo, %.0f Hz, %d-frame blocks, drive 6 dB, voicing C, levelling "
                 "on; best of %d rounds\n",
-                kRate, kBlock, kRounds);
+                kRate, blockFrames, kRounds);
     std::printf("VST 2 %-48s %8.2f ns/frame\n", vstPath.c_str(), vstNs);
     std::printf("VST 3 %-48s %8.2f ns/frame\n", vst3Path.c_str(), vst3Ns);
     std::printf("ratio VST 3 / VST 2: %.3f; outputs %s\n", vst3Ns / vstNs,
