@@ -45,6 +45,9 @@ struct buffers {
 
 using loop_fn = void (*)(const settings &, state &, const buffers &, int32_t frames);
 
+// Blocks shorter than this take the base path when the choice is automatic.
+constexpr int32_t kWideFrames = 64;
+
 // The versions of the loop. Each reads a chunk's inputs before it writes any of its outputs,
 // so an output may be the same memory as an input.
 void runBase(const settings &, state &, const buffers &, int32_t frames);

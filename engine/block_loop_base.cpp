@@ -257,20 +257,21 @@ tube_block::loop_fn loopOf(tube_block::path p)
     return tube_block::runBase;
 }
 
-// The path that automatic choice takes for blocks that gain from wide registers.
+// The widest path the processor has.
 tube_block::path widest()
 {
-    // AVX-512 gains little over AVX2 here and slows small blocks; AVX2 is preferred.
-    if (processorHas(tube_block::path::avx2))
-        return tube_block::path::avx2;
+    for (int p = tube_block::kPaths - 1; p > 0; --p)
+        if (processorHas(static_cast<tube_block::path>(p)))
+            return static_cast<tube_block::path>(p);
     return tube_block::path::base;
 }
 
 // The path chosen by use(), or -1 for the automatic choice per block.
 std::atomic<int> chosenPath{-1};
 std::atomic<tube_block::loop_fn> chosenFn{nullptr};
-// The wide loop of the automatic choice, found when the first block runs.
-std::atomic<tube_block::loop_fn> wideFn{nullptr};
+// The wide loops of the automatic choice (stereo, mono), found when the first block runs.
+std::atomic<tube_block::loop_fn> stereoFn{nullptr};
+std::atomic<tube_block::loop_fn> monoFn{nullptr};
 
 } // namespace
 
@@ -313,21 +314,23 @@ void tube_block::useAutomatic()
     chosenFn.store(nullptr, std::memory_order_relaxed);
 }
 
-tube_block::loop_fn tube_block::loopFor(const settings &k, const buffers &b, int32_t frames)
+tube_block::loop_fn tube_block::loopFor(const settings &, const buffers &b, int32_t frames)
 {
     if (loop_fn f = chosenFn.load(std::memory_order_relaxed))
         return f;
-    // The two-lane loop computes both channels of a frame in one instruction, and its cost per
-    // block is the lowest: it wins for stereo without levelling and for small blocks. The wide
-    // loop runs several frames of one channel per instruction: it wins in mono and where the
-    // levelling stage's frame-local work (two divisions per sample) dominates.
-    if (frames < 16 || (b.channels == 2 && !k.levelling))
+    // The wide loops run their stages a chunk apart: below a chunk they only add passes, and
+    // the two-lane loop, both channels of a frame per instruction, costs least. Above, the
+    // widest registers win in stereo; in mono, with half the vector work, AVX2 does as well as
+    // AVX-512 does and its registers stay narrower.
+    if (frames < kWideFrames)
         return runBase;
-    loop_fn f = wideFn.load(std::memory_order_relaxed);
+    std::atomic<loop_fn> &wide = b.channels == 2 ? stereoFn : monoFn;
+    loop_fn f = wide.load(std::memory_order_relaxed);
     if (!f) {
         // Once per process: the processor's features are read without a call into the OS.
-        f = loopOf(widest());
-        wideFn.store(f, std::memory_order_relaxed);
+        const path p = widest();
+        f = loopOf(b.channels == 2 || p != path::avx512 ? p : path::avx2);
+        wide.store(f, std::memory_order_relaxed);
     }
     return f;
 }

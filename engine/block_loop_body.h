@@ -103,126 +103,32 @@ inline void storeFloats(float *p, vd v, int32_t count)
     }
 }
 
-// One chunk's intermediate values, per channel. dcIn holds the DC blocker's previous input
-// in entry 0 and frame i's input in entry i + 1.
+// One chunk's values between the stages, per channel.
 struct chunk {
-    double x[2][kChunk];        // after the input clip; later the DC blocker's input difference
-    double level[2][kChunk];    // |x| after the input clip, then the envelope
-    double dcIn[2][kChunk + W]; // see above
-    double y[2][kChunk];        // the DC blocker's output (0 past the chunk's frames)
+    double x[2][kChunk];          // after the input clip; later the DC blocker's input difference
+    double level[2][kChunk];      // |x| after the input clip, then the envelope
+    double shaped[2][kChunk + W]; // entry i + 1: frame i's input to the DC blocker
+    double y[2][kChunk];          // the DC blocker's output
 };
 
-template <bool Levelling, int Channels>
-void runChunk(const tube_block::settings &k, tube_block::state &s, const tube_block::buffers &b,
-              int32_t at, int32_t n, chunk &c, vd &inPeakOut, vd &outPeakOut)
+// The stages, in the order a chunk meets them: A input, E envelope, S shaper, D DC blocker, O
+// output. Pass p runs A on chunk p, E on p - 1, S on p - 2, D on p - 3 and O on p - 4, group of
+// W frames by group: the two chains (E and D) of different chunks run side by side, and the
+// vector work of three more chunks fills the time that the chains leave, each stage reading
+// only what earlier passes wrote. A chunk's inputs are read in its first pass and its outputs
+// written in its fifth, so an output may be the same memory as an input.
+constexpr int kStages = 5;
+
+// The last lane of previous, then the lanes of v but its last: each lane's predecessor.
+inline vd shiftIn(vd previous, vd v)
 {
-    const int32_t whole = (n + W - 1) / W * W;
-    vd inPeak = inPeakOut, outPeak = outPeakOut;
-
-    // Input stage, every frame of every channel.
-    const vd gain = splat(k.inputGain);
-    for (int ch = 0; ch < Channels; ++ch) {
-        const float *in = b.in[ch] + at;
-        for (int32_t i = 0; i < whole; i += W) {
-            vd x = loadFloats(in + i, n - i) * gain;
-            x = zeroNaN(x);
-            inPeak = maxOf(absolute(x), inPeak);
-            x = maxOf(splat(-1.0), minOf(splat(1.0), x));
-            store(c.x[ch] + i, x);
-            if (Levelling)
-                store(c.level[ch] + i, absolute(x));
-        }
-    }
-
-    // The envelope, frame after frame: both candidates are formed while the comparison runs.
-    if (Levelling) {
-        const d2 attack = {k.attack, k.attack};
-        const d2 attackComplement = {k.attackComplement, k.attackComplement};
-        const d2 release = {k.release, k.release};
-        const d2 releaseComplement = {k.releaseComplement, k.releaseComplement};
-        d2 e = {s.envelope[0], Channels == 2 ? s.envelope[1] : 0.0};
-        double *level0 = c.level[0];
-        double *level1 = c.level[Channels - 1];
-        for (int32_t i = 0; i < n; ++i) {
-            const d2 a = {level0[i], Channels == 2 ? level1[i] : 0.0};
-            const i2 rising = (i2)(a > e);
-            const d2 up = a * attackComplement + e * attack;
-            const d2 down = a * releaseComplement + e * release;
-            e = select(rising, up, down);
-            level0[i] = e[0];
-            if (Channels == 2)
-                level1[i] = e[1];
-        }
-        s.envelope[0] = e[0];
-        if (Channels == 2)
-            s.envelope[1] = e[1];
-    }
-
-    // Levelling gain and its limit, shaper, inverse gain, and the DC blocker's input difference.
-    const vd h = splat(k.shaperGain);
-    const vd hMinusOne = splat(k.shaperGainMinusOne);
-    const vd hSquared = splat(k.shaperGainSquared);
-    const vd levelFloor = splat(k.levelFloor), maxLevelGain = splat(k.maxLevelGain);
-    const vd limit = splat(k.levelledLimit), minusLimit = splat(-k.levelledLimit);
-    for (int ch = 0; ch < Channels; ++ch) {
-        double *dcIn = c.dcIn[ch];
-        dcIn[0] = s.dcIn[ch];
-        for (int32_t i = 0; i < whole; i += W) {
-            vd x = load(c.x[ch] + i);
-            vd g = splat(1.0);
-            if (Levelling) {
-                const vd e = load(c.level[ch] + i);
-                g = select((vi)(e > levelFloor), splat(1.0) / e, maxLevelGain);
-                x = maxOf(minusLimit, minOf(limit, x * g));
-            }
-            const vd p1 = x * (h - hMinusOne * x);
-            const vd p2 = p1 * (h - hMinusOne * p1);
-            const vd negative = maxOf(splat(-1.0), x * hSquared);
-            x = select((vi)(x > splat(0.0)), p2, negative);
-            if (Levelling)
-                x = x / g;
-            store(dcIn + i + 1, x);
-            store(c.x[ch] + i, x - load(dcIn + i));
-        }
-        s.dcIn[ch] = dcIn[n];
-    }
-
-    // The DC blocker's chain, frame after frame: y = (x - previous x) + previous y * pole.
-    const double pole = k.dcCoeff;
-    double y0 = s.dcOut[0];
-    double y1 = Channels == 2 ? s.dcOut[1] : 0.0;
-    for (int32_t i = 0; i < n; ++i) {
-        y0 = c.x[0][i] + y0 * pole;
-        c.y[0][i] = y0;
-        if (Channels == 2) {
-            y1 = c.x[1][i] + y1 * pole;
-            c.y[1][i] = y1;
-        }
-    }
-    s.dcOut[0] = y0;
-    if (Channels == 2)
-        s.dcOut[1] = y1;
-
-    // Output stage; the frames past n are 0 and leave the peak alone.
-    const vd scale = splat(k.outputScale);
-    for (int ch = 0; ch < Channels; ++ch) {
-        for (int32_t i = n; i < whole; ++i)
-            c.y[ch][i] = 0.0;
-        float *out = ch == 1 && !b.out[1] ? nullptr : b.out[ch] + at;
-        float *copy = Channels == 1 && b.out[1] ? b.out[1] + at : nullptr;
-        for (int32_t i = 0; i < whole; i += W) {
-            vd o = scale * load(c.y[ch] + i);
-            outPeak = maxOf(absolute(o), outPeak);
-            o = zeroNaN(o);
-            o = minOf(splat(0.9999), maxOf(splat(-0.9999), o));
-            if (out)
-                storeFloats(out + i, o, n - i);
-            if (copy)
-                storeFloats(copy + i, o, n - i);
-        }
-    }
-    inPeakOut = inPeak;
-    outPeakOut = outPeak;
+#if TUBE_BLOCK_WIDTH == 2
+    return __builtin_shufflevector(previous, v, 1, 2);
+#elif TUBE_BLOCK_WIDTH == 4
+    return __builtin_shufflevector(previous, v, 3, 4, 5, 6);
+#else
+    return __builtin_shufflevector(previous, v, 7, 8, 9, 10, 11, 12, 13, 14);
+#endif
 }
 
 inline double highest(vd v)
@@ -237,14 +143,156 @@ template <bool Levelling, int Channels>
 void runFrames(const tube_block::settings &k, tube_block::state &s, const tube_block::buffers &b,
                int32_t frames)
 {
-    chunk c;
+    const vd gain = splat(k.inputGain);
+    const vd h = splat(k.shaperGain);
+    const vd hMinusOne = splat(k.shaperGainMinusOne);
+    const vd hSquared = splat(k.shaperGainSquared);
+    const vd levelFloor = splat(k.levelFloor), maxLevelGain = splat(k.maxLevelGain);
+    const vd limit = splat(k.levelledLimit), minusLimit = splat(-k.levelledLimit);
+    const vd scale = splat(k.outputScale);
+    const d2 attack = {k.attack, k.attack};
+    const d2 attackComplement = {k.attackComplement, k.attackComplement};
+    const d2 release = {k.release, k.release};
+    const d2 releaseComplement = {k.releaseComplement, k.releaseComplement};
+    const double pole = k.dcCoeff;
+    const float *const in0 = b.in[0];
+    const float *const in1 = b.in[Channels - 1];
+    float *const out0 = b.out[0];
+    float *const out1 = b.out[1];
+
     // The peaks never hold a NaN (a NaN never wins the comparison), and both are maxima of
     // values of at least +0, so the lanes may be merged in any order.
     vd inPeak = splat(s.inPeak);
     vd outPeak = splat(s.outPeak);
-    for (int32_t at = 0; at < frames; at += kChunk) {
-        const int32_t n = frames - at < kChunk ? frames - at : kChunk;
-        runChunk<Levelling, Channels>(k, s, b, at, n, c, inPeak, outPeak);
+    d2 e = {s.envelope[0], Channels == 2 ? s.envelope[1] : 0.0};
+    double y0 = s.dcOut[0], y1 = Channels == 2 ? s.dcOut[1] : 0.0;
+    double dcIn[2] = {s.dcIn[0], Channels == 2 ? s.dcIn[1] : 0.0};
+
+    chunk ring[kStages];
+    const int32_t chunks = (frames + kChunk - 1) / kChunk;
+    const int firstStage = Levelling ? 0 : 1; // without levelling, E does nothing
+    auto framesOf = [&](int32_t q) {
+        return q < 0 || q >= chunks ? 0
+                                    : (frames - q * kChunk < kChunk ? frames - q * kChunk : kChunk);
+    };
+    // Ring slots: chunk q lives in slot q mod kStages, counted without a division.
+    int slotA = 0;
+    for (int32_t p = 0; p < chunks + kStages - 1 - firstStage; ++p) {
+        const int32_t qA = p, qE = p - 1, qS = p - 2 + firstStage, qD = p - 3 + firstStage,
+                      qO = p - 4 + firstStage;
+        const int32_t nA = framesOf(qA), nE = Levelling ? framesOf(qE) : 0, nS = framesOf(qS),
+                      nD = framesOf(qD), nO = framesOf(qO);
+        auto slot = [&](int back) {
+            const int i = slotA - back;
+            return &ring[i < 0 ? i + kStages : i];
+        };
+        chunk &cA = *slot(0);
+        chunk &cE = *slot(1);
+        chunk &cS = *slot(2 - firstStage);
+        chunk &cD = *slot(3 - firstStage);
+        chunk &cO = *slot(4 - firstStage);
+        const int32_t atA = qA * kChunk, atO = qO * kChunk;
+
+        int32_t longest = nA > nE ? nA : nE;
+        longest = longest > nS ? longest : nS;
+        longest = longest > nD ? longest : nD;
+        longest = longest > nO ? longest : nO;
+        vd previous[2]; // S: the DC blocker's previous inputs, in the last lane
+        for (int ch = 0; ch < Channels; ++ch)
+            previous[ch] = splat(dcIn[ch]);
+        for (int32_t i = 0; i < longest; i += W) {
+            // E: the envelope's chain; both candidates are formed while the comparison runs.
+            if (Levelling && i < nE) {
+                const int32_t end = nE - i < W ? nE : i + W;
+                for (int32_t f = i; f < end; ++f) {
+                    const d2 a = {cE.level[0][f], Channels == 2 ? cE.level[1][f] : 0.0};
+                    const i2 rising = (i2)(a > e);
+                    const d2 up = a * attackComplement + e * attack;
+                    const d2 down = a * releaseComplement + e * release;
+                    e = select(rising, up, down);
+                    cE.level[0][f] = e[0];
+                    if (Channels == 2)
+                        cE.level[1][f] = e[1];
+                }
+            }
+            // D: the DC blocker's chain, y = (x - previous x) + previous y * pole.
+            if (i < nD) {
+                const int32_t end = nD - i < W ? nD : i + W;
+                for (int32_t f = i; f < end; ++f) {
+                    y0 = cD.x[0][f] + y0 * pole;
+                    cD.y[0][f] = y0;
+                    if (Channels == 2) {
+                        y1 = cD.x[1][f] + y1 * pole;
+                        cD.y[1][f] = y1;
+                    }
+                }
+            }
+            // A: gain, NaN to 0, input peak, hard clip (frames past the chunk's end are 0).
+            if (i < nA) {
+                for (int ch = 0; ch < Channels; ++ch) {
+                    vd x = loadFloats((ch ? in1 : in0) + atA + i, nA - i) * gain;
+                    x = zeroNaN(x);
+                    inPeak = maxOf(absolute(x), inPeak);
+                    x = maxOf(splat(-1.0), minOf(splat(1.0), x));
+                    store(cA.x[ch] + i, x);
+                    if (Levelling)
+                        store(cA.level[ch] + i, absolute(x));
+                }
+            }
+            // S: levelling gain and its limit, shaper, inverse gain, the DC blocker's input
+            // difference.
+            if (i < nS) {
+                for (int ch = 0; ch < Channels; ++ch) {
+                    vd x = load(cS.x[ch] + i);
+                    vd g = splat(1.0);
+                    if (Levelling) {
+                        const vd env = load(cS.level[ch] + i);
+                        g = select((vi)(env > levelFloor), splat(1.0) / env, maxLevelGain);
+                        x = maxOf(minusLimit, minOf(limit, x * g));
+                    }
+                    const vd p1 = x * (h - hMinusOne * x);
+                    const vd p2 = p1 * (h - hMinusOne * p1);
+                    const vd negative = maxOf(splat(-1.0), x * hSquared);
+                    x = select((vi)(x > splat(0.0)), p2, negative);
+                    if (Levelling)
+                        x = x / g;
+                    store(cS.shaped[ch] + i + 1, x);
+                    store(cS.x[ch] + i, x - shiftIn(previous[ch], x));
+                    previous[ch] = x;
+                }
+            }
+            // O: scale, output peak, NaN to 0, safety clip, store.
+            if (i < nO) {
+                const int32_t count = nO - i < W ? nO - i : W;
+                for (int ch = 0; ch < Channels; ++ch) {
+                    vd o = load(cO.y[ch] + i);
+                    if (count < W)
+                        for (int32_t f = count; f < W; ++f)
+                            o[f] = 0.0;
+                    o = scale * o;
+                    outPeak = maxOf(absolute(o), outPeak);
+                    o = zeroNaN(o);
+                    o = minOf(splat(0.9999), maxOf(splat(-0.9999), o));
+                    if (ch == 0 || out1)
+                        storeFloats((ch ? out1 : out0) + atO + i, o, count);
+                    if (Channels == 1 && out1)
+                        storeFloats(out1 + atO + i, o, count);
+                }
+            }
+        }
+        if (nS > 0)
+            for (int ch = 0; ch < Channels; ++ch)
+                dcIn[ch] = cS.shaped[ch][nS];
+        slotA = slotA + 1 == kStages ? 0 : slotA + 1;
+    }
+
+    s.envelope[0] = e[0];
+    s.dcOut[0] = y0;
+    s.dcIn[0] = dcIn[0];
+    if (Channels == 2) {
+        s.envelope[1] = e[1];
+        s.dcOut[1] = y1;
+        s.dcIn[1] = dcIn[1];
     }
     s.inPeak = highest(inPeak);
     s.outPeak = highest(outPeak);
