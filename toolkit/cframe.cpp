@@ -190,8 +190,11 @@ void CFrame::draw(CDrawContext *ctx)
         return;
     if (pBackground)
         pBackground->draw(ctx, getDrawArea(), CPoint(0, 0));
-    for (CView *view : views)
+    for (CView *view : views) {
         view->draw(ctx);
+        view->setDirty(false);
+    }
+    drawnRects.assign(1, getDrawArea());
     invalidRects.clear();
     dirty = false;
 }
@@ -235,8 +238,22 @@ bool CFrame::drawDirty(CDrawContext *ctx)
         for (const CRect &d : damaged)
             pBackground->draw(ctx, d, CPoint(d.left, d.top));
     for (size_t i = 0; i < n; ++i)
-        if (redraw[i])
+        if (redraw[i]) {
             views[i]->draw(ctx);
+            // Drawn: clean, also for a view whose draw leaves its state alone (the radio
+            // group), which would otherwise be drawn again at every idle.
+            views[i]->setDirty(false);
+        }
+    // What the window has to show anew: the damaged regions, each once.
+    drawnRects.clear();
+    for (const CRect &d : damaged) {
+        bool covered = false;
+        for (const CRect &kept : drawnRects)
+            covered = covered || (kept.left <= d.left && kept.top <= d.top &&
+                                  kept.right >= d.right && kept.bottom >= d.bottom);
+        if (!covered && !d.isEmpty())
+            drawnRects.push_back(d);
+    }
     invalidRects.clear();
     dirty = false;
     return true;

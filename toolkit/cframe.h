@@ -49,6 +49,8 @@ public:
     bool drawDirty(CDrawContext *context);
     // Whether the next drawDirty has anything to draw.
     bool hasDirty() const;
+    // [ui] The regions that the last draw or drawDirty drew, which the window shows anew.
+    const std::vector<CRect> &getDrawnRects() const { return drawnRects; }
     // [ui] Gives a press to the last-added view whose mouse is enabled and whose mouseable
     // area, edges included, holds the point. A left press soon after one at the same place
     // (kDoubleClickMs, kDoubleClickSlop) carries kDoubleClick. A press first ends a run of
@@ -101,6 +103,7 @@ private:
     platform::window *window = nullptr;
     std::vector<CView *> views;
     std::vector<CRect> invalidRects; // regions to repaint besides the dirty views
+    std::vector<CRect> drawnRects;   // what the last drawing drew
     CDrawContext *context = nullptr; // the back buffer
     int32_t mouseDepth = 0;          // presses being handled (nested presses are dropped)
     CControl *dragging = nullptr;    // the drag followed by idle, held by the frame

@@ -124,6 +124,27 @@ TEST_F(open_editor, SilenceGivesEmptyMetersAndHeldLevelsFall)
     EXPECT_FALSE(lampShown());
 }
 
+TEST_F(open_editor, AnIdleThatFindsNothingNewLeavesNothingToDraw)
+{
+    CFrame *frame = editor.getFrame();
+    idleAt(100, 0.0, 0.0); // the meters fall from full to empty, drawn at the next idle
+    idleAt(110, 0.0, 0.0);
+    for (uint32_t t = 200; t < 3000; t += 33) {
+        idleAt(t, 0.0, 0.0);
+        EXPECT_FALSE(frame->hasDirty()) << "silence, nothing moved, at " << t;
+    }
+    // A meter redraws when it lights another number of its 14 LEDs, not for every new value.
+    const double half = std::pow(10.0, -15.0 / 20); // -15 dB: value 0.5, 7 LEDs
+    idleAt(3100, half, 0.0);
+    EXPECT_TRUE(frame->hasDirty());
+    idleAt(3110, half, 0.0);
+    idleAt(3200, 0.0, 0.0); // held 0.9 of it: value 0.4695, still 7 LEDs
+    EXPECT_LT(meter(kIdInputMeter), 0.5f);
+    EXPECT_FALSE(frame->hasDirty()) << "the same LEDs lit";
+    idleAt(3300, 0.0, 0.0); // value 0.439: 6 LEDs
+    EXPECT_TRUE(frame->hasDirty());
+}
+
 TEST_F(open_editor, MetersUpdateAtMostEvery60Milliseconds)
 {
     struct call {

@@ -30,23 +30,33 @@ CVuMeter::~CVuMeter()
         offBitmap->forget();
 }
 
+float CVuMeter::nextShown() const
+{
+    // A rising value shows at once; a falling one by at most the decrease step per redraw.
+    const float target = clamp01(value);
+    const float shown = shownValue - decreaseValue;
+    return shown < target ? target : clamp01(shown);
+}
+
+int32_t CVuMeter::litOf(float shown) const
+{
+    const int32_t lit = static_cast<int32_t>(float(nbLed) * shown + 0.5f);
+    return lit > nbLed ? nbLed : lit;
+}
+
 bool CVuMeter::isDirty() const
 {
-    return CControl::isDirty() || shownValue != clamp01(value);
+    // The picture is the number of LEDs lit: a new value that lights as many draws nothing.
+    // A fall still under way (a decrease step smaller than the drop) goes on step by step.
+    const float next = nextShown();
+    return dirty || litOf(next) != drawnLit || next > clamp01(value);
 }
 
 void CVuMeter::draw(CDrawContext *context)
 {
-    // A rising value shows at once; a falling one by at most the decrease step per redraw.
-    const float target = clamp01(value);
-    float shown = shownValue - decreaseValue;
-    if (shown < target)
-        shown = target;
-    shownValue = clamp01(shown);
-
-    int32_t lit = static_cast<int32_t>(float(nbLed) * shownValue + 0.5f);
-    if (lit > nbLed)
-        lit = nbLed;
+    shownValue = nextShown();
+    const int32_t lit = litOf(shownValue);
+    drawnLit = lit;
     if (style & kHorizontal) {
         const int32_t litWidth = lit * size.width() / nbLed;
         CRect litPart(size.left, size.top, size.left + litWidth, size.bottom);

@@ -16,7 +16,8 @@ public:
     // Lights whole LEDs for the shown value (values above 1 show full). The shown value falls
     // by at most the decrease step per redraw, and follows a rising value at once.
     void draw(CDrawContext *context) override;
-    // Dirty also while the shown value is still falling towards the value.
+    // Dirty when a redraw would light another number of LEDs (not for every new value), and
+    // while the shown value is still falling towards the value.
     bool isDirty() const override;
     virtual void setDecreaseStepValue(float value) { decreaseValue = value; }
     float getDecreaseStepValue() const { return decreaseValue; }
@@ -31,6 +32,11 @@ protected:
     int32_t style;
     float decreaseValue = 0.1f;
     float shownValue = 0.f;
+    int32_t drawnLit = -1; // LEDs lit at the last draw; none drawn yet
+
+private:
+    float nextShown() const;          // the shown value the next draw takes
+    int32_t litOf(float shown) const; // LEDs lit for a shown value
 };
 
 } // namespace VSTGUI

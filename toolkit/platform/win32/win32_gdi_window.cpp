@@ -389,14 +389,24 @@ void paintNow(window *w)
     if (!buffer)
         return;
     // While a control holds the mouse it may draw into the buffer itself: copy all anyway.
-    if (!drawBuffer(w, buffer) && !w->inMouse)
+    const bool drew = drawBuffer(w, buffer);
+    if (!drew && !w->inMouse)
         return;
     HDC dc = GetDC(w->hwnd);
     if (!dc)
         return;
-    buffer->copyTo(dc, CRect(0, 0, buffer->getWidth(), buffer->getHeight()));
+    if (w->inMouse) {
+        buffer->copyTo(dc, CRect(0, 0, buffer->getWidth(), buffer->getHeight()));
+        ValidateRect(w->hwnd, nullptr); // the window shows the whole buffer now
+    } else {
+        // Only what was drawn: a meter's column, not the whole window.
+        for (const CRect &r : w->frame->getDrawnRects()) {
+            buffer->copyTo(dc, r);
+            RECT done = {r.left, r.top, r.right, r.bottom};
+            ValidateRect(w->hwnd, &done);
+        }
+    }
     ReleaseDC(w->hwnd, dc);
-    ValidateRect(w->hwnd, nullptr); // the window shows the whole buffer now
 }
 
 // [ui] Dispatches every message waiting for this thread's windows, the host's included.

@@ -254,6 +254,10 @@ window *windowOf(connection *c, Window handle)
 void readEvents(connection *c)
 {
     x_lock lock(xErrorLock);
+    // Nothing waiting (an idle call that finds nothing new): no round trip to the server. The
+    // errors of our own requests were all read by their guarded runs' closing syncs.
+    if (XPending(c->display) == 0)
+        return;
     xErrorOf(c->display, [&] {
         while (XPending(c->display) > 0) {
             XEvent event;
@@ -342,8 +346,8 @@ void handKeyToHost(window *w)
                        [&] { XSetInputFocus(w->display, w->parent, RevertToParent, CurrentTime); });
 }
 
-// Copies the whole back buffer to the window.
-void present(window *w)
+// Copies the back buffer to the window: the whole of it, or only the regions given.
+void present(window *w, const std::vector<CRect> *regions)
 {
     auto *back = dynamic_cast<CairoDrawContext *>(w->frame->createDrawContext());
     if (!back || !w->surface || w->gone)
@@ -354,11 +358,17 @@ void present(window *w)
         cairo_t *cr = cairo_create(w->surface);
         cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
         cairo_set_source_surface(cr, back->getSurface(), 0, 0);
+        if (regions) {
+            for (const CRect &r : *regions)
+                cairo_rectangle(cr, r.left, r.top, r.width(), r.height());
+            cairo_clip(cr);
+        }
         cairo_paint(cr);
         cairo_destroy(cr);
         cairo_surface_flush(w->surface);
     });
-    w->needsPresent = false;
+    if (!regions)
+        w->needsPresent = false;
 }
 
 } // namespace
@@ -434,20 +444,24 @@ void destroyWindow(window *w)
     releaseConnection(link);
 }
 
-void invalidateRect(window *w, const CRect &)
+void invalidateRect(window *, const CRect &)
 {
-    if (w)
-        w->needsPresent = true;
+    // The region is drawn at the next paint, and what is drawn is shown.
 }
 
 void paintNow(window *w)
 {
     if (!w)
         return;
-    if (w->frame->drawDirty(w->frame->createDrawContext()))
-        w->needsPresent = true;
-    if (w->needsPresent && !w->gone)
-        present(w);
+    // Only what changed is drawn and copied; the whole buffer when the server lost the
+    // window's picture (an expose) or after a press, whose control may have drawn itself.
+    const bool drew = w->frame->drawDirty(w->frame->createDrawContext());
+    if (w->gone)
+        return;
+    if (w->needsPresent)
+        present(w, nullptr);
+    else if (drew)
+        present(w, &w->frame->getDrawnRects());
 }
 
 void processEvents(window *w)
