@@ -2,8 +2,12 @@
 // kind of parameter, driven by the parameter table.
 #include "core/parameters.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <locale>
+#include <sstream>
+#include <string>
 
 namespace {
 
@@ -129,4 +133,84 @@ void copyText(char *dest, const char *src, size_t room)
         n = room - 1;
     std::memcpy(dest, src, n);
     dest[n] = 0;
+}
+
+namespace {
+
+bool isBlank(char c)
+{
+    return c == ' ' || c == '\t';
+}
+
+bool isDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+char lowered(char c)
+{
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+} // namespace
+
+bool readTypedValue(int32_t index, const char *text, float &out)
+{
+    if (!text)
+        return false;
+    const char *p = text;
+    while (isBlank(*p))
+        ++p;
+    // The number: a sign, digits with at most one decimal point or comma, an exponent.
+    std::string number;
+    if (*p == '+' || *p == '-')
+        number.push_back(*p++);
+    int digits = 0;
+    while (isDigit(*p)) {
+        number.push_back(*p++);
+        ++digits;
+    }
+    if (*p == '.' || *p == ',') {
+        number.push_back('.');
+        ++p;
+        while (isDigit(*p)) {
+            number.push_back(*p++);
+            ++digits;
+        }
+    }
+    if (digits == 0)
+        return false;
+    if ((*p == 'e' || *p == 'E') &&
+        (isDigit(p[1]) || ((p[1] == '+' || p[1] == '-') && isDigit(p[2])))) {
+        number.push_back('e');
+        ++p;
+        if (*p == '+' || *p == '-')
+            number.push_back(*p++);
+        while (isDigit(*p))
+            number.push_back(*p++);
+    }
+    // After it: blanks, the unit (in any case), blanks, and nothing else.
+    while (isBlank(*p))
+        ++p;
+    if (validParameter(index)) {
+        const char *unit = parameterDescriptor(index).unit;
+        const size_t n = unit ? std::strlen(unit) : 0;
+        bool same = n > 0;
+        for (size_t i = 0; same && i < n; ++i)
+            same = lowered(p[i]) == lowered(unit[i]);
+        if (same)
+            p += n;
+    }
+    while (isBlank(*p))
+        ++p;
+    if (*p != 0)
+        return false;
+    std::istringstream in(number);
+    in.imbue(std::locale::classic());
+    double v = 0;
+    in >> v;
+    if (in.fail() || !std::isfinite(v) || std::fabs(v) > 3.0e38)
+        return false;
+    out = static_cast<float>(v);
+    return true;
 }

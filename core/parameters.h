@@ -30,3 +30,9 @@ float realLowerBound(int32_t index);
 float realUpperBound(int32_t index);
 // A text into a field of room bytes: at most room - 1 characters and a terminator.
 void copyText(char *dest, const char *src, size_t room);
+// A number as a user types it into the editor's own value field: blanks around it, a decimal
+// point or a decimal comma ("2,75" is 2.75), an exponent, and the parameter's unit after it in
+// any case ("-4.5 dB") are taken; anything else after the number ("4.5xyz"), no number ("abc",
+// ""), or one that is not finite is refused. Read without the process's locale. True and the
+// number when read; false, with out left alone, when refused.
+bool readTypedValue(int32_t index, const char *text, float &out);

@@ -1,7 +1,10 @@
 // parmDef_editor: the control factory, the window build from a layout table, the lookups.
 #include "editor/parmdef_editor.h"
 
+#include <cstdio>
+
 #include "core/parameter_table.h"
+#include "core/parameters.h"
 #include "editor/outlineview.h"
 #include "editor/simplelabel.h"
 #include "toolkit/cbitmap.h"
@@ -65,14 +68,22 @@ int32_t parmDef_editor::controlModifierClicked(CDrawContext *, CControl *, int32
     return 0;
 }
 
-void parmDef_editor::textEntered(CDrawContext *, CControl *control, const char *text)
+bool parmDef_editor::textEntered(CDrawContext *, CControl *control, const char *text)
 {
     const int32_t index = control->getTag();
     if (!validParameter(index) || !parameterDescriptor(index).acceptsText)
-        return;
+        return true; // nothing to set: the field just closes
+    float value = 0;
+    if (!readTypedValue(index, text, value))
+        return false;
+    // The number as the effect's text input reads it: printed and read back in the same
+    // locale, exactly the float read here.
+    char number[48];
+    std::snprintf(number, sizeof number, "%.9g", static_cast<double>(value));
     beginEdit(index);
-    link->setParameterFromText(index, text);
+    link->setParameterFromText(index, number);
     endEdit(index);
+    return true;
 }
 
 void parmDef_editor::readoutText(float, char *text, void *context)

@@ -36,9 +36,11 @@ public:
     // [ui] A modified click is left to the control.
     int32_t controlModifierClicked(VSTGUI::CDrawContext *context, VSTGUI::CControl *control,
                                    int32_t buttons) override;
-    // [ui] A value typed into a readout's text field: one edit of the readout's parameter, set
-    // through the effect's text input (editor_effect::setParameterFromText).
-    void textEntered(VSTGUI::CDrawContext *context, VSTGUI::CControl *control,
+    // [ui] A value typed into a readout's text field: read as readTypedValue reads it (a
+    // decimal comma, the unit; no trailing junk), then one edit of the readout's parameter, set
+    // through the effect's text input (editor_effect::setParameterFromText), which clamps and
+    // rounds it. False, with nothing applied, for a text it cannot read.
+    bool textEntered(VSTGUI::CDrawContext *context, VSTGUI::CControl *control,
                      const char *text) override;
 
     // Wheel and arrow-key steps of a gain's control, in dB: plain and with Shift.

@@ -18,8 +18,10 @@ public:
     // [ui] A click with a modifier; non-zero when the listener took it.
     virtual int32_t controlModifierClicked(CDrawContext *, CControl *, int32_t) { return 0; }
     // [ui] The user typed a text for the control's tag and confirmed it (a text field, see
-    // CParamDisplay::setTextEntry); the listener reads it as the parameter's text input.
-    virtual void textEntered(CDrawContext *, CControl *, const char *) {}
+    // CParamDisplay::setTextEntry); the listener reads it as the parameter's text input. True
+    // when it took the text (the field closes); false when it could not read it: the field
+    // stays open with its text selected and marked as refused.
+    virtual bool textEntered(CDrawContext *, CControl *, const char *) { return true; }
 };
 
 class CControl : public CView {

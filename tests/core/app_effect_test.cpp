@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/parameters.h"
 #include "tests/support/recording_host.h"
 #include "tests/support/signals.h"
 #include "vst2/app_effect.h"
@@ -769,6 +770,39 @@ TEST_F(EffectTest, TextInputIsReadClampedAndStored)
                 << "stored value " << i;
         }
         row.expectEngineFollows();
+    }
+}
+
+// The editor's own value field reads what a user types: a decimal comma, the unit; it refuses
+// what a host's text input would read only in part.
+TEST(TypedValue, ReadsCommaAndUnitAndRefusesTheRest)
+{
+    const struct {
+        int32_t index;
+        const char *text;
+        bool read;
+        float value;
+    } cases[] = {
+        {1, "2,75", true, 2.75f},   {1, "6,5", true, 6.5f},
+        {1, "2.75", true, 2.75f},   {2, " -4.5 dB ", true, -4.5f},
+        {2, "-4,5dB", true, -4.5f}, {0, "3 DB", true, 3.f},
+        {0, "+.5", true, 0.5f},     {0, "5.", true, 5.f},
+        {0, "1e1", true, 10.f},     {0, "20", true, 20.f}, // clamping is the effect's
+        {1, "4.5xyz", false, 0.f},  {1, "abc", false, 0.f},
+        {1, "", false, 0.f},        {1, "   ", false, 0.f},
+        {1, "dB", false, 0.f},      {1, "-", false, 0.f},
+        {1, "2,75,1", false, 0.f},  {1, "2.5.1", false, 0.f},
+        {1, "1 2", false, 0.f},     {1, "6 dBx", false, 0.f},
+        {1, "nan", false, 0.f},     {1, "inf", false, 0.f},
+        {1, "1e39", false, 0.f},    {1, "1e999", false, 0.f},
+        {4, "1 dB", false, 0.f}, // a switch has no unit
+        {1, nullptr, false, 0.f},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text ? c.text : "(null)");
+        float v = -99.f;
+        EXPECT_EQ(readTypedValue(c.index, c.text, v), c.read);
+        EXPECT_EQ(v, c.read ? c.value : -99.f);
     }
 }
 

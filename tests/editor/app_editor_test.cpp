@@ -11,6 +11,7 @@
 #include "editor/thread_check.h"
 #include "tests/editor/editor_test_support.h"
 #include "toolkit/cframe.h"
+#include "toolkit/controls/ctextedit.h"
 #include "toolkit/platform/null/null_platform.h"
 
 using namespace VSTGUI;
@@ -143,6 +144,32 @@ TEST_F(open_editor, AnIdleThatFindsNothingNewLeavesNothingToDraw)
     EXPECT_FALSE(frame->hasDirty()) << "the same LEDs lit";
     idleAt(3300, 0.0, 0.0); // value 0.439: 6 LEDs
     EXPECT_TRUE(frame->hasDirty());
+}
+
+// A value typed into the editor's own field: a decimal comma is a point, the unit may follow,
+// and a text it cannot read applies nothing and tells the field so.
+TEST_F(open_editor, TypedValuesMeanWhatTheySay)
+{
+    const struct {
+        const char *text;
+        bool taken;
+        float driveDb; // afterwards, from 3 dB
+    } cases[] = {
+        {"2,75", true, 2.75f},  {"6,5 dB", true, 6.5f}, {"20", true, 12.f},
+        {"4.5xyz", false, 3.f}, {"abc", false, 3.f},    {"", false, 3.f},
+    };
+    // What the drive box's text field hands over: a control with the drive's tag.
+    CTextEdit field(CRect(306, 350, 350, 365), &editor, kDrive, "");
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        fx.effect.setParameter(kDrive, 0.25f);
+        fx.host.clear();
+        EXPECT_EQ(editor.textEntered(nullptr, &field, c.text), c.taken);
+        EXPECT_EQ(fx.effect.driveDb.load(), c.driveDb);
+        EXPECT_EQ(fx.host.count(audioMasterBeginEdit, kDrive), c.taken ? 1u : 0u);
+        EXPECT_EQ(fx.host.count(audioMasterAutomate, kDrive), c.taken ? 1u : 0u);
+        EXPECT_EQ(fx.host.count(audioMasterEndEdit, kDrive), c.taken ? 1u : 0u);
+    }
 }
 
 TEST_F(open_editor, MetersUpdateAtMostEvery60Milliseconds)

@@ -332,9 +332,10 @@ TEST_F(ControlsTest, ValueBoxTextFieldEntersWhatWasTyped)
 {
     struct typing_listener : RecordingListener {
         using RecordingListener::RecordingListener;
-        void textEntered(CDrawContext *, CControl *control, const char *text) override
+        bool textEntered(CDrawContext *, CControl *control, const char *text) override
         {
             entered.push_back(std::to_string(control->getTag()) + ":" + text);
+            return true;
         }
         std::vector<std::string> entered;
     };
@@ -415,6 +416,55 @@ TEST_F(ControlsTest, ValueBoxTextFieldEntersWhatWasTyped)
         EXPECT_EQ(rig.frame->getNbViews(), views) << "the field stayed in the frame";
         EXPECT_EQ(rig.log, EventLog{}) << "the display itself reports no edit";
     }
+}
+
+// A text the listener cannot read: the field stays open with the text selected and marked
+// refused (red), and the next key goes on from there; what it then takes closes it.
+TEST_F(ControlsTest, ARefusedTextKeepsTheFieldOpenSelectedAndMarked)
+{
+    struct picky_listener : RecordingListener {
+        using RecordingListener::RecordingListener;
+        bool textEntered(CDrawContext *, CControl *, const char *text) override
+        {
+            entered.push_back(text);
+            return std::string(text) != "4.5xyz";
+        }
+        std::vector<std::string> entered;
+    };
+    Rig rig;
+    picky_listener listener(rig.log);
+    auto *display = new CParamDisplay(CRect(10, 10, 60, 26));
+    display->setListener(&listener);
+    display->setTextEntry(1);
+    rig.frame->addView(display);
+    const int32_t views = rig.frame->getNbViews();
+    CPoint inside(30, 18);
+    rig.frame->mouse(rig.context(), inside, kLButton);
+    rig.frame->mouse(rig.context(), inside, kLButton | kDoubleClick);
+    auto *field = dynamic_cast<CTextEdit *>(rig.frame->getFocusView());
+    ASSERT_NE(field, nullptr);
+    const auto type = [&](const std::string &text) {
+        for (char ch : text) {
+            CKeyCode k;
+            k.character = ch;
+            rig.frame->onKeyDown(k);
+        }
+        CKeyCode enter;
+        enter.virt = kKeyReturn;
+        rig.frame->onKeyDown(enter);
+    };
+    type("4.5xyz");
+    EXPECT_EQ(rig.frame->getFocusView(), field) << "a refused text closed the field";
+    EXPECT_TRUE(field->isRefused());
+    EXPECT_TRUE(field->isSelected()) << "the refused text is not marked for replacing";
+    EXPECT_EQ(field->getText(), "4.5xyz");
+    EXPECT_EQ(rig.frame->getNbViews(), views + 1);
+    rig.editor->idle(); // the field draws its mark
+    EXPECT_EQ(pixel(rig.context(), 10, 10), 0xFF0000u) << "no red frame";
+    type("4.5");
+    EXPECT_EQ(listener.entered, (std::vector<std::string>{"4.5xyz", "4.5"}));
+    EXPECT_EQ(rig.frame->getFocusView(), nullptr);
+    EXPECT_EQ(rig.frame->getNbViews(), views);
 }
 
 // Wheel notches and arrow keys on a slider with steps: one edit per run, counted from the

@@ -96,6 +96,7 @@ std::string keysOf(const std::string &text)
         const std::string name = c == '-'   ? "minus"
                                  : c == '.' ? "period"
                                  : c == ' ' ? "space"
+                                 : c == ',' ? "comma"
                                             : std::string(1, c);
         keys += (keys.empty() ? "" : " ") + name;
     }
@@ -813,7 +814,9 @@ TEST_F(EditorWindow, ADoubleClickOnAHandleResetsItToTheDefault)
 }
 
 // A double click on a value box opens a text field over it; Return sets the typed value as a
-// host's text entry does (clamped, rounded), as one edit; Escape or a click elsewhere cancels.
+// host's text entry does (clamped, rounded), as one edit, a decimal comma read as a point;
+// Escape or a click elsewhere cancels. A text that is no number, or has junk after it, sets
+// nothing: the field stays open, marked in red, until Escape.
 TEST_F(EditorWindow, ADoubleClickOnAValueBoxTypesAValue)
 {
     const struct {
@@ -824,13 +827,20 @@ TEST_F(EditorWindow, ADoubleClickOnAValueBoxTypesAValue)
         std::string typed;
         std::string end; // the input tool's commands that close the field
         float want;
-        bool edits; // the host sees one edit
+        bool edits;           // the host sees one edit
+        bool refused = false; // the field stays open, marked; Escape then closes it
     } cases[] = {
         {"6 dB on the drive", 1, kDriveReadout, 0.f, "6 dB", "key Return", 0.5f, true},
         {"-3.5 on the output", 2, kOutputReadout, 1.f, "-3.5", "key Return", 8.5f / 12.f, true},
         {"20 on the drive is its top, 12 dB", 1, kDriveReadout, 0.f, "20", "key Return", 1.f, true},
         {"2.25 on the input", 0, kInputReadout, 1.f / 3.f, "2.25", "key KP_Enter", 8.25f / 18.f,
          true},
+        {"2,75 on the drive is 2.75 dB", 1, kDriveReadout, 0.f, "2,75", "key Return", 2.75f / 12.f,
+         true},
+        {"4.5xyz on the drive sets nothing", 1, kDriveReadout, 0.25f, "4.5xyz", "key Return", 0.25f,
+         false, true},
+        {"abc on the drive sets nothing", 1, kDriveReadout, 0.25f, "abc", "key Return", 0.25f,
+         false, true},
         {"Escape leaves the drive", 1, kDriveReadout, 0.25f, "9", "key Escape", 0.25f, false},
         {"a click elsewhere leaves the drive", 1, kDriveReadout, 0.25f, "9",
          desk.at(kBareX, kBareY) + " click 1", 0.25f, false},
@@ -865,6 +875,22 @@ TEST_F(EditorWindow, ADoubleClickOnAValueBoxTypesAValue)
             EXPECT_EQ(seen, "nothing");
         }
         EXPECT_NEAR(parameter(c.index), c.want, 1e-6f) << seen;
+        if (c.refused) {
+            const auto red = [&] {
+                for (uint32_t p : pixelsIn(shot(), c.readout))
+                    if ((p & 0xFFFFFF) == 0xFF0000)
+                        return true;
+                return false;
+            };
+            EXPECT_TRUE(pollUntil(red, kShowTimeout)) << "the refused text is not marked in red";
+            ASSERT_EQ(runMouse([&] {
+                          const std::string wrong = send("key Escape");
+                          std::this_thread::sleep_for(milliseconds(300));
+                          return wrong;
+                      }),
+                      "");
+            EXPECT_EQ(host.editText(c.index), "nothing") << "Escape after a refused text";
+        }
         // The field is gone: the box shows the value's text again.
         if (!c.edits) {
             EXPECT_TRUE(

@@ -16,14 +16,23 @@ CTextEdit::CTextEdit(const CRect &rect, CControlListener *l, int32_t t, const ch
 
 void CTextEdit::draw(CDrawContext *context)
 {
-    context->setFillColor(selected && !text.empty() ? fontColor : backColor);
+    // A refused text shows selected on red, in a red frame.
+    const CColor mark = refused ? kRedCColor : fontColor;
+    context->setFillColor(selected && !text.empty() ? mark : backColor);
     context->fillRect(size);
-    context->setFrameColor(fontColor);
+    context->setFrameColor(mark);
     context->moveTo(CPoint(size.left, size.top));
     context->lineTo(CPoint(size.right - 1, size.top));
     context->lineTo(CPoint(size.right - 1, size.bottom - 1));
     context->lineTo(CPoint(size.left, size.bottom - 1));
     context->lineTo(CPoint(size.left, size.top));
+    if (refused) {
+        context->moveTo(CPoint(size.left + 1, size.top + 1));
+        context->lineTo(CPoint(size.right - 2, size.top + 1));
+        context->lineTo(CPoint(size.right - 2, size.bottom - 2));
+        context->lineTo(CPoint(size.left + 1, size.bottom - 2));
+        context->lineTo(CPoint(size.left + 1, size.top + 1));
+    }
     // Selected text shows inverted, as a selection does; the caret follows the text.
     CRect inside = size;
     inside.left += 3;
@@ -45,6 +54,10 @@ bool CTextEdit::onKeyDown(CDrawContext *context, const CKeyCode &key)
 {
     if (finished)
         return true;
+    if (refused) {
+        refused = false; // the user goes on: the mark goes
+        setDirty(true);
+    }
     switch (key.virt) {
     case kKeyReturn:
         finish(context, true);
@@ -93,8 +106,18 @@ void CTextEdit::finish(CDrawContext *context, bool entered)
     remember();
     if (f)
         f->remember();
-    if (entered && listener)
-        listener->textEntered(context, this, text.c_str());
+    if (entered && listener && !listener->textEntered(context, this, text.c_str()) &&
+        !(f && f->isClosed()) && frame == f) {
+        // Refused: nothing was applied; the field stays open, its text selected and marked.
+        finished = false;
+        refused = true;
+        selected = true;
+        setDirty(true);
+        if (f)
+            f->forget();
+        forget();
+        return;
+    }
     if (f) {
         if (f->getFocusView() == this)
             f->setFocusView(nullptr);
