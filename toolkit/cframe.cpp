@@ -280,8 +280,6 @@ void CFrame::mouse(CDrawContext *ctx, CPoint &where, int32_t buttons)
             lastPressAt = where;
         }
     }
-    if (window)
-        platform::takeKeyboardFocus(window);
     CRect area;
     if (focusView && !focusView->getMouseableArea(area).pointInsideInclusive(where))
         setFocusView(nullptr); // a press elsewhere: the focused view loses the keys
@@ -423,10 +421,27 @@ void CFrame::setFocusView(CView *view)
     focusView = view;
     if (view)
         view->remember();
+    // The window has the keyboard only while a view takes the keys.
+    if (view && window)
+        platform::takeKeyboardFocus(window);
     if (old) {
         old->looseFocus(createDrawContext());
         old->forget();
     }
+    if (!focusView && window)
+        platform::releaseKeyboardFocus(window);
+}
+
+bool CFrame::takesKey(const CKeyCode &key) const
+{
+    if (mouseDepth > 0 || dragging || closed)
+        return false;
+    if (focusView)
+        return true;
+    if (key.virt != kKeyUp && key.virt != kKeyDown && key.virt != kKeyLeft && key.virt != kKeyRight)
+        return false;
+    const CControl *control = window ? stepControlAt(platform::mousePosition(window)) : nullptr;
+    return control || (lastTouched && lastTouched->getFrame() == this && lastTouched->takesSteps());
 }
 
 CDrawContext *CFrame::createDrawContext()

@@ -54,7 +54,7 @@ public:
     // [ui] Gives a press to the last-added view whose mouse is enabled and whose mouseable
     // area, edges included, holds the point. A left press soon after one at the same place
     // (kDoubleClickMs, kDoubleClickSlop) carries kDoubleClick. A press first ends a run of
-    // steps and takes the focus from a focused view elsewhere; the window takes the keyboard.
+    // steps and takes the focus from a focused view elsewhere; the keyboard stays where it was.
     void mouse(CDrawContext *context, CPoint &where, int32_t buttons = -1) override;
     // [ui] The mouse wheel turned by `notches` (up or away from the user: positive) with the
     // pointer at `where` and the modifiers held: the control there steps (CControl::setSteps).
@@ -65,8 +65,12 @@ public:
     // under the pointer, or else the one last touched (up and right: up), framed as the
     // wheel's notches. True when the editor used the key.
     bool onKeyDown(const CKeyCode &key);
+    // [ui] Whether onKeyDown would use the key (a window backend that sees a key meant for
+    // another window asks before it hands the key over).
+    bool takesKey(const CKeyCode &key) const;
     // [ui] The view that takes the keys before the arrows do (a text field); null for none.
-    // The frame holds a reference to it; the one it replaces loses the focus.
+    // The frame holds a reference to it; the one it replaces loses the focus. The window takes
+    // the keyboard while there is one and gives it back when there is none.
     void setFocusView(CView *view);
     CView *getFocusView() const { return focusView; }
 

@@ -199,7 +199,13 @@ v3_result V3_API viewWheel(void *, float)
     return V3_FALSE;
 }
 
-v3_result V3_API viewKey(void *, int16_t, int16_t, int16_t)
+v3_result V3_API viewKeyDown(void *s, int16_t character, int16_t virtualKey, int16_t modifiers)
+{
+    return viewOf(s)->editor.keyDown(character, virtualKey, modifiers) ? V3_TRUE : V3_FALSE;
+}
+
+// A key's release: nothing the editor does.
+v3_result V3_API viewKeyUp(void *, int16_t, int16_t, int16_t)
 {
     return V3_FALSE;
 }
@@ -237,7 +243,7 @@ v3_result V3_API viewConstrain(void *s, v3_view_rect *rect)
 
 const v3_plugin_view_cpp kView = {
     {viewQuery, viewRef, viewUnref},
-    {platformSupported, viewAttached, viewRemoved, viewWheel, viewKey, viewKey, viewSize,
+    {platformSupported, viewAttached, viewRemoved, viewWheel, viewKeyDown, viewKeyUp, viewSize,
      viewOnSize, viewFocus, viewSetFrame, viewCanResize, viewConstrain},
 };
 
@@ -254,6 +260,70 @@ const v3_timer_handler_cpp kTimer = {
 };
 
 } // namespace
+
+bool vst3_editor::keyDown(int16_t character, int16_t virtualKey, int16_t modifiers)
+{
+    // The interface's VirtualKeyCodes and KeyModifier bits (those the editor takes).
+    enum : int16_t {
+        kBack = 1,
+        kReturn = 4,
+        kEscape = 6,
+        kLeft = 11,
+        kUp = 12,
+        kRight = 13,
+        kDown = 14,
+        kEnter = 19,
+        kDelete = 22,
+    };
+    enum : int16_t { kShiftKey = 1, kAlternateKey = 2, kCommandKey = 4, kControlKey = 8 };
+    VSTGUI::CFrame *frame = editor.getFrame();
+    if (!frame)
+        return false;
+    VSTGUI::CKeyCode code;
+    switch (virtualKey) {
+    case kBack:
+        code.virt = VSTGUI::kKeyBackspace;
+        break;
+    case kReturn:
+    case kEnter:
+        code.virt = VSTGUI::kKeyReturn;
+        break;
+    case kEscape:
+        code.virt = VSTGUI::kKeyEscape;
+        break;
+    case kLeft:
+        code.virt = VSTGUI::kKeyLeft;
+        break;
+    case kUp:
+        code.virt = VSTGUI::kKeyUp;
+        break;
+    case kRight:
+        code.virt = VSTGUI::kKeyRight;
+        break;
+    case kDown:
+        code.virt = VSTGUI::kKeyDown;
+        break;
+    case kDelete:
+        code.virt = VSTGUI::kKeyDelete;
+        break;
+    default:
+        if (virtualKey != 0 || character < 0x20 || character >= 0x7f)
+            return false;
+        code.character = character;
+        break;
+    }
+    if (modifiers & kShiftKey)
+        code.modifiers |= VSTGUI::kShift;
+    if (modifiers & (kControlKey | kCommandKey))
+        code.modifiers |= VSTGUI::kControl;
+    if (modifiers & kAlternateKey)
+        code.modifiers |= VSTGUI::kAlt;
+    // The host may remove the view from the edit the key leads to.
+    frame->remember();
+    const bool used = frame->onKeyDown(code);
+    frame->forget();
+    return used;
+}
 
 vst3_editor::vst3_editor(plugin &owner) : effectOwner(owner), editor(this) {}
 

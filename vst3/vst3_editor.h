@@ -45,6 +45,9 @@ public:
     bool open(void *parent, v3_run_loop **loop, void *timer);
     void close();
     void idle();
+    // A key the host hands over (IPlugView::onKeyDown: a UTF-16 character, a VirtualKeyCodes
+    // number, KeyModifier bits); true when the editor used it, false to leave it to the host.
+    bool keyDown(int16_t character, int16_t virtualKey, int16_t modifiers);
     plugin &owner() { return effectOwner; }
     // The view goes away: a later createView makes another.
     void viewGone() { view = nullptr; }

@@ -347,6 +347,42 @@ TEST(Vst3Editor, RealMouseGesturesReachTheHostAsEdits)
     }
 }
 
+// A host that keeps the keyboard hands keys over with onKeyDown: the arrows step the slider
+// the user touched last, as one edit; a key the editor has no use for is the host's.
+TEST(Vst3Editor, KeysTheHostHandsOverStepTheSliderLastTouched)
+{
+    constexpr int16_t kRight = 13, kShiftKey = 1;
+    host_window parent;
+    editor_instance fx;
+    ASSERT_NE(fx.create(), nullptr);
+    ASSERT_EQ(fx.attach(parent), V3_OK);
+    fx.idle(5);
+    const auto key = [&](int16_t character, int16_t virtualKey, int16_t modifiers = 0) {
+        return v3_cpp_obj(fx.view)->on_key_down(fx.view, character, virtualKey, modifiers);
+    };
+    EXPECT_EQ(key('a', 0), V3_FALSE) << "a key of no use to the editor is the host's";
+    EXPECT_EQ(key(0, kRight), V3_FALSE) << "no slider touched, none under the pointer";
+    // A click on the drive handle touches it (and ends an edit that moved nothing).
+    ASSERT_TRUE(pointTo(parent, kDriveGrab, kDriveY)) << "xdotool failed (is it installed?)";
+    ASSERT_TRUE(button(true));
+    fx.idle(5);
+    ASSERT_TRUE(button(false));
+    fx.idle(5);
+    ASSERT_TRUE(pointTo(parent, 20, 430));
+    fx.idle(5);
+    fx.handler.calls.clear();
+    fx.handler.performed.clear();
+    EXPECT_EQ(key(0, kRight), V3_TRUE);
+    EXPECT_EQ(key(0, kRight, kShiftKey), V3_TRUE);
+    const std::string id = std::to_string(kDrive);
+    ASSERT_GE(fx.handler.calls.size(), 3u);
+    EXPECT_EQ(fx.handler.calls[0], "begin " + id);
+    EXPECT_EQ(fx.handler.calls[1], "perform " + id);
+    EXPECT_EQ(fx.handler.calls[2], "perform " + id);
+    ASSERT_EQ(fx.handler.performed.size(), 2u);
+    EXPECT_NEAR(fx.handler.performed.back(), 0.6 / 12, 1e-6); // 0.5 dB, then 0.1 dB
+}
+
 // The host removes the view while the button is down on the drive handle: the gesture ends at
 // the host, the window goes, and the release that follows reaches nothing.
 TEST(Vst3Editor, TheViewRemovedInTheMiddleOfADrag)

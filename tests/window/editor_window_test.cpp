@@ -670,8 +670,9 @@ TEST_F(EditorWindow, TheWheelsEditEndsWhenThePointerLeavesItsSlider)
     }
 }
 
-// With the editor holding the keyboard, the arrows step the control under the pointer, or the
-// one last touched, as the wheel does; a wheel on one control and then another is two edits.
+// With the pointer over the editor and the keyboard the host's, the arrows step the control
+// under the pointer, or the one last touched, as the wheel does; a wheel on one control and then
+// another is two edits.
 TEST_F(EditorWindow, ArrowKeysStepTheControlUnderThePointerOrTheOneLastTouched)
 {
     const int inputX = (kInputSlider.left + kInputSlider.right) / 2;
@@ -758,36 +759,52 @@ TEST_F(EditorWindow, KeysTheHostHandsOverStepAndTypeAsTheWindowsOwn)
     EXPECT_EQ(parameter(1), 0.75f);
 }
 
-// A press gives the editor the keyboard; a key it has no use for gives it back to the host,
-// so that the host's next key (its shortcuts) is the host's. Shift alone keeps it.
-TEST_F(EditorWindow, AKeyOfNoUseToTheEditorGivesTheKeyboardBack)
+// A click or a drag leaves the keyboard with the host, so that the host's next key (its
+// shortcuts: Space, Ctrl+S) is the host's; only an open text field takes it, and gives it back
+// when it closes. The arrows still reach the slider under the pointer (the scenario above).
+TEST_F(EditorWindow, OnlyAnOpenTextFieldTakesTheKeyboard)
 {
+    const int boxX = (kDriveReadout.left + kDriveReadout.right) / 2;
+    const int boxY = (kDriveReadout.top + kDriveReadout.bottom) / 2;
     const struct {
         const char *name;
-        std::string keys;
-        bool keeps;
+        std::string commands;
+        bool takes;
     } cases[] = {
-        {"a letter", "key a", false},
-        {"Escape with no text field open", "key Escape", false},
-        {"an arrow with no slider under the pointer or touched", "key Up", false},
-        {"Shift alone", "key shift", true},
+        {"a click on the background", desk.at(kBareX, kBareY) + " sleep 0.1 click 1", false},
+        {"a click on the levelling key", desk.at(70, 383) + " sleep 0.1 click 1", false},
+        {"a drag of the drive handle",
+         desk.at(kDriveGrabX, kDriveY) + " sleep 0.1 mousedown 1 sleep 0.1 " +
+             desk.at(kDriveGrabX + 30, kDriveY) + " sleep 0.2 mouseup 1",
+         false},
+        {"a double click on the drive's value box",
+         desk.at(boxX, boxY) + " sleep 0.1 click --repeat 2 --delay 120 1", true},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        ASSERT_EQ(runMouse([&] { return focusEditor(); }), "");
-        ASSERT_TRUE(pollUntil([&] { return desk.keyboardInEditor(); }, kShowTimeout))
-            << "a press on the editor did not give it the keyboard";
-        host.clear();
+        setAndShow({{1, 0.f}, {4, 0.f}});
         ASSERT_EQ(runMouse([&] {
-                      const std::string wrong = send(c.keys);
-                      std::this_thread::sleep_for(milliseconds(300));
+                      const std::string wrong = send(c.commands);
+                      std::this_thread::sleep_for(milliseconds(400));
                       return wrong;
                   }),
                   "");
         for (int k = 0; k < 5; ++k)
             idle();
-        EXPECT_EQ(desk.keyboardInEditor(), c.keeps);
-        EXPECT_EQ(host.count(audioMasterBeginEdit), 0u) << "the key began an edit";
+        if (!c.takes) {
+            EXPECT_FALSE(desk.keyboardInEditor()) << "the press took the host's keyboard";
+            continue;
+        }
+        EXPECT_TRUE(pollUntil([&] { return desk.keyboardInEditor(); }, kShowTimeout))
+            << "the open text field has no keyboard";
+        ASSERT_EQ(runMouse([&] {
+                      const std::string wrong = send("key Escape");
+                      std::this_thread::sleep_for(milliseconds(300));
+                      return wrong;
+                  }),
+                  "");
+        EXPECT_TRUE(pollUntil([&] { return !desk.keyboardInEditor(); }, kShowTimeout))
+            << "the closed text field kept the keyboard";
     }
 }
 

@@ -40,9 +40,15 @@ void paintNow(window *w);
 // [ui] Handles pending events of the window (paint, mouse presses, the wheel, keys: to
 // CFrame::mouse, onWheel and onKeyDown), without blocking.
 void processEvents(window *w);
-// [ui] The window takes the keyboard focus (a press on it: the keys then come to it, inside
-// the host's window).
+// [ui] The window takes the keyboard focus while a text field is open in it (the keys then
+// come to it, inside the host's window). A press alone never takes it: the host keeps its
+// keys (its shortcuts), and the arrow keys reach the control under the pointer without the
+// focus (X11: a passive grab of the arrows on the window; Windows: the thread hook hands an
+// arrow over when a control takes it).
 void takeKeyboardFocus(window *w);
+// [ui] Gives the keyboard back to the window that had it when takeKeyboardFocus took it (the
+// text field closed); nothing when the window does not hold it, or the focus moved on.
+void releaseKeyboardFocus(window *w);
 // [ui] Buttons and modifiers held now (kLButton ... kApple bits).
 int32_t mouseButtons(window *w);
 // [ui] The pointer's position in window coordinates.

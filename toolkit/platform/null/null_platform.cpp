@@ -92,6 +92,8 @@ void processEvents(window *w)
 
 void takeKeyboardFocus(window *) {}
 
+void releaseKeyboardFocus(window *) {}
+
 int32_t mouseButtons(window *)
 {
     State &s = state();

@@ -203,9 +203,20 @@ bool isFrameWindow(HWND hwnd)
     return GetClassNameW(hwnd, name, 64) > 0 && std::wcscmp(name, kClassName) == 0;
 }
 
-// Windows sends the wheel to the window with the keyboard focus, which is usually the host's:
-// a thread hook on the messages taken from the queue sends a turn with the pointer over one of
-// our windows to that window instead, as a window under the pointer would get it.
+// Our frame window under a point of the screen, or null.
+HWND frameWindowAt(POINT p)
+{
+    HWND under = WindowFromPoint(p);
+    while (under && !isFrameWindow(under))
+        under = GetParent(under);
+    return under;
+}
+
+// Windows sends the wheel and the keys to the window with the keyboard focus, which is the
+// host's: the editor's window takes the keyboard only while a text field is open. A thread
+// hook on the messages taken from the queue sends a turn with the pointer over one of our
+// windows to that window instead, as a window under the pointer would get it, and an arrow key
+// too when a control there takes it (CFrame::takesKey); every other key stays the host's.
 LRESULT CALLBACK wheelHookProc(int code, WPARAM wParam, LPARAM lParam)
 {
     if (code == HC_ACTION && wParam == PM_REMOVE) {
@@ -213,10 +224,21 @@ LRESULT CALLBACK wheelHookProc(int code, WPARAM wParam, LPARAM lParam)
         if (msg && msg->message == WM_MOUSEWHEEL) {
             const POINT p = {static_cast<int16_t>(LOWORD(msg->lParam)),
                              static_cast<int16_t>(HIWORD(msg->lParam))};
-            HWND under = WindowFromPoint(p);
-            while (under && !isFrameWindow(under))
-                under = GetParent(under);
+            HWND under = frameWindowAt(p);
             if (under && under != msg->hwnd)
+                msg->hwnd = under;
+        } else if (msg && msg->message == WM_KEYDOWN &&
+                   (msg->wParam == VK_LEFT || msg->wParam == VK_RIGHT || msg->wParam == VK_UP ||
+                    msg->wParam == VK_DOWN)) {
+            POINT p;
+            HWND under = GetCursorPos(&p) ? frameWindowAt(p) : nullptr;
+            window *w = under && under != msg->hwnd
+                            ? reinterpret_cast<window *>(GetWindowLongPtrW(under, GWLP_USERDATA))
+                            : nullptr;
+            CKeyCode key;
+            key.virt = namedKey(msg->wParam);
+            key.modifiers = heldModifiers();
+            if (w && w->frame && !w->inMouse && w->frame->takesKey(key))
                 msg->hwnd = under;
         }
     }
@@ -421,6 +443,17 @@ void processEvents(window *)
         TranslateMessage(&msg);
         DispatchMessageW(&msg);
     }
+}
+
+// [ui]
+void releaseKeyboardFocus(window *w)
+{
+    if (!w || !w->hwnd)
+        return;
+    HWND back = w->focusBefore && IsWindow(w->focusBefore) ? w->focusBefore : GetParent(w->hwnd);
+    w->focusBefore = nullptr;
+    if (back && GetFocus() == w->hwnd)
+        SetFocus(back);
 }
 
 // [ui]

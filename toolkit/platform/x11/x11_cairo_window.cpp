@@ -32,9 +32,11 @@ struct window {
     Display *display = nullptr;
     Window handle = 0;
     Window parent = 0; // the host's window ours is in
-    // The window that takes the keyboard focus on a press, and the keys: an input-only child
-    // of ours. Ours selects no keys, so that with the focus elsewhere every key goes on to the
-    // host's window as if ours were not there (the host's shortcuts with the pointer over it).
+    // The window that takes the keyboard focus while a text field is open, and its keys: an
+    // input-only child of ours. Ours selects no keys, so that with the focus elsewhere every key
+    // goes on to the host's window as if ours were not there (the host's shortcuts with the
+    // pointer over it), but the arrow keys, which ours grabs passively: they come to ours while
+    // the pointer is over it and the host's window (or the root) has the focus.
     Window keys = 0;
     Window focusBefore = 0;     // who had the keyboard when we took it (PointerRoot too), or 0
     bool holdsKeyboard = false; // we took it, and have not handed it back
@@ -329,9 +331,9 @@ bool queryPointer(window *w, CPoint &where, unsigned int &mask)
     return found == True;
 }
 
-// A key the editor has no use for, while it has the keyboard (after a press on it): the
-// keyboard goes back to whoever had it, so the host's next key is the host's. The key itself
-// cannot follow: toolkits that read input through the X input extension ignore keys sent.
+// The keyboard goes back to whoever had it before the text field took it, so the host's next
+// key is the host's. A key itself cannot follow: toolkits that read input through the X input
+// extension ignore keys sent, which is why a press does not take the keyboard.
 void handKeyToHost(window *w)
 {
     if (w->gone || !w->holdsKeyboard)
@@ -423,6 +425,15 @@ window *createWindow(CFrame *frame, void *parent, int32_t width, int32_t height)
         XMapWindow(display, w->keys);
         XMapWindow(display, handle);
     });
+    // The arrows, with any modifiers, while the pointer is over the window: the controls step
+    // without the window taking the keyboard. (Not the keypad's: with Num Lock they are digits.)
+    for (KeySym sym : {XK_Left, XK_Right, XK_Up, XK_Down}) {
+        const KeyCode code = XKeysymToKeycode(display, sym);
+        if (code)
+            onWindow(w, [&] {
+                XGrabKey(display, code, AnyModifier, handle, False, GrabModeAsync, GrabModeAsync);
+            });
+    }
     return w;
 }
 
@@ -502,6 +513,21 @@ void processEvents(window *w)
             return;
         w->needsPresent = true;
     }
+}
+
+void releaseKeyboardFocus(window *w)
+{
+    if (!w || w->gone || !w->holdsKeyboard)
+        return;
+    x_lock lock(xErrorLock);
+    // Only while ours still has it: the user may have given it to another window meanwhile.
+    Window now = 0;
+    int revert = 0;
+    onWindow(w, [&] { XGetInputFocus(w->display, &now, &revert); });
+    if (now == w->keys)
+        handKeyToHost(w);
+    else
+        w->holdsKeyboard = false;
 }
 
 void takeKeyboardFocus(window *w)
