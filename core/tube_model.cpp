@@ -80,8 +80,11 @@ tube_model::~tube_model()
 
 void tube_model::setSampleRate(float rate)
 {
-    if (std::isfinite(rate) && rate > 0.f)
+    if (std::isfinite(rate) && rate > 0.f) {
         engine->setSampleRate(rate);
+        const double fadeSamples = kBypassFadeSeconds * static_cast<double>(rate);
+        bypassStep.store(fadeSamples > 1.0 ? static_cast<float>(1.0 / fadeSamples) : 1.f, relaxed);
+    }
 }
 
 void tube_model::setStereoIO(bool secondInput, bool secondOutput)
@@ -102,7 +105,44 @@ void tube_model::applySettings()
 
 void tube_model::processBlock(float **inputs, float **outputs, int32_t frames)
 {
-    engine->processBlock(inputs, outputs, frames);
+    const bool toDry = bypassOn.load(relaxed);
+    if (!toDry && bypassMix == 0.f)
+        engine->processBlock(inputs, outputs, frames); // the engine's output, untouched
+    else
+        processBypassing(inputs, outputs, frames, toDry);
+}
+
+void tube_model::processBypassing(float **inputs, float **outputs, int32_t frames, bool toDry)
+{
+    const float step = bypassStep.load(relaxed);
+    const bool stereoIn = secondInputConnected.load(relaxed);
+    const int32_t channels = secondOutputConnected.load(relaxed) ? 2 : 1;
+    for (int32_t done = 0; done < frames;) {
+        const int32_t n = frames - done < kDryPiece ? frames - done : kDryPiece;
+        // Each output's dry signal is its own input (the first for a mono input), copied before
+        // the engine may write over it in place.
+        for (int32_t c = 0; c < channels; ++c)
+            std::memcpy(dry[c], inputs[c == 1 && stereoIn ? 1 : 0] + done,
+                        sizeof(float) * static_cast<size_t>(n));
+        float *in[2] = {inputs[0] + done, stereoIn ? inputs[1] + done : nullptr};
+        float *out[2] = {outputs[0] + done, channels == 2 ? outputs[1] + done : nullptr};
+        engine->processBlock(in, out, n);
+        for (int32_t i = 0; i < n; ++i) {
+            float r = bypassMix;
+            r = toDry ? (r + step < 1.f ? r + step : 1.f) : (r - step > 0.f ? r - step : 0.f);
+            bypassMix = r;
+            // An S-curve over the linear ramp: the fade starts and ends without a corner, so
+            // the output's slope changes gently too (exactly 0 and 1 at the ends).
+            const float mix = r * r * (3.f - 2.f * r);
+            for (int32_t c = 0; c < channels; ++c) {
+                if (mix == 1.f)
+                    out[c][i] = dry[c][i];
+                else if (mix != 0.f)
+                    out[c][i] = out[c][i] + mix * (dry[c][i] - out[c][i]);
+            }
+        }
+        done += n;
+    }
 }
 
 void tube_model::readPeaks(double &inPeak, double &outPeak)

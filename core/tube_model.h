@@ -26,7 +26,8 @@ public:
     void setStereoIO(bool secondInput, bool secondOutput);
     // [ui] Hands every real value to the engine.
     void applySettings();
-    // [audio] One block through the engine, replacing the outputs.
+    // [audio] One block through the engine, replacing the outputs; while the bypass is on or
+    // fading, the outputs follow it (see setBypass). Inputs and outputs may be the same memory.
     void processBlock(float **inputs, float **outputs, int32_t frames);
     // [ui] The engine's peaks since the last read-out.
     void readPeaks(double &inPeak, double &outPeak);
@@ -65,6 +66,17 @@ public:
     // [ui] A program's name; "" for a program outside the bank.
     const char *programName(int32_t program) const;
 
+    // ---- Bypass ----
+    // [any] The bypass on or off. The engine keeps running either way; the output fades from
+    // the processed to the dry signal (or back) over kBypassFadeSeconds at any rate, along an
+    // S-curve.
+    // Once faded to dry, each output sample is its input sample (a mono input feeds both
+    // outputs); with the bypass off and no fade under way, the output is the engine's.
+    void setBypass(bool on) { bypassOn.store(on, std::memory_order_relaxed); }
+    // [any]
+    bool bypassed() const { return bypassOn.load(std::memory_order_relaxed); }
+    static constexpr double kBypassFadeSeconds = 0.010;
+
     // ---- Factory presets (core/presets.h) ----
     // [any] Sets every setting of a factory preset as real values are set (the current program
     // keeps them); false, and nothing changed, for a number outside the table.
@@ -82,5 +94,17 @@ private:
     // [any] A change is stored in the current program and handed to the engine and the editor.
     void changed(int32_t index);
 
+    // [audio] A block while the bypass is on or fading: the engine's output mixed with the
+    // dry signal, in pieces of the dry copy's length.
+    void processBypassing(float **inputs, float **outputs, int32_t frames, bool toDry);
+
     std::atomic<int32_t> program{0};
+    std::atomic<bool> bypassOn{false};
+    // The fade's step per sample (1 over the fade's length in samples), set with the rate.
+    std::atomic<float> bypassStep{1.f};
+    // [audio] Where the fade stands, linear in time: 0 processed, 1 dry.
+    float bypassMix = 0.f;
+    // [audio] The dry samples of the piece being processed, per output channel.
+    static constexpr int32_t kDryPiece = 256;
+    float dry[2][kDryPiece];
 };
