@@ -133,6 +133,12 @@ void run(LV2_Handle handle, uint32_t frames)
         handOver(self->model, port, value);
     }
 
+    // The host's bypass: off (0 or below) fades to the dry signal; a NaN or no port changes
+    // nothing.
+    if (const float *enabled = self->ports[enabledPort(self->stereo)])
+        if (*enabled == *enabled)
+            self->model.setBypass(!(*enabled > 0.f));
+
     float **p = self->ports;
     float *inputs[2] = {p[kFirstAudioPort], p[kFirstAudioPort + 1]};
     float *outputs[2] = {p[kFirstAudioPort + 2], p[kFirstAudioPort + 3]};

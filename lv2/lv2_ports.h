@@ -1,5 +1,6 @@
 // The LV2 plug-in's ports: the control inputs from the parameter table, then the two level
-// outputs and the audio ports; shared by DSP, UI and the description writer.
+// outputs, the audio ports and the enabled port (the host's bypass, last so that no earlier port
+// moved when it came); shared by DSP, UI and the description writer.
 #pragma once
 
 #include <cstdint>
@@ -35,9 +36,15 @@ constexpr uint32_t audioPortCount(bool stereo)
 {
     return stereo ? 4 : 2;
 }
-constexpr uint32_t portCount(bool stereo)
+// The host's bypass (lv2:enabled): 1 processes, 0 fades to the dry signal.
+constexpr uint32_t enabledPort(bool stereo)
 {
     return kFirstAudioPort + audioPortCount(stereo);
+}
+constexpr const char *kEnabledSymbol = "enabled";
+constexpr uint32_t portCount(bool stereo)
+{
+    return enabledPort(stereo) + 1;
 }
 
 } // namespace lv2port

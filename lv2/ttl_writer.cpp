@@ -119,9 +119,16 @@ void writePlugin(std::FILE *f, bool stereo, bool withUi)
     for (uint32_t k = 0; k < count; ++k)
         std::fprintf(f,
                      "    [\n        a lv2:%s , lv2:AudioPort ;\n        lv2:index %u ;\n"
-                     "        lv2:symbol \"%s\" ;\n        lv2:name \"%s\"\n    ]%s\n",
-                     audio[k].kind, kFirstAudioPort + k, audio[k].symbol, audio[k].name,
-                     k + 1 < count ? " ," : " .\n");
+                     "        lv2:symbol \"%s\" ;\n        lv2:name \"%s\"\n    ] ,\n",
+                     audio[k].kind, kFirstAudioPort + k, audio[k].symbol, audio[k].name);
+    // The host's bypass, after every other port.
+    std::fprintf(f,
+                 "    [\n        a lv2:InputPort , lv2:ControlPort ;\n        lv2:index %u ;\n"
+                 "        lv2:symbol \"%s\" ;\n        lv2:name \"Enabled\" ;\n"
+                 "        lv2:designation lv2:enabled ;\n        lv2:default 1 ;\n"
+                 "        lv2:minimum 0 ;\n        lv2:maximum 1 ;\n"
+                 "        lv2:portProperty lv2:integer , lv2:toggled\n    ] .\n\n",
+                 enabledPort(stereo), kEnabledSymbol);
 }
 
 // A factory preset's URI for one of the two plug-ins.

@@ -89,6 +89,8 @@ public:
         }
         for (uint32_t a = 0; a < audio.size(); ++a)
             lilv_instance_connect_port(instance, kFirstAudioPort + a, audio[a].data());
+        // The host's bypass, connected and off, as hosts that know it run the plug-in.
+        lilv_instance_connect_port(instance, enabledPort(stereo), &enabled);
         lilv_instance_activate(instance);
     }
     ~lv2_instance()
@@ -114,6 +116,7 @@ public:
     bool stereo;
     LilvInstance *instance = nullptr;
     std::vector<float> controls;
+    float enabled = 1.f;
     std::vector<std::vector<float>> audio;
 };
 
@@ -297,6 +300,7 @@ TEST(Lv2Description, PortsAreAsPublished)
                                            {"out_r", false, true}}
                    : std::vector<port_row>{{"in", true, true}, {"out", false, true}};
         rows.insert(rows.end(), audioRows.begin(), audioRows.end());
+        rows.push_back({"enabled", true, false, 0, 1, 1, "toggled", false});
         ASSERT_EQ(lilv_plugin_get_num_ports(p), rows.size());
         for (uint32_t i = 0; i < rows.size(); ++i) {
             const port_row &r = rows[i];
@@ -337,6 +341,12 @@ TEST(Lv2Description, PortsAreAsPublished)
                 EXPECT_EQ(unit.n, nullptr);
             }
         }
+        // The last port is the host's bypass, by its designation.
+        lv2_world::node enabled{lilv_new_uri(world().world, LV2_CORE__enabled)};
+        const LilvPort *bypass = lilv_plugin_get_port_by_designation(
+            p, world().uri(std::string(kLv2) + "InputPort"), enabled);
+        ASSERT_NE(bypass, nullptr);
+        EXPECT_EQ(lilv_port_get_index(p, bypass), rows.size() - 1);
         // The voicing's scale points: V = 0, C = 1.
         LilvScalePoints *points =
             lilv_port_get_scale_points(p, lilv_plugin_get_port_by_index(p, kVoicingPort));
@@ -562,6 +572,49 @@ TEST(Lv2Presets, EachFactoryPresetIsListedAndRendersAsTheVst2BuildWithItsSetting
         }
         lilv_nodes_free(related);
     }
+}
+
+// ---- Bypass ----
+
+// A 100 Hz sine at -6 dBFS with the enabled port switched off and on: the input itself once
+// faded, the processed signal again once faded back, and no step from one sample to the next
+// larger than the sine's own beyond the fade's share (core_test's bypass tests measure it: under
+// 5 % at every rate).
+TEST(Lv2Bypass, TheEnabledPortFadesToTheInputAndBackWithoutAStep)
+{
+    for (double rate : {44100.0, 48000.0, 96000.0, 192000.0})
+        for (const char *uri : {kStereoUri, kMonoUri}) {
+            SCOPED_TRACE(std::string(uri) + " at " + std::to_string(rate));
+            const uint32_t block = 128;
+            const size_t frames = static_cast<size_t>(rate * 0.2) / block * block;
+            std::vector<float> sine(frames);
+            for (size_t i = 0; i < frames; ++i)
+                sine[i] = static_cast<float>(
+                    0.5 * std::sin(2 * M_PI * 100 * static_cast<double>(i) / rate));
+            const std::vector<float> in[2] = {sine, sine};
+            float sineStep = 0;
+            for (size_t i = 1; i < frames; ++i)
+                sineStep = std::max(sineStep, std::fabs(sine[i] - sine[i - 1]));
+            lv2_instance fx(uri, block, rate), reference(uri, block, rate);
+            ASSERT_NE(fx.instance, nullptr);
+            ASSERT_NE(reference.instance, nullptr);
+            render out, processed;
+            const size_t off = frames / 4, on = frames / 2;
+            const size_t fade = static_cast<size_t>(rate * 0.010) + block;
+            for (size_t at = 0; at < frames; at += block) {
+                fx.enabled = at >= off && at < on ? 0.f : 1.f;
+                fx.run(in, out.out, at, block);
+                reference.run(in, processed.out, at, block);
+            }
+            float largest = 0;
+            for (size_t i = static_cast<size_t>(rate / 100); i < frames; ++i)
+                largest = std::max(largest, std::fabs(out.out[0][i] - out.out[0][i - 1]));
+            EXPECT_LE(largest, sineStep * 1.05f);
+            for (size_t i = off + fade; i < on; ++i)
+                ASSERT_EQ(out.out[0][i], sine[i]) << "frame " << i;
+            for (size_t i = on + fade; i < frames; ++i)
+                ASSERT_EQ(out.out[0][i], processed.out[0][i]) << "frame " << i;
+        }
 }
 
 // ---- Level outputs ----
