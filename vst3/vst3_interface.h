@@ -11,6 +11,7 @@
 #include <travesty/edit_controller.h>
 #include <travesty/factory.h>
 #include <travesty/host.h>
+#include <travesty/unit.h>
 #include <travesty/view.h>
 
 #include <cstddef>

@@ -9,6 +9,7 @@
 
 #include "core/bank_record.h"
 #include "core/parameters.h"
+#include "core/presets.h"
 #include "vst3/vst3_editor.h"
 
 namespace vst3_tube {
@@ -34,6 +35,32 @@ plugin *self(void *slot)
 bool isParameter(v3_param_id id)
 {
     return id < static_cast<v3_param_id>(kNumParams);
+}
+
+// After the table's rows, so that their ids and indices stay as sessions saved them: the host's
+// bypass and the factory preset (a program change).
+constexpr v3_param_id kBypassId = static_cast<v3_param_id>(kNumParams);
+constexpr v3_param_id kPresetId = kBypassId + 1;
+constexpr int32_t kParameterCount = kNumParams + 2;
+// The one program list, the factory presets, on the root unit.
+constexpr int32_t kPresetListId = 1;
+
+bool isKnown(v3_param_id id)
+{
+    return id < static_cast<v3_param_id>(kParameterCount);
+}
+
+// The preset number of a normalized program-change value (the nearest step).
+int32_t presetOf(double normalized)
+{
+    const double steps = kNumFactoryPresets - 1;
+    const double v = normalized < 0.0 ? 0.0 : normalized > 1.0 ? 1.0 : normalized;
+    return static_cast<int32_t>(std::floor(v * steps + 0.5));
+}
+
+double presetNormalized(int32_t preset)
+{
+    return kNumFactoryPresets > 1 ? static_cast<double>(preset) / (kNumFactoryPresets - 1) : 0.0;
 }
 
 // [any] A host's normalized value, brought into 0 to 1; NaN is no value.
@@ -229,7 +256,7 @@ v3_result V3_API getControllerState(void *, v3_bstream **)
 // [ui]
 int32_t V3_API parameterCount(void *)
 {
-    return kNumParams;
+    return kParameterCount;
 }
 
 // [ui]
@@ -254,16 +281,27 @@ v3_result V3_API textToValue(void *s, v3_param_id id, int16_t *text, double *nor
 double V3_API normalizedToPlain(void *, v3_param_id id, double normalized)
 {
     float n = 0.f;
-    if (!isParameter(id) || !hostValue(normalized, n))
+    if (!isKnown(id) || !hostValue(normalized, n))
         return 0.0;
+    if (id == kBypassId)
+        return n >= 0.5f ? 1.0 : 0.0;
+    if (id == kPresetId)
+        return presetOf(n);
     return normalizedToReal(static_cast<int32_t>(id), n);
 }
 
 // [any] The normalized value of a real one, brought into the range.
 double V3_API plainToNormalized(void *, v3_param_id id, double plain)
 {
-    if (!isParameter(id) || std::isnan(plain))
+    if (!isKnown(id) || std::isnan(plain))
         return 0.0;
+    if (id == kBypassId)
+        return plain >= 0.5 ? 1.0 : 0.0;
+    if (id == kPresetId)
+        return presetNormalized(plain <= 0.0 ? 0
+                                : plain >= kNumFactoryPresets - 1
+                                    ? kNumFactoryPresets - 1
+                                    : static_cast<int32_t>(std::floor(plain + 0.5)));
     const int32_t index = static_cast<int32_t>(id);
     const double low = realLowerBound(index), high = realUpperBound(index);
     const double real = plain < low ? low : plain > high ? high : plain;
@@ -294,6 +332,94 @@ v3_plugin_view **V3_API createView(void *s, const char *name)
     return static_cast<v3_plugin_view **>(self(s)->createView(name));
 }
 
+// ---- IUnitInfo: the root unit with the factory presets as its program list [ui] ----
+
+int32_t V3_API unitCount(void *)
+{
+    return 1;
+}
+
+v3_result V3_API unitInfo(void *, int32_t index, v3_unit_info *info)
+{
+    if (index != 0 || !info)
+        return V3_INVALID_ARG;
+    std::memset(info, 0, sizeof *info);
+    info->id = 0;
+    info->parent_unit_id = -1;
+    copyText(info->name, 128, "Root");
+    info->program_list_id = kPresetListId;
+    return V3_OK;
+}
+
+int32_t V3_API programListCount(void *)
+{
+    return 1;
+}
+
+v3_result V3_API programListInfo(void *, int32_t index, v3_program_list_info *info)
+{
+    if (index != 0 || !info)
+        return V3_INVALID_ARG;
+    std::memset(info, 0, sizeof *info);
+    info->id = kPresetListId;
+    copyText(info->name, 128, "Factory presets");
+    info->programCount = kNumFactoryPresets;
+    return V3_OK;
+}
+
+v3_result V3_API programName(void *, int32_t list, int32_t program, v3_str_128 name)
+{
+    const factory_preset *p = factoryPreset(program);
+    if (list != kPresetListId || !p || !name)
+        return V3_INVALID_ARG;
+    copyText(name, 128, p->name);
+    return V3_OK;
+}
+
+v3_result V3_API programInfo(void *, int32_t, int32_t, const char *, v3_str_128)
+{
+    return V3_FALSE; // no attributes beyond the name
+}
+
+v3_result V3_API hasPitchNames(void *, int32_t, int32_t)
+{
+    return V3_FALSE;
+}
+
+v3_result V3_API pitchName(void *, int32_t, int32_t, int16_t, v3_str_128)
+{
+    return V3_FALSE;
+}
+
+int32_t V3_API selectedUnit(void *)
+{
+    return 0;
+}
+
+v3_result V3_API selectUnit(void *, int32_t unit)
+{
+    return unit == 0 ? V3_OK : V3_INVALID_ARG;
+}
+
+v3_result V3_API unitByBus(void *, int32_t, int32_t, int32_t, int32_t, int32_t *unit)
+{
+    if (!unit)
+        return V3_INVALID_ARG;
+    *unit = 0;
+    return V3_OK;
+}
+
+v3_result V3_API setUnitProgramData(void *, int32_t, int32_t, v3_bstream **)
+{
+    return V3_FALSE; // the presets are the table's; no host data is taken
+}
+
+const v3_unit_information_cpp kUnitInfo = {
+    {queryInterface, addRef, release},
+    {unitCount, unitInfo, programListCount, programListInfo, programName, programInfo,
+     hasPitchNames, pitchName, selectedUnit, selectUnit, unitByBus, setUnitProgramData},
+};
+
 const v3_edit_controller_cpp kController = {
     {queryInterface, addRef, release},
     {initialize, terminate},
@@ -312,7 +438,9 @@ void vst3_model::parameterChanged(int32_t index, float value)
 
 plugin::plugin()
     : componentSlot{&kComponent, this}, processorSlot{&kProcessor, this},
-      controllerSlot{&kController, this}, contextSlot{&kContextRequirements, this}
+      controllerSlot{&kController, this}, contextSlot{&kContextRequirements, this}, unitSlot{
+                                                                                        &kUnitInfo,
+                                                                                        this}
 {
     model.setStereoIO(true, true);
     gui = new vst3_editor(*this);
@@ -357,6 +485,8 @@ v3_result plugin::query(const v3_tuid iid, void **obj)
         found = &controllerSlot;
     else if (sameId(iid, v3_process_context_requirements_iid))
         found = &contextSlot;
+    else if (sameId(iid, v3_unit_information_iid))
+        found = &unitSlot;
     *obj = found;
     if (!found)
         return V3_NO_INTERFACE;
@@ -473,11 +603,7 @@ void plugin::run(v3_param_changes **changes, float *const *in, float *const *out
     int32_t next[kMaxQueues];
     v3_param_id ids[kMaxQueues];
     int32_t count = 0;
-    auto apply = [this](v3_param_id id, double value) {
-        float n = 0.f;
-        if (isParameter(id) && hostValue(value, n))
-            model.setNormalized(static_cast<int32_t>(id), n);
-    };
+    auto apply = [this](v3_param_id id, double value) { hostChange(id, value, false); };
     const int32_t total = changes ? v3_cpp_obj(changes)->get_param_count(changes) : 0;
     for (int32_t q = 0; q < total; ++q) {
         v3_param_value_queue **queue = v3_cpp_obj(changes)->get_param_data(changes, q);
@@ -612,8 +738,22 @@ v3_result plugin::setState(v3_bstream **stream)
 // whether the host may automate or write it (the clip indicator is read-only).
 v3_result plugin::parameterInfo(int32_t index, v3_param_info *info)
 {
-    if (!validParameter(index) || !info)
+    if (!info || index < 0 || index >= kParameterCount)
         return V3_INVALID_ARG;
+    if (!validParameter(index)) {
+        // The host's bypass (a switch), then the factory preset (a list of the preset names).
+        std::memset(info, 0, sizeof *info);
+        info->param_id = static_cast<v3_param_id>(index);
+        const bool bypass = info->param_id == kBypassId;
+        copyText(info->title, 128, bypass ? "Bypass" : "Preset");
+        copyText(info->short_title, 128, bypass ? "Bypass" : "Preset");
+        info->step_count = bypass ? 1 : kNumFactoryPresets - 1;
+        info->flags = bypass ? V3_PARAM_CAN_AUTOMATE | V3_PARAM_IS_BYPASS
+                             : V3_PARAM_IS_LIST | V3_PARAM_PROGRAM_CHANGE;
+        info->default_normalised_value = 0.0;
+        info->unit_id = 0;
+        return V3_OK;
+    }
     const param_descriptor &d = parameterDescriptor(index);
     std::memset(info, 0, sizeof *info);
     info->param_id = static_cast<v3_param_id>(index);
@@ -644,8 +784,16 @@ v3_result plugin::parameterInfo(int32_t index, v3_param_info *info)
 v3_result plugin::valueToText(v3_param_id id, double normalized, int16_t *text)
 {
     float n = 0.f;
-    if (!isParameter(id) || !text || !hostValue(normalized, n))
+    if (!isKnown(id) || !text || !hostValue(normalized, n))
         return V3_INVALID_ARG;
+    if (id == kBypassId) {
+        copyText(text, 128, n >= 0.5f ? "On" : "Off");
+        return V3_OK;
+    }
+    if (id == kPresetId) {
+        copyText(text, 128, factoryPreset(presetOf(n))->name);
+        return V3_OK;
+    }
     const int32_t index = static_cast<int32_t>(id);
     char display[64];
     displayText(index, normalizedToReal(index, n), display);
@@ -658,12 +806,27 @@ v3_result plugin::valueToText(v3_param_id id, double normalized, int16_t *text)
 // positions ("Off", "On"), so that every text shown reads back.
 v3_result plugin::textToValue(v3_param_id id, const int16_t *text, double *normalized)
 {
-    if (!isParameter(id) || !text || !normalized)
+    if (!isKnown(id) || !text || !normalized)
         return V3_INVALID_ARG;
-    const int32_t index = static_cast<int32_t>(id);
-    const param_descriptor &d = parameterDescriptor(index);
     char typed[128];
     copyText(typed, sizeof typed, text);
+    if (id == kBypassId) {
+        // The texts valueToText shows.
+        if (std::strcmp(typed, "On") != 0 && std::strcmp(typed, "Off") != 0)
+            return V3_FALSE;
+        *normalized = std::strcmp(typed, "On") == 0 ? 1.0 : 0.0;
+        return V3_OK;
+    }
+    if (id == kPresetId) {
+        for (int32_t p = 0; p < kNumFactoryPresets; ++p)
+            if (std::strcmp(typed, factoryPreset(p)->name) == 0) {
+                *normalized = presetNormalized(p);
+                return V3_OK;
+            }
+        return V3_FALSE;
+    }
+    const int32_t index = static_cast<int32_t>(id);
+    const param_descriptor &d = parameterDescriptor(index);
     textModel.setNormalized(index, model.normalized(index));
     if (d.kind == param_kind::switch_ && d.acceptsText &&
         (std::strcmp(typed, d.offText) == 0 || std::strcmp(typed, d.onText) == 0))
@@ -676,16 +839,44 @@ v3_result plugin::textToValue(v3_param_id id, const int16_t *text, double *norma
 
 double plugin::normalized(v3_param_id id)
 {
+    if (id == kBypassId)
+        return model.bypassed() ? 1.0 : 0.0;
+    if (id == kPresetId)
+        return presetNormalized(preset.load(relaxed));
     return isParameter(id) ? model.normalized(static_cast<int32_t>(id)) : 0.0;
 }
 
-// The host's value is the model's at once, so a state saved before the next block holds it.
-v3_result plugin::setNormalized(v3_param_id id, double value)
+// A host's value, from the controller or in a block. A preset chosen sets every parameter; the
+// processor's copy of a choice the controller already made is not applied a second time (it
+// would undo an edit made between the two).
+bool plugin::hostChange(v3_param_id id, double value, bool fromController)
 {
     float n = 0.f;
-    if (!isParameter(id) || !hostValue(value, n))
+    if (!isKnown(id) || !hostValue(value, n))
+        return false;
+    if (id == kBypassId) {
+        model.setBypass(n >= 0.5f);
+    } else if (id == kPresetId) {
+        const int32_t p = presetOf(n);
+        if (fromController || p != preset.load(relaxed)) {
+            preset.store(p, relaxed);
+            model.applyPreset(p);
+        }
+    } else {
+        model.setNormalized(static_cast<int32_t>(id), n);
+    }
+    return true;
+}
+
+// The host's value is the model's at once, so a state saved before the next block holds it. A
+// chosen preset changed the other parameters: the host is asked to read them again.
+v3_result plugin::setNormalized(v3_param_id id, double value)
+{
+    if (!hostChange(id, value, true))
         return V3_INVALID_ARG;
-    model.setNormalized(static_cast<int32_t>(id), n);
+    if (id == kPresetId && componentHandler)
+        v3_cpp_obj(componentHandler)
+            ->restart_component(componentHandler, V3_RESTART_PARAM_VALUES_CHANGED);
     return V3_OK;
 }
 

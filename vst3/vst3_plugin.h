@@ -67,6 +67,9 @@ private:
     plugin(const plugin &) = delete;
     plugin &operator=(const plugin &) = delete;
 
+    // [any] A host's normalized value of any parameter (the table's, the bypass, the preset);
+    // false for an unknown id or a NaN.
+    bool hostChange(v3_param_id id, double value, bool fromController);
     // [audio] The changes of one block applied at their offsets, the audio between them.
     void run(v3_param_changes **changes, float *const *in, float *const *out, int32_t frames,
              int32_t inCount, int32_t outCount);
@@ -76,6 +79,7 @@ private:
     interface_slot<plugin> processorSlot;
     interface_slot<plugin> controllerSlot;
     interface_slot<plugin> contextSlot;
+    interface_slot<plugin> unitSlot;
     vst3_model model;
     // A second model that the text input runs on, so that reading a text changes nothing.
     tube_model textModel;
@@ -88,6 +92,8 @@ private:
     // processing is off, read by the audio thread.
     std::atomic<int32_t> inputChannels{2};
     std::atomic<int32_t> outputChannels{2};
+    // The factory preset last chosen (0 until one is).
+    std::atomic<int32_t> preset{0};
     // The host's rate from setupProcessing, taken when processing is switched on.
     double rate = 44100.0;
 };

@@ -10,6 +10,7 @@
 #include <travesty/component.h>
 #include <travesty/edit_controller.h>
 #include <travesty/factory.h>
+#include <travesty/unit.h>
 #include <travesty/view.h>
 
 #include <algorithm>

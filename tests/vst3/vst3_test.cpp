@@ -16,6 +16,8 @@
 
 #include "core/parameters.h"
 #include "core/plugin_info.h"
+#include "core/presets.h"
+#include "core/tube_model.h"
 #include "tests/support/signals.h"
 #include "tests/vst3/vst3_host.h"
 #include "vst2/aeffect.h"
@@ -550,11 +552,13 @@ TEST(Vst3Buses, OneAudioBusEachWayStereoOrMonoOnEitherSide)
 
 // ---- Parameters ----
 
-TEST(Vst3Params, SixParametersFromTheTable)
+constexpr v3_param_id kBypassId = kNumParams, kPresetId = kNumParams + 1;
+
+TEST(Vst3Params, TheTablesParametersThenTheBypassAndThePreset)
 {
     instance fx;
     ASSERT_NE(fx.controller, nullptr);
-    ASSERT_EQ(v3_cpp_obj(fx.controller)->get_parameter_count(fx.controller), kNumParams);
+    ASSERT_EQ(v3_cpp_obj(fx.controller)->get_parameter_count(fx.controller), kNumParams + 2);
     struct row {
         const char *title, *units;
         int32_t steps;
@@ -578,8 +582,34 @@ TEST(Vst3Params, SixParametersFromTheTable)
         EXPECT_EQ(info.default_normalised_value, defaultNormalized(i));
         EXPECT_EQ(fx.value(static_cast<v3_param_id>(i)), defaultNormalized(i));
     }
+    // After the table's rows, so that sessions keep their ids: the host's bypass, then the
+    // factory preset as a program change (a list of the preset names).
     v3_param_info info{};
-    EXPECT_NE(v3_cpp_obj(fx.controller)->get_parameter_info(fx.controller, kNumParams, &info),
+    ASSERT_EQ(v3_cpp_obj(fx.controller)->get_parameter_info(fx.controller, kNumParams, &info),
+              V3_OK);
+    EXPECT_EQ(info.param_id, kBypassId);
+    EXPECT_EQ(text(info.title), "Bypass");
+    EXPECT_EQ(info.step_count, 1);
+    EXPECT_EQ(info.flags, V3_PARAM_CAN_AUTOMATE | V3_PARAM_IS_BYPASS);
+    EXPECT_EQ(fx.value(kBypassId), 0.0);
+    EXPECT_EQ(fx.display(kBypassId, 1.0), "On");
+    ASSERT_EQ(v3_cpp_obj(fx.controller)->get_parameter_info(fx.controller, kNumParams + 1, &info),
+              V3_OK);
+    EXPECT_EQ(info.param_id, kPresetId);
+    EXPECT_EQ(info.step_count, kNumFactoryPresets - 1);
+    EXPECT_EQ(info.flags, V3_PARAM_IS_LIST | V3_PARAM_PROGRAM_CHANGE);
+    EXPECT_EQ(info.unit_id, 0);
+    for (int32_t p = 0; p < kNumFactoryPresets; ++p) {
+        const double n = static_cast<double>(p) / (kNumFactoryPresets - 1);
+        EXPECT_EQ(fx.display(kPresetId, n), factoryPreset(p)->name);
+        double typed = -1;
+        EXPECT_EQ(fx.parse(kPresetId, factoryPreset(p)->name, typed), V3_OK);
+        EXPECT_EQ(typed, n);
+        EXPECT_EQ(
+            v3_cpp_obj(fx.controller)->normalised_parameter_to_plain(fx.controller, kPresetId, n),
+            p);
+    }
+    EXPECT_NE(v3_cpp_obj(fx.controller)->get_parameter_info(fx.controller, kNumParams + 2, &info),
               V3_OK);
     EXPECT_NE(v3_cpp_obj(fx.controller)->get_parameter_info(fx.controller, -1, &info), V3_OK);
 }
@@ -726,6 +756,113 @@ TEST_P(Vst3Render, ChangesTakeEffectAtTheirOffsetsInsideTheBlock)
         const stereo actual = vst3Render(fx, in, 2, 2, block, changes);
         EXPECT_EQ(differences(actual, vst2Render(in, rate, 2, 2, 64, changes)), "");
     }
+}
+
+// ---- Factory presets ----
+
+TEST(Vst3Presets, AProgramListOfTheFactoryPresetsOnTheRootUnit)
+{
+    instance fx;
+    ASSERT_NE(fx.controller, nullptr);
+    v3_unit_information **units = nullptr;
+    ASSERT_EQ(v3_cpp_obj_query_interface(fx.controller, v3_unit_information_iid, &units), V3_OK);
+    ASSERT_NE(units, nullptr);
+    ASSERT_EQ(v3_cpp_obj(units)->get_unit_count(units), 1);
+    v3_unit_info unit{};
+    ASSERT_EQ(v3_cpp_obj(units)->get_unit_info(units, 0, &unit), V3_OK);
+    EXPECT_EQ(unit.id, 0);
+    EXPECT_EQ(unit.parent_unit_id, -1);
+    ASSERT_EQ(v3_cpp_obj(units)->get_program_list_count(units), 1);
+    v3_program_list_info list{};
+    ASSERT_EQ(v3_cpp_obj(units)->get_program_list_info(units, 0, &list), V3_OK);
+    EXPECT_EQ(list.id, unit.program_list_id);
+    ASSERT_EQ(list.programCount, kNumFactoryPresets);
+    for (int32_t p = 0; p < kNumFactoryPresets; ++p) {
+        v3_str_128 name{};
+        ASSERT_EQ(v3_cpp_obj(units)->get_program_name(units, list.id, p, name), V3_OK);
+        EXPECT_EQ(text(name), factoryPreset(p)->name);
+    }
+    v3_str_128 name{};
+    EXPECT_NE(v3_cpp_obj(units)->get_program_name(units, list.id, kNumFactoryPresets, name), V3_OK);
+    EXPECT_NE(v3_cpp_obj(units)->get_program_name(units, list.id + 1, 0, name), V3_OK);
+    v3_cpp_obj_unref(units);
+}
+
+// A preset chosen as hosts choose one (the controller's value, then the same value as a point
+// of the next block) sets every parameter as the model's table has it, tells the host to read
+// them again, and renders as the model with that preset.
+TEST(Vst3Presets, ChoosingOneSetsItsParametersAndRendersAsTheModelWithIt)
+{
+    const stereo in = testInput(4096);
+    for (int32_t p = 0; p < kNumFactoryPresets; ++p) {
+        SCOPED_TRACE(factoryPreset(p)->name);
+        instance fx;
+        ASSERT_NE(fx.controller, nullptr);
+        component_handler handler;
+        v3_cpp_obj(fx.controller)->set_component_handler(fx.controller, handler.host());
+        fx.start(48000);
+        const double n = static_cast<double>(p) / (kNumFactoryPresets - 1);
+        // A parameter moved before the choice is set by it.
+        ASSERT_EQ(fx.set(1, 0.1), V3_OK);
+        ASSERT_EQ(fx.set(kPresetId, n), V3_OK);
+        EXPECT_EQ(handler.calls.back(),
+                  "restart " + std::to_string(V3_RESTART_PARAM_VALUES_CHANGED));
+        tube_model model;
+        model.setSampleRate(48000.f);
+        model.setStereoIO(true, true);
+        model.applyPreset(p);
+        for (int32_t i = 0; i < kNumParams; ++i)
+            EXPECT_EQ(fx.value(static_cast<v3_param_id>(i)), model.normalized(i)) << i;
+        EXPECT_EQ(fx.value(kPresetId), n);
+        const stereo actual =
+            vst3Render(fx, in, 2, 2, 512, {{0, kPresetId, static_cast<float>(n)}});
+        stereo expected = in;
+        for (int32_t at = 0; at < 4096; at += 512) {
+            float *io[2] = {expected.ch[0].data() + at, expected.ch[1].data() + at};
+            model.processBlock(io, io, 512);
+        }
+        EXPECT_EQ(differences(actual, expected), "");
+        v3_cpp_obj(fx.controller)->set_component_handler(fx.controller, nullptr);
+    }
+}
+
+// ---- Bypass ----
+
+// The bypass switched on and off during a 100 Hz sine at -6 dBFS, as points inside blocks: the
+// input itself once faded, the processed sine once faded back, and no step from one sample to
+// the next larger than the sine's own beyond the fade's share (under 5 %, core_test measures it).
+TEST_P(Vst3Render, TheBypassFadesToTheInputAndBackWithoutAStep)
+{
+    const double rate = GetParam();
+    const int32_t frames = static_cast<int32_t>(rate * 0.2);
+    stereo in;
+    for (int c = 0; c < 2; ++c)
+        for (int32_t i = 0; i < frames; ++i)
+            in.ch[c].push_back(static_cast<float>(0.5 * std::sin(2 * M_PI * 100 * i / rate)));
+    float sineStep = 0;
+    for (int32_t i = 1; i < frames; ++i)
+        sineStep = std::max(sineStep, std::fabs(in.ch[0][i] - in.ch[0][i - 1]));
+    const int32_t on = frames / 4 + 77, off = frames / 2 + 5;
+    const int32_t fade = static_cast<int32_t>(std::ceil(rate * 0.010));
+    instance fx, reference;
+    ASSERT_NE(fx.processor, nullptr);
+    fx.start(rate);
+    reference.start(rate);
+    const stereo out = vst3Render(fx, in, 2, 2, 512, {{on, kBypassId, 1.f}, {off, kBypassId, 0.f}});
+    const stereo processed = vst3Render(reference, in, 2, 2, 512, {});
+    for (int c = 0; c < 2; ++c) {
+        float largest = 0;
+        for (int32_t i = static_cast<int32_t>(rate / 100); i < frames; ++i)
+            largest = std::max(largest, std::fabs(out.ch[c][i] - out.ch[c][i - 1]));
+        EXPECT_LE(largest, sineStep * 1.05f);
+        for (int32_t i = 0; i < on; ++i)
+            ASSERT_EQ(out.ch[c][i], processed.ch[c][i]) << "frame " << i;
+        for (int32_t i = on + fade; i < off; ++i)
+            ASSERT_EQ(out.ch[c][i], in.ch[c][i]) << "frame " << i;
+        for (int32_t i = off + fade; i < frames; ++i)
+            ASSERT_EQ(out.ch[c][i], processed.ch[c][i]) << "frame " << i;
+    }
+    EXPECT_EQ(fx.value(kBypassId), 0.0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Rates, Vst3Render, testing::Values(44100.0, 48000.0, 96000.0, 192000.0),
