@@ -94,6 +94,10 @@ bool isParameter(clap_id id)
     return id < static_cast<clap_id>(kNumParams);
 }
 
+// The host's bypass, after the table's rows so that their ids stay as sessions saved them.
+constexpr clap_id kBypassId = static_cast<clap_id>(kNumParams);
+constexpr uint32_t kParamCount = static_cast<uint32_t>(kNumParams) + 1;
+
 // [any] A switch's position for a real value: the nearer one (0.5 and above is 1).
 int32_t nearerPosition(double value)
 {
@@ -105,6 +109,8 @@ int32_t nearerPosition(double value)
 // is no number (NaN, infinity) changes nothing.
 void handOver(tube_model &model, clap_id id, double value)
 {
+    if (id == kBypassId && std::isfinite(value))
+        model.setBypass(nearerPosition(value) == 1);
     if (!isParameter(id) || !std::isfinite(value))
         return;
     const int32_t index = static_cast<int32_t>(id);
@@ -275,12 +281,23 @@ const clap_plugin_audio_ports_t kAudioPorts = {portCount, portInfo};
 // [ui]
 uint32_t CLAP_ABI paramCount(const clap_plugin_t *)
 {
-    return static_cast<uint32_t>(kNumParams);
+    return kParamCount;
 }
 
 // [ui] A row in real units: gains in dB, switches and the indicator 0 or 1.
 bool CLAP_ABI paramInfo(const clap_plugin_t *, uint32_t index, clap_param_info_t *info)
 {
+    if (index == kBypassId && info) {
+        // The host's bypass: off 0, on 1, faded without a click.
+        std::memset(info, 0, sizeof *info);
+        info->id = kBypassId;
+        info->flags = CLAP_PARAM_IS_STEPPED | CLAP_PARAM_IS_AUTOMATABLE | CLAP_PARAM_IS_BYPASS;
+        std::snprintf(info->name, sizeof info->name, "%s", "Bypass");
+        info->min_value = 0.0;
+        info->max_value = 1.0;
+        info->default_value = 0.0;
+        return true;
+    }
     if (!isParameter(index) || !info)
         return false;
     const param_descriptor &d = parameterDescriptor(static_cast<int32_t>(index));
@@ -308,6 +325,10 @@ bool CLAP_ABI paramInfo(const clap_plugin_t *, uint32_t index, clap_param_info_t
 // [any] The current real value.
 bool CLAP_ABI paramValue(const clap_plugin_t *plugin, clap_id id, double *value)
 {
+    if (id == kBypassId && value) {
+        *value = self(plugin)->model.bypassed() ? 1.0 : 0.0;
+        return true;
+    }
     if (!isParameter(id) || !value)
         return false;
     *value = self(plugin)->model.real(static_cast<int32_t>(id));
@@ -318,6 +339,10 @@ bool CLAP_ABI paramValue(const clap_plugin_t *plugin, clap_id id, double *value)
 bool CLAP_ABI paramValueToText(const clap_plugin_t *, clap_id id, double value, char *display,
                                uint32_t size)
 {
+    if (id == kBypassId && display && size > 0 && std::isfinite(value)) {
+        std::snprintf(display, size, "%s", nearerPosition(value) ? "On" : "Off");
+        return true;
+    }
     if (!isParameter(id) || !display || size == 0 || !std::isfinite(value))
         return false;
     const int32_t index = static_cast<int32_t>(id);
@@ -346,6 +371,13 @@ bool CLAP_ABI paramValueToText(const clap_plugin_t *, clap_id id, double value, 
 bool CLAP_ABI paramTextToValue(const clap_plugin_t *plugin, clap_id id, const char *display,
                                double *value)
 {
+    if (id == kBypassId && display && value) {
+        // The texts paramValueToText shows.
+        if (std::strcmp(display, "On") != 0 && std::strcmp(display, "Off") != 0)
+            return false;
+        *value = std::strcmp(display, "On") == 0 ? 1.0 : 0.0;
+        return true;
+    }
     if (!isParameter(id) || !display || !value)
         return false;
     instance *s = self(plugin);

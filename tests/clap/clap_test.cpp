@@ -386,13 +386,14 @@ const param_case kParams[] = {
     {3, "Dadezo Zurere btn", 0, 1, 0, true, false, true},
     {4, "Reru Dize button", 0, 1, 0, true, false, true},
     {5, "Clip 2", 0, 1, 0, true, true, false},
+    {6, "Bypass", 0, 1, 0, true, false, true}, // the host's bypass, after the table's rows
 };
 
-TEST(ClapParams, SixParametersInRealUnitsWithTheirFlags)
+TEST(ClapParams, TheTablesParametersInRealUnitsThenTheBypass)
 {
     instance fx;
     ASSERT_NE(fx.params(), nullptr);
-    ASSERT_EQ(fx.params()->count(fx.plugin), 6u);
+    ASSERT_EQ(fx.params()->count(fx.plugin), 7u);
     for (const param_case &c : kParams) {
         SCOPED_TRACE(c.name);
         clap_param_info_t info{};
@@ -405,12 +406,13 @@ TEST(ClapParams, SixParametersInRealUnitsWithTheirFlags)
         EXPECT_EQ(bool(info.flags & CLAP_PARAM_IS_STEPPED), c.stepped);
         EXPECT_EQ(bool(info.flags & CLAP_PARAM_IS_READONLY), c.readonly);
         EXPECT_EQ(bool(info.flags & CLAP_PARAM_IS_AUTOMATABLE), c.automatable);
+        EXPECT_EQ(bool(info.flags & CLAP_PARAM_IS_BYPASS), c.id == 6);
         EXPECT_NEAR(fx.value(c.id), c.def, 1e-6);
     }
     clap_param_info_t info{};
-    EXPECT_FALSE(fx.params()->get_info(fx.plugin, 6, &info));
+    EXPECT_FALSE(fx.params()->get_info(fx.plugin, 7, &info));
     double v = 0;
-    EXPECT_FALSE(fx.params()->get_value(fx.plugin, 6, &v));
+    EXPECT_FALSE(fx.params()->get_value(fx.plugin, 7, &v));
     EXPECT_FALSE(fx.params()->get_value(fx.plugin, 0, nullptr));
 }
 
@@ -453,9 +455,9 @@ TEST(ClapParams, ValuesShownAsTheModelShowsThem)
 {
     instance fx;
     const text_case cases[] = {
-        {0, 3, "3.0 dB"}, {1, 12, "12.0 dB"}, {2, -7.5, "-7.5 dB"},
-        {3, 0, "V"},      {3, 1, "C"},        {4, 0, "Off"},
-        {4, 1, "On"},     {5, 1, "  1"},      {0, -0.04, "-0.0 dB"},
+        {0, 3, "3.0 dB"},      {1, 12, "12.0 dB"}, {2, -7.5, "-7.5 dB"}, {3, 0, "V"},
+        {3, 1, "C"},           {4, 0, "Off"},      {4, 1, "On"},         {5, 1, "  1"},
+        {0, -0.04, "-0.0 dB"}, {6, 0, "Off"},      {6, 1, "On"},
     };
     for (const text_case &c : cases) {
         char text[CLAP_NAME_SIZE];
@@ -466,7 +468,7 @@ TEST(ClapParams, ValuesShownAsTheModelShowsThem)
     ASSERT_TRUE(fx.params()->value_to_text(fx.plugin, 1, 12, small, sizeof small));
     EXPECT_STREQ(small, "12.");
     EXPECT_FALSE(fx.params()->value_to_text(fx.plugin, 1, 12, small, 0));
-    EXPECT_FALSE(fx.params()->value_to_text(fx.plugin, 6, 0, small, sizeof small));
+    EXPECT_FALSE(fx.params()->value_to_text(fx.plugin, 7, 0, small, sizeof small));
     EXPECT_FALSE(fx.params()->value_to_text(fx.plugin, 0, std::nan(""), small, sizeof small));
 }
 
@@ -579,6 +581,46 @@ TEST(ClapEvents, ChangesTakeEffectAtTheirFrame)
     const stereo ref = modelOutput(input, 48000, 64, {{64, 0, 12.0}});
     for (int i = 0; i < 64; ++i)
         EXPECT_EQ(out.ch[0][i], ref.ch[0][i]);
+}
+
+// ---- Bypass ----
+
+// The bypass switched on and off during a 100 Hz sine at -6 dBFS, as events inside blocks: the
+// input itself once faded, the processed sine once faded back, and no step from one sample to
+// the next larger than the sine's own beyond the fade's share (under 5 %, core_test measures it).
+TEST(ClapBypass, FadesToTheInputAndBackWithoutAStepAtEveryRate)
+{
+    for (double rate : {44100.0, 48000.0, 96000.0, 192000.0}) {
+        SCOPED_TRACE(rate);
+        const uint32_t frames = static_cast<uint32_t>(rate * 0.2);
+        stereo in;
+        for (int c = 0; c < 2; ++c)
+            for (uint32_t i = 0; i < frames; ++i)
+                in.ch[c].push_back(static_cast<float>(0.5 * std::sin(2 * M_PI * 100 * i / rate)));
+        float sineStep = 0;
+        for (uint32_t i = 1; i < frames; ++i)
+            sineStep = std::max(sineStep, std::fabs(in.ch[0][i] - in.ch[0][i - 1]));
+        const uint32_t on = frames / 4 + 33, off = frames / 2 + 9;
+        const uint32_t fade = static_cast<uint32_t>(std::ceil(rate * 0.010));
+        instance fx, reference;
+        ASSERT_TRUE(fx.plugin->activate(fx.plugin, rate, 1, 512));
+        ASSERT_TRUE(reference.plugin->activate(reference.plugin, rate, 1, 512));
+        const stereo out = pluginOutput(fx, in, 512, {{on, 6, 1.0}, {off, 6, 0.0}});
+        const stereo processed = pluginOutput(reference, in, 512, {});
+        for (int c = 0; c < 2; ++c) {
+            float largest = 0;
+            for (uint32_t i = static_cast<uint32_t>(rate / 100); i < frames; ++i)
+                largest = std::max(largest, std::fabs(out.ch[c][i] - out.ch[c][i - 1]));
+            EXPECT_LE(largest, sineStep * 1.05f);
+            for (uint32_t i = 0; i < on; ++i)
+                ASSERT_EQ(out.ch[c][i], processed.ch[c][i]) << "frame " << i;
+            for (uint32_t i = on + fade; i < off; ++i)
+                ASSERT_EQ(out.ch[c][i], in.ch[c][i]) << "frame " << i;
+            for (uint32_t i = off + fade; i < frames; ++i)
+                ASSERT_EQ(out.ch[c][i], processed.ch[c][i]) << "frame " << i;
+        }
+        EXPECT_EQ(fx.value(6), 0.0);
+    }
 }
 
 // ---- State ----
