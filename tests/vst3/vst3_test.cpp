@@ -838,7 +838,8 @@ TEST_P(Vst3Render, TheBypassFadesToTheInputAndBackWithoutAStep)
     stereo in;
     for (int c = 0; c < 2; ++c)
         for (int32_t i = 0; i < frames; ++i)
-            in.ch[c].push_back(static_cast<float>(0.5 * std::sin(2 * M_PI * 100 * i / rate)));
+            in.ch[c].push_back(
+                static_cast<float>(0.5 * std::sin(2 * 3.14159265358979323846 * 100 * i / rate)));
     float sineStep = 0;
     for (int32_t i = 1; i < frames; ++i)
         sineStep = std::max(sineStep, std::fabs(in.ch[0][i] - in.ch[0][i - 1]));
