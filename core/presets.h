@@ -24,25 +24,30 @@ struct factory_preset {
     int32_t leveller; // 0: Off, 1: On
 };
 
+// 0 dB of input gain as the input's normalized default gives it (18 * float(1/3) - 6 is
+// 1.79e-7 dB): every value of the table survives a host's normalized form of it unchanged.
+constexpr float kUnityInputDb = 1.78813934e-07f;
+
 constexpr factory_preset kFactoryPresets[] = {
     {"Gentle Bus Warmer", "gentle_bus_warmer",
-     "a mix or group bus: a touch of warmth, level and dynamics kept", 0.f, 3.f, -2.f, 0, 0},
-    {"Bus Glue", "bus_glue", "a mix bus: denser, rounder peaks, a little more level", 0.f, 6.f,
-     -4.f, 0, 0},
-    {"Drum Crunch", "drum_crunch", "a drum bus or room mics: grit on the hits, peaks softened", 4.f,
+     "a mix or group bus: a touch of warmth, level and dynamics kept", kUnityInputDb, 3.f, -1.5f, 0,
+     0},
+    {"Bus Glue", "bus_glue", "a mix bus: denser, rounder peaks, a little more level", kUnityInputDb,
+     6.f, -4.5f, 0, 0},
+    {"Drum Crunch", "drum_crunch", "a drum bus or room mics: grit on the hits, peaks softened", 3.f,
      8.f, -6.f, 0, 0},
-    {"Drum Smash", "drum_smash", "parallel drums: heavily squashed, dense and loud", 6.f, 10.f,
+    {"Drum Smash", "drum_smash", "parallel drums: heavily squashed, dense and loud", 5.5f, 10.f,
      -12.f, 1, 0},
     {"Bass Grit", "bass_grit", "DI bass: upper harmonics that cut through a mix", 2.f, 8.f, -5.f, 0,
      0},
     {"Bass Growl", "bass_growl", "synth or DI bass: an asymmetric, snarling edge", 3.f, 6.f, -10.f,
      1, 0},
     {"Vocal Presence", "vocal_presence", "lead vocals: a little forward and thicker, still clean",
-     0.f, 4.f, -2.f, 0, 0},
+     kUnityInputDb, 4.f, -1.5f, 0, 0},
     {"Vocal Leveller", "vocal_leveller", "vocals or speech: even colour from quiet to loud phrases",
-     2.f, 5.f, -2.f, 0, 1},
-    {"Keys Warmth", "keys_warmth", "electric piano, organ, pads: even warmth at every level", 0.f,
-     6.f, -2.f, 0, 1},
+     2.f, 5.f, -1.5f, 0, 1},
+    {"Keys Warmth", "keys_warmth", "electric piano, organ, pads: even warmth at every level",
+     kUnityInputDb, 6.f, -1.5f, 0, 1},
     {"Hard Fuzz", "hard_fuzz", "guitar, synth or a special effect: saturated to the hilt", 9.f,
      12.f, -10.f, 1, 1},
 };

@@ -34,6 +34,22 @@ std::string decimal(float v)
     return s;
 }
 
+// A decimal literal without an exponent ("0.000000178813934"), which Turtle reads as a decimal
+// and hosts as a float; an exponent would make it a double.
+std::string plainDecimal(float v)
+{
+    std::string s = decimal(v);
+    if (s.find('e') == std::string::npos)
+        return s;
+    char buf[64];
+    for (int digits = 1; digits < 40; ++digits) {
+        std::snprintf(buf, sizeof buf, "%.*f", digits, static_cast<double>(v));
+        if (std::strtof(buf, nullptr) == v)
+            break;
+    }
+    return buf;
+}
+
 // A string literal with its quotes and backslashes escaped.
 std::string quoted(const std::string &text)
 {
@@ -157,7 +173,7 @@ void writePresets(std::FILE *f)
                 // float port value.
                 std::fprintf(f, "%s [\n        lv2:symbol \"%s\" ;\n        pset:value %s\n    ]",
                              port == 0 ? "" : " ,", d.lv2Symbol,
-                             decimal(presetValue(p, d.index)).c_str());
+                             plainDecimal(presetValue(p, d.index)).c_str());
             }
             std::fprintf(f, " .\n\n");
         }

@@ -689,6 +689,18 @@ v3_result plugin::process(v3_process_data *data)
         data->outputs[0].channel_silence_bitset = 0;
     }
     run(data->input_params, in, out, frames, inCount, outCount);
+    // After a preset: every setting's new value, as a change at the block's start.
+    v3_param_changes **changed = data->output_params;
+    if (changed && reportValues.exchange(false, relaxed))
+        for (int32_t i = 0; i < kNumParams; ++i) {
+            if (parameterDescriptor(i).kind == param_kind::indicator)
+                continue;
+            v3_param_id id = static_cast<v3_param_id>(i);
+            int32_t at = 0;
+            v3_param_value_queue **queue = v3_cpp_obj(changed)->add_param_data(changed, &id, &at);
+            if (queue)
+                v3_cpp_obj(queue)->add_point(queue, 0, model.normalized(i), &at);
+        }
     return V3_OK;
 }
 
@@ -861,6 +873,7 @@ bool plugin::hostChange(v3_param_id id, double value, bool fromController)
         if (fromController || p != preset.load(relaxed)) {
             preset.store(p, relaxed);
             model.applyPreset(p);
+            reportValues.store(true, relaxed);
         }
     } else {
         model.setNormalized(static_cast<int32_t>(id), n);
@@ -869,15 +882,11 @@ bool plugin::hostChange(v3_param_id id, double value, bool fromController)
 }
 
 // The host's value is the model's at once, so a state saved before the next block holds it. A
-// chosen preset changed the other parameters: the host is asked to read them again.
+// chosen preset's values reach the host as the next block's output changes (a restart asked for
+// from inside this call would wait for ever in a host that holds its lock around it).
 v3_result plugin::setNormalized(v3_param_id id, double value)
 {
-    if (!hostChange(id, value, true))
-        return V3_INVALID_ARG;
-    if (id == kPresetId && componentHandler)
-        v3_cpp_obj(componentHandler)
-            ->restart_component(componentHandler, V3_RESTART_PARAM_VALUES_CHANGED);
-    return V3_OK;
+    return hostChange(id, value, true) ? V3_OK : V3_INVALID_ARG;
 }
 
 v3_result plugin::setHandler(v3_component_handler **handler)

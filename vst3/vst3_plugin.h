@@ -94,6 +94,8 @@ private:
     std::atomic<int32_t> outputChannels{2};
     // The factory preset last chosen (0 until one is).
     std::atomic<int32_t> preset{0};
+    // A preset changed the settings: the next block reports their values to the host.
+    std::atomic<bool> reportValues{false};
     // The host's rate from setupProcessing, taken when processing is switched on.
     double rate = 44100.0;
 };

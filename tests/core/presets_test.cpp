@@ -4,6 +4,7 @@
 
 #include <cctype>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <set>
 #include <string>
@@ -44,6 +45,21 @@ TEST(FactoryPresets, TenNamedRowsWithStableSymbolsAndValuesInRange)
     EXPECT_EQ(factoryPreset(kNumFactoryPresets), nullptr);
 }
 
+// Hosts that hold normalized values (VST 3, and hosts that echo a preset's values back) get each
+// preset value back from its normalized form exactly, so that every format renders a preset
+// with the same samples.
+TEST(FactoryPresets, EveryValueSurvivesItsNormalizedForm)
+{
+    for (const factory_preset &p : kFactoryPresets)
+        for (int32_t i = 0; i < kNumParams; ++i) {
+            if (parameterDescriptor(i).kind != param_kind::gain_db)
+                continue;
+            const float v = presetValue(p, i);
+            EXPECT_EQ(normalizedToReal(i, realToNormalized(i, v)), v)
+                << p.name << ", " << parameterDescriptor(i).name;
+        }
+}
+
 TEST(FactoryPresets, ApplyingOneSetsWhatTypingItsValuesSets)
 {
     for (int32_t n = 0; n < kNumFactoryPresets; ++n) {
@@ -54,9 +70,11 @@ TEST(FactoryPresets, ApplyingOneSetsWhatTypingItsValuesSets)
         applied.selectProgram(3);
         ASSERT_TRUE(applied.applyPreset(n));
         for (int32_t i = 0; i < kNumParams; ++i) {
-            if (parameterDescriptor(i).kind == param_kind::gain_db)
-                typed.setFromText(i, std::to_string(presetValue(p, i)).c_str());
-            else if (parameterDescriptor(i).kind == param_kind::switch_)
+            if (parameterDescriptor(i).kind == param_kind::gain_db) {
+                char text[32];
+                std::snprintf(text, sizeof text, "%.9g", static_cast<double>(presetValue(p, i)));
+                typed.setFromText(i, text);
+            } else if (parameterDescriptor(i).kind == param_kind::switch_)
                 typed.setSwitchPosition(i, static_cast<int32_t>(presetValue(p, i)));
         }
         for (int32_t i = 0; i < kNumParams; ++i) {

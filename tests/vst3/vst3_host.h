@@ -125,7 +125,14 @@ struct param_changes {
             *value = q->points[static_cast<size_t>(i)].second;
             return V3_OK;
         }
-        static v3_result V3_API add(void *, int32_t, double, int32_t *) { return V3_FALSE; }
+        static v3_result V3_API add(void *s, int32_t offset, double value, int32_t *index)
+        {
+            auto *q = objectOf<queue>(s);
+            q->points.emplace_back(offset, value);
+            if (index)
+                *index = static_cast<int32_t>(q->points.size()) - 1;
+            return V3_OK;
+        }
         static constexpr table kQueueTable = {{noInterface, staticRef, staticRef},
                                               {id_, count, point, add}};
     };
@@ -158,13 +165,22 @@ struct param_changes {
             return nullptr;
         return reinterpret_cast<v3_param_value_queue **>(&c->queues[static_cast<size_t>(i)].self);
     }
-    static v3_param_value_queue **V3_API addData(void *, v3_param_id *, int32_t *)
+    // As a host's output list: a queue per parameter, made on the first point of it (room for
+    // every parameter is made beforehand, so no queue moves while the plug-in holds it).
+    static v3_param_value_queue **V3_API addData(void *s, v3_param_id *id, int32_t *index)
     {
-        return nullptr;
+        auto *c = objectOf<param_changes>(s);
+        if (!id || c->queues.size() == c->queues.capacity())
+            return nullptr;
+        c->queues.push_back(queue{*id, {}});
+        c->queues.back().self.owner = &c->queues.back();
+        if (index)
+            *index = static_cast<int32_t>(c->queues.size()) - 1;
+        return reinterpret_cast<v3_param_value_queue **>(&c->queues.back().self);
     }
     static constexpr table kTable = {{noInterface, staticRef, staticRef}, {count, data, addData}};
     slot<param_changes> self{&kTable, this};
-    param_changes() = default;
+    param_changes() { queues.reserve(64); }
     param_changes(const param_changes &) = delete;
     param_changes &operator=(const param_changes &) = delete;
     v3_param_changes **host() { return reinterpret_cast<v3_param_changes **>(&self); }

@@ -169,7 +169,7 @@ public:
     }
     // One block over the given channels (nullptr: no buffers), with its changes.
     v3_result process(float **in, int32_t inChannels, float **out, int32_t outChannels,
-                      int32_t frames, param_changes *changes)
+                      int32_t frames, param_changes *changes, param_changes *reported = nullptr)
     {
         v3_audio_bus_buffers input{};
         input.num_channels = inChannels;
@@ -186,6 +186,7 @@ public:
         d.inputs = in ? &input : nullptr;
         d.outputs = out ? &output : nullptr;
         d.input_params = changes ? changes->host() : nullptr;
+        d.output_params = reported ? reported->host() : nullptr;
         return v3_cpp_obj(processor)->process(processor, &d);
     }
     double value(v3_param_id id)
@@ -789,8 +790,9 @@ TEST(Vst3Presets, AProgramListOfTheFactoryPresetsOnTheRootUnit)
 }
 
 // A preset chosen as hosts choose one (the controller's value, then the same value as a point
-// of the next block) sets every parameter as the model's table has it, tells the host to read
-// them again, and renders as the model with that preset.
+// of the next block) sets every parameter as the model's table has it, renders as the model with
+// that preset, and tells the host the new values as output changes of the next block that has
+// room for them (once).
 TEST(Vst3Presets, ChoosingOneSetsItsParametersAndRendersAsTheModelWithIt)
 {
     const stereo in = testInput(4096);
@@ -798,15 +800,11 @@ TEST(Vst3Presets, ChoosingOneSetsItsParametersAndRendersAsTheModelWithIt)
         SCOPED_TRACE(factoryPreset(p)->name);
         instance fx;
         ASSERT_NE(fx.controller, nullptr);
-        component_handler handler;
-        v3_cpp_obj(fx.controller)->set_component_handler(fx.controller, handler.host());
         fx.start(48000);
         const double n = static_cast<double>(p) / (kNumFactoryPresets - 1);
         // A parameter moved before the choice is set by it.
         ASSERT_EQ(fx.set(1, 0.1), V3_OK);
         ASSERT_EQ(fx.set(kPresetId, n), V3_OK);
-        EXPECT_EQ(handler.calls.back(),
-                  "restart " + std::to_string(V3_RESTART_PARAM_VALUES_CHANGED));
         tube_model model;
         model.setSampleRate(48000.f);
         model.setStereoIO(true, true);
@@ -822,7 +820,22 @@ TEST(Vst3Presets, ChoosingOneSetsItsParametersAndRendersAsTheModelWithIt)
             model.processBlock(io, io, 512);
         }
         EXPECT_EQ(differences(actual, expected), "");
-        v3_cpp_obj(fx.controller)->set_component_handler(fx.controller, nullptr);
+        for (int round = 0; round < 2; ++round) {
+            param_changes reported;
+            std::vector<float> l(64), r(64);
+            float *io[2] = {l.data(), r.data()};
+            ASSERT_EQ(fx.process(io, 2, io, 2, 64, nullptr, &reported), V3_OK);
+            if (round == 1) {
+                EXPECT_TRUE(reported.queues.empty()) << "reported twice";
+                break;
+            }
+            ASSERT_EQ(reported.queues.size(), 5u); // every setting, not the clip indicator
+            for (const param_changes::queue &q : reported.queues) {
+                ASSERT_EQ(q.points.size(), 1u);
+                EXPECT_EQ(q.points[0].first, 0);
+                EXPECT_EQ(q.points[0].second, model.normalized(static_cast<int32_t>(q.id))) << q.id;
+            }
+        }
     }
 }
 
