@@ -126,6 +126,12 @@ void handOver(tube_model &model, clap_id id, double value)
     case param_kind::switch_:
         model.setSwitchPosition(index, nearerPosition(value));
         break;
+    case param_kind::choice:
+        // The nearest position; the model keeps it within the choice's positions.
+        model.setSwitchPosition(index, value < 0.0          ? 0
+                                       : value >= d.realMax ? static_cast<int32_t>(d.realMax)
+                                                            : static_cast<int32_t>(value + 0.5));
+        break;
     case param_kind::indicator:
         break;
     }
@@ -307,6 +313,7 @@ bool CLAP_ABI paramInfo(const clap_plugin_t *, uint32_t index, clap_param_info_t
     case param_kind::gain_db:
         break;
     case param_kind::switch_:
+    case param_kind::choice:
         info->flags |= CLAP_PARAM_IS_STEPPED;
         break;
     case param_kind::indicator:
@@ -355,6 +362,9 @@ bool CLAP_ABI paramValueToText(const clap_plugin_t *, clap_id id, double value, 
     case param_kind::switch_:
     case param_kind::indicator:
         real = static_cast<float>(nearerPosition(value));
+        break;
+    case param_kind::choice:
+        real = static_cast<float>(value < 0.0 ? 0.0 : value > d.realMax ? d.realMax : value + 0.5);
         break;
     }
     char text[64];

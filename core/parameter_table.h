@@ -8,7 +8,7 @@
 #include <atomic>
 #include <cstdint>
 
-#include "engine/tube_engine.h"
+#include "core/variant.h"
 
 enum param_index : int32_t {
     kInputGain = 0,
@@ -17,12 +17,13 @@ enum param_index : int32_t {
     kVoicing = 3,
     kLeveller = 4,
     kClipIndicator = 5,
-    kNumParams = 6,
+    kOversampling = 6, // the HQ variant only: its factor (2x, 4x, 8x, 16x)
+    kNumParams = kOversampledVariant ? 7 : 6,
 };
 
 constexpr int32_t kNumPrograms = 10;
 
-// One program: six normalized values, as last written, and a name.
+// One program: a normalized value per parameter, as last written, and a name.
 struct prog_entry {
     std::atomic<float> values[kNumParams];
     char name[52];
@@ -41,7 +42,8 @@ struct tube_state {
     std::atomic<bool> clipIndicator{false};
     std::atomic<bool> secondInputConnected{false};
     std::atomic<bool> secondOutputConnected{false};
-    tube_engine *engine = nullptr;
+    std::atomic<int32_t> oversampling{0}; // the HQ variant's factor by its position
+    variant_engine *engine = nullptr;
 };
 
 // What a parameter is, and so which conversions apply to it.
@@ -49,6 +51,9 @@ enum class param_kind : uint8_t {
     gain_db,   // a level in decibels, linear in the normalized value
     switch_,   // a setting with whole-number positions (0, 1)
     indicator, // a state the effect reports; a write clears it
+    choice,    // one of choiceCount named positions (0 to choiceCount - 1), evenly spread over
+               // the normalized range: position p is p / (choiceCount - 1), and a normalized n
+               // stands for the position min(floor(n * choiceCount), choiceCount - 1)
 };
 
 // The end of the real range from which a gain's formula counts.
@@ -68,8 +73,8 @@ enum class lv2_role : uint8_t {
 using gain_field = std::atomic<float> tube_state::*;
 using switch_field = std::atomic<int32_t> tube_state::*;
 using flag_field = std::atomic<bool> tube_state::*;
-using gain_setter = void (tube_engine::*)(float);
-using switch_setter = void (tube_engine::*)(int32_t);
+using gain_setter = void (variant_engine::*)(float);
+using switch_setter = void (variant_engine::*)(int32_t);
 
 struct param_descriptor {
     param_index index;
@@ -86,6 +91,8 @@ struct param_descriptor {
     const char *format;  // printf format of the display (gains: a float; the indicator: an int)
     const char *offText; // switches: the display for position 0
     const char *onText;  // switches: the display for any other position
+    const char *const *choiceTexts; // choices: the display of each position
+    int32_t choiceCount;            // choices: how many positions
     bool automatable;
     bool acceptsText; // the host may set it from a typed text
     lv2_role role;
@@ -169,6 +176,43 @@ constexpr param_descriptor switchParameter(const switch_row &r)
     return d;
 }
 
+// A choice's positions and their texts; the real value is the position.
+struct choice_row {
+    param_index index;
+    const char *name;
+    const char *const *texts;
+    int32_t count;
+    int32_t defaultPosition;
+    switch_field field;
+    switch_setter setter;
+    uint32_t lv2Port;
+    const char *lv2Symbol;
+};
+
+constexpr param_descriptor choiceParameter(const choice_row &r)
+{
+    param_descriptor d{};
+    d.index = r.index;
+    d.name = r.name;
+    d.label = " ";
+    d.unit = "";
+    d.kind = param_kind::choice;
+    d.realMin = 0.0;
+    d.realMax = r.count - 1;
+    d.realDefault = r.defaultPosition;
+    d.anchor = gain_anchor::bottom;
+    d.choiceTexts = r.texts;
+    d.choiceCount = r.count;
+    d.automatable = true;
+    d.acceptsText = true;
+    d.role = r.lv2Symbol ? lv2_role::control_input : lv2_role::none; // none: not published
+    d.lv2Port = r.lv2Port;
+    d.lv2Symbol = r.lv2Symbol;
+    d.position = r.field;
+    d.setPosition = r.setter;
+    return d;
+}
+
 struct indicator_row {
     param_index index;
     const char *name;
@@ -194,18 +238,29 @@ constexpr param_descriptor indicatorParameter(const indicator_row &r)
     return d;
 }
 
+#if defined(TUBE_VARIANT_HQ)
+// The oversampling factor's positions, as tube_engine_hq::setOversampling numbers them.
+constexpr const char *kOversamplingTexts[] = {"2x", "4x", "8x", "16x"};
+constexpr int32_t kOversamplingChoices = 4;
+#endif
+
 constexpr param_descriptor kParameterTable[kNumParams] = {
     gainParameter({kInputGain, "Input gain", -6.0, 12.0, 0.0, gain_anchor::bottom,
-                   &tube_state::inputGainDb, &tube_engine::setInputGain, 0, "input_gain"}),
+                   &tube_state::inputGainDb, &variant_engine::setInputGain, 0, "input_gain"}),
     gainParameter({kDrive, "Drive gain", 0.0, 12.0, 0.0, gain_anchor::bottom, &tube_state::driveDb,
-                   &tube_engine::setDrive, 1, "drive"}),
+                   &variant_engine::setDrive, 1, "drive"}),
     gainParameter({kOutputAttenuation, "Output Attenuation", -12.0, 0.0, 0.0, gain_anchor::top,
-                   &tube_state::outputDb, &tube_engine::setOutputGain, 2, "output"}),
+                   &tube_state::outputDb, &variant_engine::setOutputGain, 2, "output"}),
     switchParameter({kVoicing, "Dadezo Zurere btn", true, "V", "C", false, &tube_state::voicing,
-                     &tube_engine::setVoicing, 3, "voicing"}),
+                     &variant_engine::setVoicing, 3, "voicing"}),
     switchParameter({kLeveller, "Reru Dize button", false, "Off", "On", true, &tube_state::leveller,
-                     &tube_engine::setLeveller, 4, "levelling"}),
+                     &variant_engine::setLeveller, 4, "levelling"}),
     indicatorParameter({kClipIndicator, "Clip 2", &tube_state::clipIndicator}),
+#if defined(TUBE_VARIANT_HQ)
+    choiceParameter({kOversampling, "Oversampling", kOversamplingTexts, kOversamplingChoices,
+                     tube_engine_hq::kDefaultOversampling, &tube_state::oversampling,
+                     &variant_engine::setOversampling, 0, nullptr}),
+#endif
 };
 
 constexpr bool validParameter(int32_t index)
@@ -290,6 +345,10 @@ constexpr bool tableIsConsistent()
             break;
         case param_kind::indicator:
             if (d.flag == nullptr)
+                return false;
+            break;
+        case param_kind::choice:
+            if (d.position == nullptr || d.choiceTexts == nullptr || d.choiceCount < 2)
                 return false;
             break;
         }

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <locale>
 #include <sstream>
@@ -51,6 +52,21 @@ float switchToNormalized(const param_descriptor &d, float r)
     return d.lowerHalf ? static_cast<float>(static_cast<double>(r) * 0.5) : r;
 }
 
+// Choices: position p sits at p / (count - 1); a normalized value takes the position of the
+// count equal parts of the range it falls in (1 the last one; NaN and below 0 the first).
+float choiceToReal(const param_descriptor &d, float n)
+{
+    const double at = std::floor(static_cast<double>(n) * d.choiceCount);
+    if (!(at >= 0.0))
+        return 0.f;
+    return static_cast<float>(at >= d.choiceCount - 1 ? d.choiceCount - 1 : at);
+}
+
+float choiceToNormalized(const param_descriptor &d, float r)
+{
+    return static_cast<float>(static_cast<double>(r) / (d.choiceCount - 1));
+}
+
 } // namespace
 
 float normalizedToReal(int32_t index, float n)
@@ -58,6 +74,8 @@ float normalizedToReal(int32_t index, float n)
     if (!validParameter(index))
         return n;
     const param_descriptor &d = parameterDescriptor(index);
+    if (d.kind == param_kind::choice)
+        return choiceToReal(d, n);
     return d.kind == param_kind::gain_db ? gainToReal(d, n) : switchToReal(d, n);
 }
 
@@ -66,6 +84,8 @@ float realToNormalized(int32_t index, float r)
     if (!validParameter(index))
         return r;
     const param_descriptor &d = parameterDescriptor(index);
+    if (d.kind == param_kind::choice)
+        return choiceToNormalized(d, r);
     return d.kind == param_kind::gain_db ? gainToNormalized(d, r) : switchToNormalized(d, r);
 }
 
@@ -121,9 +141,34 @@ void displayText(int32_t index, float real, char *text)
         case param_kind::indicator:
             std::snprintf(buf, sizeof buf, d.format, real != 0.f ? 1 : 0);
             break;
+        case param_kind::choice:
+            std::strcpy(buf, d.choiceTexts[choicePosition(d, real)]);
+            break;
         }
     }
     std::strcpy(text, buf);
+}
+
+int32_t choicePosition(const param_descriptor &d, float real)
+{
+    if (!(real >= 0.f))
+        return 0;
+    return real >= static_cast<float>(d.choiceCount - 1) ? d.choiceCount - 1
+                                                         : static_cast<int32_t>(real);
+}
+
+int32_t typedChoicePosition(const param_descriptor &d, float number)
+{
+    int32_t best = 0;
+    double bestDistance = HUGE_VAL;
+    for (int32_t p = 0; p < d.choiceCount; ++p) {
+        const double distance = std::fabs(std::atof(d.choiceTexts[p]) - number);
+        if (distance < bestDistance) {
+            best = p;
+            bestDistance = distance;
+        }
+    }
+    return best;
 }
 
 void copyText(char *dest, const char *src, size_t room)

@@ -12,7 +12,8 @@
 float normalizedToReal(int32_t index, float n);
 // Normalized value from a real value, computed in double precision.
 float realToNormalized(int32_t index, float r);
-// The normalized form of each parameter's default real value (0 for all of them).
+// The normalized form of each parameter's default real value (0 for OrvelleTube's six; 1, 16x,
+// for the HQ variant's oversampling factor).
 float defaultNormalized(int32_t index);
 // A switch's value (voicing, levelling) from its real value, truncated toward zero. A host may
 // send any float: NaN gives 0 and values beyond the int range saturate, where a plain
@@ -22,6 +23,11 @@ int32_t switchValue(float real);
 // the upper position, so that a typed value a little short of 1 still switches on. The sum is
 // a float sum, as typed numbers are read as floats.
 int32_t typedSwitchValue(float clamped);
+// A choice's position from its real value: truncated, kept within its positions (NaN: 0).
+int32_t choicePosition(const param_descriptor &d, float real);
+// A choice's position from a typed number: the position whose text begins with the nearest
+// number ("16" and "16x" give the "16x" position; a tie goes to the lower position).
+int32_t typedChoicePosition(const param_descriptor &d, float number);
 // The display text of a parameter at a real value: a gain in its table format, a switch as its
 // position's text, the indicator as 0 or 1; "0" for an unknown index. text takes 64 bytes.
 void displayText(int32_t index, float real, char *text);

@@ -46,6 +46,9 @@ void setFromNormalized(tube_state &s, const param_descriptor &d, float n)
     case param_kind::indicator:
         (s.*d.flag) = false; // any write clears the indicator
         break;
+    case param_kind::choice:
+        (s.*d.position) = choicePosition(d, normalizedToReal(d.index, n));
+        break;
     }
 }
 
@@ -63,7 +66,7 @@ tube_model::tube_model()
             bank[p].values[i].store(defaultNormalized(i), relaxed);
         std::snprintf(bank[p].name, sizeof(bank[p].name), "Prog %d", p + 1);
     }
-    std::unique_ptr<tube_engine> newEngine(new tube_engine());
+    std::unique_ptr<variant_engine> newEngine(new variant_engine());
     programBank = bank.release();
     engine = newEngine.release();
     setSampleRate(kDefaultSampleRate);
@@ -167,6 +170,7 @@ void tube_model::sendToEngine(int32_t index)
         (engine->*d.setGain)((this->*d.gain).load(relaxed));
         break;
     case param_kind::switch_:
+    case param_kind::choice:
         (engine->*d.setPosition)((this->*d.position).load(relaxed));
         break;
     case param_kind::indicator:
@@ -191,6 +195,7 @@ float tube_model::real(int32_t index) const
     case param_kind::gain_db:
         return (this->*d.gain).load(relaxed);
     case param_kind::switch_:
+    case param_kind::choice:
         return static_cast<float>((this->*d.position).load(relaxed));
     case param_kind::indicator:
         break;
@@ -258,6 +263,16 @@ bool tube_model::setFromText(int32_t index, const char *text)
                 (this->*d.flag) = typedSwitchValue(clampTo(v, lo, hi)) != 0;
             break;
         }
+        case param_kind::choice: {
+            // A choice takes the position its text names ("8x", or the number 8); without a
+            // finite number it keeps its position.
+            float v;
+            if (readNumber(text, v)) {
+                (this->*d.position) = typedChoicePosition(d, v);
+                engineChange = true;
+            }
+            break;
+        }
         }
     }
     // Whatever the text did, the current program keeps the value as it now stands.
@@ -284,10 +299,20 @@ void tube_model::setGainDb(int32_t index, float db)
 
 void tube_model::setSwitchPosition(int32_t index, int32_t position)
 {
-    if (!validParameter(index) || parameterDescriptor(index).kind != param_kind::switch_)
+    if (!validParameter(index))
         return;
-    (this->*parameterDescriptor(index).position) = position;
+    const param_descriptor &d = parameterDescriptor(index);
+    if (d.kind == param_kind::choice)
+        position = choicePosition(d, static_cast<float>(position));
+    else if (d.kind != param_kind::switch_)
+        return;
+    (this->*d.position) = position;
     changed(index);
+}
+
+int32_t tube_model::latency() const
+{
+    return engineLatency(*engine);
 }
 
 // ---- Programs ----

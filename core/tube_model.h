@@ -31,6 +31,9 @@ public:
     void processBlock(float **inputs, float **outputs, int32_t frames);
     // [ui] The engine's peaks since the last read-out.
     void readPeaks(double &inPeak, double &outPeak);
+    // [any] The output's delay in host samples (the HQ variant's filters at its factor; 0 for
+    // OrvelleTube).
+    int32_t latency() const;
 
     // ---- Parameters (an index that is not a parameter changes nothing) ----
     // [any] The host's write: the current program stores n, the real value follows from it, the
@@ -49,8 +52,8 @@ public:
     // gain's range, kept, handed to the engine and the editor, and stored in the current
     // program in its normalized form. Other indices and non-finite values are ignored.
     void setGainDb(int32_t index, float db);
-    // [any] A switch set to a position (0 or 1), with the same hand-over as a gain's; other
-    // indices are ignored.
+    // [any] A switch set to a position (0 or 1), or a choice to one of its positions (clamped
+    // to them), with the same hand-over as a gain's; other indices are ignored.
     void setSwitchPosition(int32_t index, int32_t position);
     // [any] The display text of the current value, at most 63 characters; text takes 64 bytes.
     void display(int32_t index, char *text) const;
@@ -79,7 +82,8 @@ public:
 
     // ---- Factory presets (core/presets.h) ----
     // [any] Sets every setting of a factory preset as real values are set (the current program
-    // keeps them); false, and nothing changed, for a number outside the table.
+    // keeps them; the HQ variant's oversampling factor stays as it is); false, and nothing
+    // changed, for a number outside the table.
     bool applyPreset(int32_t number);
 
 protected:

@@ -47,6 +47,9 @@ void handOver(tube_model &model, uint32_t port, float value)
     case param_kind::switch_:
         model.setSwitchPosition(index, switchPositionFor(d, value));
         break;
+    case param_kind::choice:
+        model.setSwitchPosition(index, choicePosition(d, std::nearbyint(value)));
+        break;
     case param_kind::indicator:
         break; // not a port
     }

@@ -779,6 +779,9 @@ v3_result plugin::parameterInfo(int32_t index, v3_param_info *info)
     case param_kind::switch_:
         info->step_count = 1;
         break;
+    case param_kind::choice:
+        info->step_count = d.choiceCount - 1;
+        break;
     case param_kind::indicator:
         info->step_count = 1;
         info->flags |= V3_PARAM_READ_ONLY;

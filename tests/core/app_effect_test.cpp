@@ -508,6 +508,7 @@ TEST(ParameterTable, EveryRowHasTheEngineSetterOfItsKindAndNoOther)
             EXPECT_TRUE(gain && !position) << d.name;
             break;
         case param_kind::switch_:
+        case param_kind::choice:
             EXPECT_TRUE(position && !gain) << d.name;
             break;
         case param_kind::indicator:

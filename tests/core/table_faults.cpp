@@ -33,6 +33,8 @@ int handled(param_kind kind)
     case param_kind::indicator:
         return 3;
 #endif
+    case param_kind::choice:
+        return 4;
     }
     return 0;
 }
