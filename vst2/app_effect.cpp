@@ -32,6 +32,7 @@ app_effect::app_effect(audioMasterCallback audioMaster)
     // The model holds the defaults, the bank and the engine with its settings.
     createEditor(this); // the editor's base registers it through setEditor
     setSampleRate(kDefaultSampleRate);
+    setInitialDelay(latency());
 }
 
 app_effect::~app_effect()
@@ -151,6 +152,12 @@ VstInt32 app_effect::getPlugCategory()
 
 void app_effect::parameterChanged(int32_t index, float value)
 {
+    // The HQ variant's factor sets its filters' delay: the host hears of a new one at once (it
+    // reads initialDelay again on audioMasterIOChanged and moves the compensation).
+    if (kOversampledVariant && index == kOversampling && latency() != getAeffect()->initialDelay) {
+        setInitialDelay(latency());
+        ioChanged();
+    }
     if (editor)
         editorParameterChanged(editor, index, value);
 }

@@ -1,0 +1,138 @@
+// abi_hq_test: the oversampled plug-in file (OrvelleTube HQ) loaded through its entry function as
+// a host loads it: its own identity, its seventh parameter, the delay it reports at each factor
+// (and the host told when it changes), and an impulse that comes out where that delay says, at
+// four sample rates.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "tests/support/recording_host.h"
+#include "vst2/aeffect.h"
+#include "vst2/host/plugin_file.h"
+
+namespace {
+
+using test_support::recording_host;
+
+plugin_file &module()
+{
+    static plugin_file file;
+    static bool tried = false;
+    if (!tried) {
+        tried = true;
+        file.load(plugin_file::executableDir() + plugin_file::moduleFileName("OrvelleTubeHQ"));
+    }
+    return file;
+}
+
+constexpr VstInt32 kOversampling = 6;
+
+class AbiHqTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(module().entry()) << module().error();
+        effect = module().entry()(recording_host::callback);
+        ASSERT_NE(effect, nullptr);
+    }
+    void TearDown() override
+    {
+        if (effect)
+            dispatch(effClose);
+    }
+    VstIntPtr dispatch(VstInt32 opcode, VstInt32 index = 0, VstIntPtr value = 0,
+                       void *ptr = nullptr, float opt = 0)
+    {
+        return effect->dispatcher(effect, opcode, index, value, ptr, opt);
+    }
+    std::string text(VstInt32 opcode, VstInt32 index)
+    {
+        char buf[256] = {};
+        dispatch(opcode, index, 0, buf);
+        return buf;
+    }
+    recording_host host;
+    AEffect *effect = nullptr;
+};
+
+TEST_F(AbiHqTest, ItsOwnIdentityAndTheFactorAsTheSeventhParameter)
+{
+    EXPECT_EQ(effect->uniqueID, ('O' << 24) | ('r' << 16) | ('T' << 8) | 'H');
+    EXPECT_EQ(effect->numParams, 7);
+    EXPECT_EQ(effect->numPrograms, 10);
+    EXPECT_EQ(text(effGetParamName, kOversampling), "Oversampling");
+    EXPECT_EQ(text(effGetParamDisplay, kOversampling), "16x");
+    EXPECT_FLOAT_EQ(effect->getParameter(effect, kOversampling), 1.f);
+    struct row {
+        float normalized;
+        const char *display;
+    };
+    for (const row &r : {row{0.f, "2x"}, row{0.2499f, "2x"}, row{0.25f, "4x"}, row{1 / 3.f, "4x"},
+                         row{0.6f, "8x"}, row{0.75f, "16x"}, row{1.f, "16x"}}) {
+        effect->setParameter(effect, kOversampling, r.normalized);
+        EXPECT_EQ(text(effGetParamDisplay, kOversampling), r.display) << r.normalized;
+    }
+    // Typed text: the factor, with or without its x.
+    for (const char *typed : {"8x", "8", "2x", "16"}) {
+        char copy[16];
+        std::strcpy(copy, typed);
+        EXPECT_EQ(dispatch(effString2Parameter, kOversampling, 0, copy), 1);
+        EXPECT_EQ(std::atoi(text(effGetParamDisplay, kOversampling).c_str()), std::atoi(typed));
+    }
+}
+
+// The delay follows the factor at once; the host hears of each change of it (and only then).
+TEST_F(AbiHqTest, InitialDelayFollowsTheFactorAndTheHostIsTold)
+{
+    EXPECT_EQ(effect->initialDelay, 63);
+    struct row {
+        float normalized;
+        VstInt32 delay;
+        size_t ioChanges; // audioMasterIOChanged calls so far
+    };
+    const row rows[] = {{0.f, 55, 1}, {1 / 3.f, 61, 2}, {2 / 3.f, 63, 3},
+                        {1.f, 63, 3}, {1.f, 63, 3},     {0.f, 55, 4}};
+    for (const row &r : rows) {
+        effect->setParameter(effect, kOversampling, r.normalized);
+        EXPECT_EQ(effect->initialDelay, r.delay) << r.normalized;
+        EXPECT_EQ(host.count(audioMasterIOChanged), r.ioChanges) << r.normalized;
+    }
+    // A program change that brings another factor moves the delay too.
+    dispatch(effSetProgram, 0, 1);
+    EXPECT_EQ(effect->initialDelay, 63) << "program 2 holds the default factor";
+}
+
+// An impulse comes out, band-limited, with its peak exactly initialDelay frames later, at every
+// factor and rate (the DC blocker at its default takes almost nothing from it).
+TEST_F(AbiHqTest, AnImpulseComesOutWhereTheReportedDelaySays)
+{
+    for (float rate : {44100.f, 48000.f, 96000.f, 192000.f}) {
+        for (int position = 0; position < 4; ++position) {
+            SCOPED_TRACE(std::to_string(rate) + " Hz, factor " + std::to_string(2 << position));
+            dispatch(effMainsChanged, 0, 0);
+            dispatch(effSetSampleRate, 0, 0, nullptr, rate);
+            dispatch(effSetBlockSize, 0, 256);
+            effect->setParameter(effect, kOversampling, position / 3.f);
+            dispatch(effMainsChanged, 0, 1);
+            const int frames = 512;
+            std::vector<float> in(frames, 0.f),
+                out[2] = {std::vector<float>(frames), std::vector<float>(frames)};
+            in[10] = 0.5f;
+            float *inputs[2] = {in.data(), in.data()};
+            float *outputs[2] = {out[0].data(), out[1].data()};
+            effect->processReplacing(effect, inputs, outputs, frames);
+            int peakAt = 0;
+            for (int i = 0; i < frames; ++i)
+                if (std::fabs(out[0][i]) > std::fabs(out[0][peakAt]))
+                    peakAt = i;
+            EXPECT_EQ(peakAt, 10 + effect->initialDelay);
+            EXPECT_NEAR(out[0][peakAt], 0.5f, 0.1f);
+            EXPECT_EQ(out[0], out[1]);
+        }
+    }
+}
+
+} // namespace
