@@ -272,7 +272,7 @@ int runHarmonics(const command_line &cl)
                     dbText(h.thdDb).c_str(), percentText(h.thdDb).c_str(), h.inBand + 1);
     std::printf("THD+N: %s (%s)\n", dbText(h.thdPlusNoiseDb).c_str(),
                 percentText(h.thdPlusNoiseDb).c_str());
-    std::printf("not harmonic: %s (aliasing, with no oversampling, and the output's rounding)\n",
+    std::printf("not harmonic: %s (aliasing and the output's rounding)\n",
                 dbText(h.otherDb).c_str());
     for (const std::string &w : warnings)
         std::printf("warning: %s\n", w.c_str());
@@ -314,8 +314,8 @@ int runAliasing(const command_line &cl)
     constexpr double kFloor = -160;
     constexpr double kMarkedDb = -60; // folded harmonics above this are marked
     chart pic(900, 800);
-    std::printf("aliasing at %d Hz (no oversampling), sines at %g dBFS through %s:\n", kRate,
-                cl.levelDb, pluginPath(cl).c_str());
+    std::printf("aliasing at %d Hz, sines at %g dBFS through %s:\n", kRate, cl.levelDb,
+                pluginPath(cl).c_str());
     for (int t = 0; t < 2; ++t) {
         const double f0 = tones[t];
         const measure::capture c = measure::captureSine(

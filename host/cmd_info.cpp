@@ -72,5 +72,6 @@ int runInfo(const command_line &cl)
     std::printf("outputs:        %" PRId32 "\n", e.numOutputs);
     std::printf("programs:       %" PRId32 "\n", e.numPrograms);
     std::printf("parameters:     %" PRId32 "\n", e.numParams);
+    std::printf("initial delay:  %" PRId32 " frames\n", e.initialDelay);
     return 0;
 }

@@ -214,6 +214,8 @@ void renderOne(const command_line &cl, const std::string &inPath, const std::str
         ramps.push_back(parseAutomation(plugin, a));
 
     const int64_t total = source.frames();
+    // The automation's steps follow the input's blocks; the frames that flush the delay below
+    // keep the last step.
     const int64_t blocks = (total + block - 1) / block;
     applyAutomation(plugin, ramps, 0, blocks);
     if (rightChannel)
@@ -242,6 +244,14 @@ void renderOne(const command_line &cl, const std::string &inPath, const std::str
                     "own, set up alike\n");
     if (showTable)
         printParameterTable(plugin, stdout);
+    // As a DAW compensates a plug-in's delay: the output drops the first initialDelay frames
+    // (reported once set up) and the input is followed by as many frames of silence, so that
+    // the file lines up with its input and keeps its length.
+    const int64_t delay = plugin.initialDelay();
+    if (delay > 0)
+        std::printf("the plug-in delays its output by %lld frames: the render is moved back by "
+                    "as many\n",
+                    static_cast<long long>(delay));
     std::fflush(stdout);
 
     // Two inputs and two outputs always: a mono file leaves the second input silent and the
@@ -264,16 +274,23 @@ void renderOne(const command_line &cl, const std::string &inPath, const std::str
     progress_line progress(total, source.sampleRate(), label);
     int64_t done = 0;
     {
+        int64_t tail = delay; // frames of silence still to follow the input
+        int64_t skip = delay; // output frames still to drop
         for (int64_t b = 0;; ++b) {
             if (interrupted)
                 throw host_error("interrupted; " + outPath + " not written");
-            const int64_t n = source.read(interleaved.data(), block);
-            if (n == 0)
-                break;
+            int64_t n = source.read(interleaved.data(), block);
+            if (n == 0) {
+                if (tail == 0)
+                    break;
+                n = std::min<int64_t>(block, tail);
+                tail -= n;
+                std::fill(interleaved.begin(), interleaved.begin() + n * channels, 0.f);
+            }
             for (int64_t i = 0; i < n; ++i)
                 for (int c = 0; c < channels; ++c)
                     in[c][i] = interleaved[i * channels + c];
-            if (b > 0) {
+            if (b > 0 && b < blocks) {
                 applyAutomation(plugin, ramps, b, blocks);
                 if (rightChannel)
                     applyAutomation(*rightChannel, ramps, b, blocks);
@@ -284,16 +301,19 @@ void renderOne(const command_line &cl, const std::string &inPath, const std::str
             } else {
                 plugin.process(inputs, outputs, static_cast<int>(n));
             }
-            for (int64_t i = 0; i < n; ++i)
+            const int64_t dropped = std::min(skip, n);
+            skip -= dropped;
+            const int64_t kept = n - dropped;
+            for (int64_t i = 0; i < kept; ++i)
                 for (int c = 0; c < channels; ++c)
-                    interleaved[i * channels + c] = out[c][i];
+                    interleaved[i * channels + c] = out[c][dropped + i];
             if (dither) {
-                noise.toPcm16(interleaved.data(), pcm16.data(), n * channels);
-                writer.writePcm16(pcm16.data(), n);
+                noise.toPcm16(interleaved.data(), pcm16.data(), kept * channels);
+                writer.writePcm16(pcm16.data(), kept);
             } else {
-                writer.write(interleaved.data(), n);
+                writer.write(interleaved.data(), kept);
             }
-            done += n;
+            done += kept;
             progress.update(done);
         }
     }

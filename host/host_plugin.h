@@ -54,6 +54,9 @@ public:
     // inputs and scratch memory for its other outputs (prepared by start).
     void process(float **inputs, float **outputs, int frames);
 
+    // [ui] The output's delay in frames as the plug-in reports it (initialDelay), 0 when it
+    // reports a negative one.
+    int initialDelay() const { return effect->initialDelay > 0 ? effect->initialDelay : 0; }
     int numInputs() const { return effect->numInputs; }
     int numOutputs() const { return effect->numOutputs; }
 

@@ -37,6 +37,10 @@ std::string describe(host_plugin &p)
         s += ", output " + out + " dB";
     if (displayOf(p, "Reru Dize button") == "On")
         s += ", levelling";
+    // The oversampled variant's factor, always: it decides what folds back.
+    for (int i = 0; i < p.numParams(); ++i)
+        if (p.parameterName(i) == "Oversampling")
+            s += ", " + displayOf(p, "Oversampling") + " oversampled";
     return s;
 }
 
@@ -61,17 +65,22 @@ capture captureSine(const plugin_setup &s, double freq, double peak, int64_t fra
     float *outputs[2] = {out[0].data(), out[1].data()};
     c.in.reserve(static_cast<size_t>(frames));
     c.out.reserve(static_cast<size_t>(frames));
-    const int64_t total = kSettleFrames + frames;
+    // A plug-in that delays its output (initialDelay) is read that much later, as a host
+    // compensates it: out[i] is what in[i] became.
+    const int64_t delay = plugin.initialDelay();
+    const int64_t total = kSettleFrames + frames + delay;
     for (int64_t start = 0; start < total; start += kBlock) {
         const int n = static_cast<int>(std::min<int64_t>(kBlock, total - start));
         for (int i = 0; i < n; ++i)
             in[i] = sineSample(freq, peak, start + i);
         plugin.process(inputs, outputs, n);
-        for (int i = 0; i < n; ++i)
-            if (start + i >= kSettleFrames) {
+        for (int i = 0; i < n; ++i) {
+            const int64_t at = start + i;
+            if (at >= kSettleFrames && at < kSettleFrames + frames)
                 c.in.push_back(in[i]);
+            if (at >= kSettleFrames + delay)
                 c.out.push_back(out[0][i]);
-            }
+        }
     }
     plugin.stop();
     return c;

@@ -21,7 +21,8 @@ float sineSample(double freq, double peak, int64_t n);
 
 // A sine through a plug-in freshly loaded and set up as s says (the figure's own settings, then
 // the command line's), both channels alike: the first kSettleFrames are thrown away, the next
-// frames recorded (left channel in and out). label describes the settings the plug-in showed.
+// frames recorded (left channel in and out; the output read initialDelay frames later, so that
+// out[i] is what in[i] became). label describes the settings the plug-in showed.
 struct capture {
     std::vector<float> in, out;
     std::string label;
