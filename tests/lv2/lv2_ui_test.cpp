@@ -798,14 +798,16 @@ TEST_F(Lv2Ui, AHeldOrMovingDragWritesOnePortValuePerDistinctValue)
         int steps;         // pointer moves along the slider, each after the pause
         int pixelsPerStep; // to the right
         milliseconds pause;
-        milliseconds hold; // the pointer at rest at the end, the button still down
+        // The pointer at rest at the end, the button still down, for this many of the UI's idle
+        // calls: one drag step each, however loaded the machine (60 last longer than any of the
+        // editor's own periods but the clip lamp's).
+        long restIdles;
     } cases[] = {
-        {"held still for 2 s at 37 pixels", 1, 37, milliseconds(50), milliseconds(2000)},
-        {"held still for 2 s at 30 pixels", 1, 30, milliseconds(50), milliseconds(2000)},
-        {"held still for 2 s without moving", 0, 0, milliseconds(0), milliseconds(2000)},
-        {"moving 1 pixel at a time over 45 pixels", 45, 1, milliseconds(30), milliseconds(0)},
-        {"moving 3 pixels at a time, then held for 1 s at 45 pixels", 15, 3, milliseconds(30),
-         milliseconds(1000)},
+        {"held still at 37 pixels", 1, 37, milliseconds(50), 60},
+        {"held still at 30 pixels", 1, 30, milliseconds(50), 60},
+        {"held still without moving", 0, 0, milliseconds(0), 60},
+        {"moving 1 pixel at a time over 45 pixels", 45, 1, milliseconds(30), 0},
+        {"moving 3 pixels at a time, then held at 45 pixels", 15, 3, milliseconds(30), 30},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -842,9 +844,19 @@ TEST_F(Lv2Ui, AHeldOrMovingDragWritesOnePortValuePerDistinctValue)
                     },
                     kMouseTimeout))
                 return "the drag wrote no drive up to " + std::to_string(low) + " dB";
-            std::this_thread::sleep_for(milliseconds(100)); // the loop's passes at that value
+            // The idle calls' steps at that value.
+            const auto idled = [&](long n) {
+                const long since = host.idles();
+                const auto until = clock_type::now() + kMouseTimeout;
+                while (host.idles() < since + n && clock_type::now() < until)
+                    std::this_thread::sleep_for(milliseconds(5));
+                return host.idles() >= since + n;
+            };
+            if (!idled(5))
+                return std::string("the host's idle calls stopped during the drag");
             atRest = writesNow();
-            std::this_thread::sleep_for(c.hold);
+            if (!idled(c.restIdles))
+                return std::string("the host's idle calls stopped while the pointer rested");
             afterHold = writesNow();
             xdotool("mouseup 1");
             return std::string();
@@ -880,9 +892,8 @@ TEST_F(Lv2Ui, AHeldOrMovingDragWritesOnePortValuePerDistinctValue)
         EXPECT_EQ(repeated, 0) << "writes that repeat the one before: " << seen;
         for (const host_record::write &w : writes)
             EXPECT_EQ(w.port, kDrivePort) << seen;
-        std::printf("%s: %zu writes for %d pointer places, %ld while it rested %lld ms\n", c.name,
-                    writes.size(), c.steps, afterHold.load() - atRest.load(),
-                    static_cast<long long>(c.hold.count()));
+        std::printf("%s: %zu writes for %d pointer places, %ld while it rested %ld idle calls\n",
+                    c.name, writes.size(), c.steps, afterHold.load() - atRest.load(), c.restIdles);
     }
 }
 

@@ -445,15 +445,17 @@ TEST_F(EditorWindow, AHeldOrMovingDragSendsOneAutomationPerDistinctValue)
         int steps;         // pointer moves along the slider, each after the pause
         int pixelsPerStep; // to the right
         milliseconds pause;
-        milliseconds hold;   // the pointer at rest at the end, the button still down
+        // The pointer at rest at the end, the button still down, for this many of the loop's
+        // idle calls (one each 15 ms of the loop's polls, however loaded the machine; 60 are
+        // longer than any of the editor's own periods but the clip lamp's).
+        long restIdles;
         bool readsBackOther; // the effect reads the end value back as another
     } cases[] = {
-        {"held still for 2 s at 37 pixels", 1, 37, milliseconds(50), milliseconds(2000), true},
-        {"held still for 2 s at 30 pixels", 1, 30, milliseconds(50), milliseconds(2000), false},
-        {"held still for 2 s without moving", 0, 0, milliseconds(0), milliseconds(2000), false},
-        {"moving 1 pixel at a time over 45 pixels", 45, 1, milliseconds(30), milliseconds(0), true},
-        {"moving 3 pixels at a time, then held for 1 s at 45 pixels", 15, 3, milliseconds(30),
-         milliseconds(1000), true},
+        {"held still at 37 pixels", 1, 37, milliseconds(50), 60, true},
+        {"held still at 30 pixels", 1, 30, milliseconds(50), 60, false},
+        {"held still without moving", 0, 0, milliseconds(0), 60, false},
+        {"moving 1 pixel at a time over 45 pixels", 45, 1, milliseconds(30), 0, true},
+        {"moving 3 pixels at a time, then held at 45 pixels", 15, 3, milliseconds(30), 30, true},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -481,9 +483,15 @@ TEST_F(EditorWindow, AHeldOrMovingDragSendsOneAutomationPerDistinctValue)
             if (pixels > 0 &&
                 !host.waitFor(audioMasterAutomate, 1, kMouseTimeout, dragValue(pixels)))
                 return "the drag sent no automation up to " + std::to_string(dragValue(pixels));
-            std::this_thread::sleep_for(milliseconds(100)); // the loop's passes at that value
+            // The loop's passes at that value.
+            if (!host.waitForMore(audioMasterIdle, host.count(audioMasterIdle, 0), 5,
+                                  kMouseTimeout))
+                return "the drag's loop made no idle calls";
             atRest = host.count(audioMasterAutomate, 1);
-            std::this_thread::sleep_for(c.hold);
+            if (c.restIdles > 0 &&
+                !host.waitForMore(audioMasterIdle, host.count(audioMasterIdle, 0), c.restIdles,
+                                  kMouseTimeout))
+                return "the drag's loop stopped making idle calls while the pointer rested";
             afterHold = host.count(audioMasterAutomate, 1);
             desk.release();
             return host.waitFor(audioMasterEndEdit, 1, kMouseTimeout)
@@ -509,9 +517,9 @@ TEST_F(EditorWindow, AHeldOrMovingDragSendsOneAutomationPerDistinctValue)
             EXPECT_EQ(host.editText(1), "begin 1, end 1");
         else
             EXPECT_NEAR(parameter(1), edits[edits.size() - 2].opt, 1e-6f) << seen;
-        std::printf("%s: %ld automations for %d pointer places, %ld while it rested %lld ms\n",
-                    c.name, automations, c.steps, afterHold - atRest,
-                    static_cast<long long>(c.hold.count()));
+        std::printf(
+            "%s: %ld automations for %d pointer places, %ld while it rested %ld idle calls\n",
+            c.name, automations, c.steps, afterHold - atRest, c.restIdles);
     }
 }
 
