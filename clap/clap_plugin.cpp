@@ -1,5 +1,6 @@
 // The CLAP plug-in instance: one tube_model, its parameters by the table, its bank as the state,
-// one stereo port pair, parameter events applied at their frames, and the editor beside it.
+// one port each way (stereo, or mono by the ports configuration), parameter events applied at
+// their frames, and the editor beside it.
 #include "clap/clap_plugin.h"
 
 #include <clap/events.h>
@@ -16,6 +17,7 @@
 #include <cstring>
 #include <new>
 
+#include "clap/clap_ext.h"
 #include "clap/clap_gui.h"
 #include "core/bank_record.h"
 #include "core/parameters.h"
@@ -80,6 +82,10 @@ struct instance {
     // A second model that the text input runs on, so that text_to_value changes nothing.
     tube_model textModel;
     const clap_host_params_t *hostParams = nullptr;
+    // The ports' channels: 2 (the stereo configuration) or 1 (mono, the model's mono path); set
+    // on the main thread while deactivated, read by the audio thread.
+    std::atomic<uint32_t> channels{2};
+    bool active = false;
     // The editor lives as long as the instance; only its window comes and goes.
     clap_editor gui;
 };
@@ -173,11 +179,15 @@ bool CLAP_ABI pluginActivate(const clap_plugin_t *plugin, double rate, uint32_t,
 {
     if (std::isfinite(rate) && rate > 0 && rate < 1e9)
         self(plugin)->model.setSampleRate(static_cast<float>(rate));
+    self(plugin)->active = true;
     return true;
 }
 
 // [ui & resumed] Processing has stopped; nothing to release.
-void CLAP_ABI pluginDeactivate(const clap_plugin_t *) {}
+void CLAP_ABI pluginDeactivate(const clap_plugin_t *plugin)
+{
+    self(plugin)->active = false;
+}
 
 // [audio] Nothing to prepare.
 bool CLAP_ABI pluginStartProcessing(const clap_plugin_t *)
@@ -192,14 +202,14 @@ void CLAP_ABI pluginStopProcessing(const clap_plugin_t *) {}
 // the DC blocker's settling; nothing to do.
 void CLAP_ABI pluginReset(const clap_plugin_t *) {}
 
-// [audio] The first two channels of a buffer, or false when the host gave fewer.
-bool channels(const clap_audio_buffer_t *buffers, uint32_t count, float *(&out)[2])
+// [audio] The first `need` channels of a buffer (1 or 2), or false when the host gave fewer.
+bool channels(const clap_audio_buffer_t *buffers, uint32_t count, uint32_t need, float *(&out)[2])
 {
-    if (!buffers || count < 1 || !buffers[0].data32 || buffers[0].channel_count < 2)
+    if (!buffers || count < 1 || !buffers[0].data32 || buffers[0].channel_count < need)
         return false;
     out[0] = buffers[0].data32[0];
-    out[1] = buffers[0].data32[1];
-    return out[0] && out[1];
+    out[1] = need == 2 ? buffers[0].data32[1] : nullptr;
+    return out[0] && (need == 1 || out[1]);
 }
 
 // [audio] The block in pieces between parameter events, each event applied at its frame (one
@@ -212,14 +222,16 @@ clap_process_status CLAP_ABI pluginProcess(const clap_plugin_t *plugin,
         return CLAP_PROCESS_ERROR;
     tube_model &model = self(plugin)->model;
     const uint32_t frames = process->frames_count;
+    const uint32_t need = self(plugin)->channels.load(std::memory_order_relaxed);
     float *in[2] = {nullptr, nullptr};
     float *out[2] = {nullptr, nullptr};
-    const bool haveOutputs = channels(process->audio_outputs, process->audio_outputs_count, out);
+    const bool haveOutputs =
+        channels(process->audio_outputs, process->audio_outputs_count, need, out);
     const bool audio =
-        channels(process->audio_inputs, process->audio_inputs_count, in) && haveOutputs;
+        channels(process->audio_inputs, process->audio_inputs_count, need, in) && haveOutputs;
     if (!audio && haveOutputs)
-        for (float *channel : out)
-            std::memset(channel, 0, sizeof(float) * frames);
+        for (uint32_t c = 0; c < need; ++c)
+            std::memset(out[c], 0, sizeof(float) * frames);
 
     const clap_input_events_t *events = process->in_events;
     const uint32_t eventCount = events && events->size && events->get ? events->size(events) : 0;
@@ -246,8 +258,8 @@ clap_process_status CLAP_ABI pluginProcess(const clap_plugin_t *plugin,
         if (piece > static_cast<uint32_t>(INT32_MAX))
             piece = static_cast<uint32_t>(INT32_MAX);
         if (audio) {
-            float *pieceIn[2] = {in[0] + done, in[1] + done};
-            float *pieceOut[2] = {out[0] + done, out[1] + done};
+            float *pieceIn[2] = {in[0] + done, in[1] ? in[1] + done : nullptr};
+            float *pieceOut[2] = {out[0] + done, out[1] ? out[1] + done : nullptr};
             model.processBlock(pieceIn, pieceOut, static_cast<int32_t>(piece));
         }
         done += piece;
@@ -256,7 +268,7 @@ clap_process_status CLAP_ABI pluginProcess(const clap_plugin_t *plugin,
     return CLAP_PROCESS_CONTINUE;
 }
 
-// ---- Audio ports: one stereo input, one stereo output ----
+// ---- Audio ports: one input, one output, stereo or mono by the configuration ----
 
 // [ui]
 uint32_t CLAP_ABI portCount(const clap_plugin_t *, bool)
@@ -265,22 +277,66 @@ uint32_t CLAP_ABI portCount(const clap_plugin_t *, bool)
 }
 
 // [ui]
-bool CLAP_ABI portInfo(const clap_plugin_t *, uint32_t index, bool isInput,
+bool CLAP_ABI portInfo(const clap_plugin_t *plugin, uint32_t index, bool isInput,
                        clap_audio_port_info_t *info)
 {
     if (index != 0 || !info)
         return false;
+    const bool stereo = self(plugin)->channels.load(std::memory_order_relaxed) == 2;
     std::memset(info, 0, sizeof *info);
     info->id = 0;
     std::snprintf(info->name, sizeof info->name, "%s", isInput ? "Input" : "Output");
     info->flags = CLAP_AUDIO_PORT_IS_MAIN;
-    info->channel_count = 2;
-    info->port_type = CLAP_PORT_STEREO;
+    info->channel_count = stereo ? 2 : 1;
+    info->port_type = stereo ? CLAP_PORT_STEREO : CLAP_PORT_MONO;
     info->in_place_pair = CLAP_INVALID_ID;
     return true;
 }
 
 const clap_plugin_audio_ports_t kAudioPorts = {portCount, portInfo};
+
+// ---- Audio ports configurations: stereo (id 0, the default) and mono (id 1) ----
+
+// [ui]
+uint32_t CLAP_ABI configCount(const clap_plugin_t *)
+{
+    return 2;
+}
+
+// [ui]
+bool CLAP_ABI configGet(const clap_plugin_t *, uint32_t index, clap_audio_ports_config_t *config)
+{
+    if (index > 1 || !config)
+        return false;
+    const bool stereo = index == 0;
+    std::memset(config, 0, sizeof *config);
+    config->id = index;
+    std::snprintf(config->name, sizeof config->name, "%s", stereo ? "Stereo" : "Mono");
+    config->input_port_count = 1;
+    config->output_port_count = 1;
+    config->has_main_input = true;
+    config->main_input_channel_count = stereo ? 2 : 1;
+    config->main_input_port_type = stereo ? CLAP_PORT_STEREO : CLAP_PORT_MONO;
+    config->has_main_output = true;
+    config->main_output_channel_count = stereo ? 2 : 1;
+    config->main_output_port_type = stereo ? CLAP_PORT_STEREO : CLAP_PORT_MONO;
+    return true;
+}
+
+// [ui & deactivated] Mono runs the model's mono path (the first channel each way), as the LV2
+// mono plug-in does.
+bool CLAP_ABI configSelect(const clap_plugin_t *plugin, clap_id id)
+{
+    instance *s = self(plugin);
+    if (id > 1 || s->active)
+        return false;
+    const bool stereo = id == 0;
+    s->channels.store(stereo ? 2 : 1, std::memory_order_relaxed);
+    s->model.setStereoIO(stereo, stereo);
+    return true;
+}
+
+const clap_plugin_audio_ports_config_t kAudioPortsConfig = {configCount, configGet, configSelect};
 
 // ---- Parameters: the table's rows, id = index ----
 
@@ -484,6 +540,8 @@ const void *CLAP_ABI pluginExtension(const clap_plugin_t *, const char *id)
 #endif
     if (std::strcmp(id, CLAP_EXT_AUDIO_PORTS) == 0)
         return &kAudioPorts;
+    if (std::strcmp(id, CLAP_EXT_AUDIO_PORTS_CONFIG) == 0)
+        return &kAudioPortsConfig;
     if (std::strcmp(id, CLAP_EXT_PARAMS) == 0)
         return &kParams;
     if (std::strcmp(id, CLAP_EXT_STATE) == 0)

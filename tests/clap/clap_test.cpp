@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "clap/clap_ext.h"
 #include "clap/host/clap_file.h"
 #include "core/plugin_info.h"
 #include "core/tube_model.h"
@@ -622,6 +623,79 @@ TEST(ClapBypass, FadesToTheInputAndBackWithoutAStepAtEveryRate)
         }
         EXPECT_EQ(fx.value(6), 0.0);
     }
+}
+
+// ---- Mono ----
+
+// Two configurations, stereo (the default) and mono; mono is taken only while deactivated, the
+// ports then report one channel each way, and a mono block runs the model's mono path.
+TEST(ClapMono, TheMonoConfigurationRunsTheModelsMonoPath)
+{
+    instance fx;
+    const auto *configs =
+        fx.extension<clap_plugin_audio_ports_config_t>(CLAP_EXT_AUDIO_PORTS_CONFIG);
+    const auto *ports = fx.extension<clap_plugin_audio_ports_t>(CLAP_EXT_AUDIO_PORTS);
+    ASSERT_NE(configs, nullptr);
+    ASSERT_EQ(configs->count(fx.plugin), 2u);
+    for (uint32_t i = 0; i < 2; ++i) {
+        clap_audio_ports_config_t c{};
+        ASSERT_TRUE(configs->get(fx.plugin, i, &c));
+        EXPECT_EQ(c.id, i);
+        EXPECT_STREQ(c.name, i == 0 ? "Stereo" : "Mono");
+        EXPECT_EQ(c.main_input_channel_count, i == 0 ? 2u : 1u);
+        EXPECT_EQ(c.main_output_channel_count, i == 0 ? 2u : 1u);
+        EXPECT_STREQ(c.main_input_port_type, i == 0 ? CLAP_PORT_STEREO : CLAP_PORT_MONO);
+        EXPECT_TRUE(c.has_main_input && c.has_main_output);
+    }
+    clap_audio_ports_config_t none{};
+    EXPECT_FALSE(configs->get(fx.plugin, 2, &none));
+    EXPECT_FALSE(configs->select(fx.plugin, 2));
+    ASSERT_TRUE(fx.plugin->activate(fx.plugin, 48000, 1, 256));
+    EXPECT_FALSE(configs->select(fx.plugin, 1)) << "taken while active";
+    fx.plugin->deactivate(fx.plugin);
+    ASSERT_TRUE(configs->select(fx.plugin, 1));
+    for (bool isInput : {true, false}) {
+        clap_audio_port_info_t info{};
+        ASSERT_TRUE(ports->get(fx.plugin, 0, isInput, &info));
+        EXPECT_EQ(info.channel_count, 1u);
+        EXPECT_STREQ(info.port_type, CLAP_PORT_MONO);
+    }
+
+    const std::vector<float> in = test_support::testSignal(99u, 0.9f, 4096);
+    ASSERT_TRUE(fx.plugin->activate(fx.plugin, 96000, 1, 512));
+    tube_model model;
+    model.setSampleRate(96000.f);
+    model.setStereoIO(false, false);
+    event_list events;
+    events.add(0, 1, 9.0);
+    events.add(0, 3, 1.0);
+    model.setGainDb(1, 9.f);
+    model.setSwitchPosition(3, 1);
+    std::vector<float> out(in.size()), expected = in;
+    for (uint32_t at = 0; at < in.size(); at += 512) {
+        float *ins[1] = {const_cast<float *>(in.data()) + at};
+        float *outs[1] = {out.data() + at};
+        clap_audio_buffer_t input{ins, nullptr, 1, 0, 0};
+        clap_audio_buffer_t output{outs, nullptr, 1, 0, 0};
+        clap_process_t p{};
+        p.frames_count = 512;
+        p.steady_time = -1;
+        p.audio_inputs = &input;
+        p.audio_outputs = &output;
+        p.audio_inputs_count = 1;
+        p.audio_outputs_count = 1;
+        event_list none_;
+        p.in_events = at == 0 ? &events.list : &none_.list;
+        ASSERT_EQ(fx.plugin->process(fx.plugin, &p), CLAP_PROCESS_CONTINUE);
+        float *io[2] = {expected.data() + at, nullptr};
+        model.processBlock(io, io, 512);
+    }
+    EXPECT_EQ(std::memcmp(out.data(), expected.data(), out.size() * sizeof(float)), 0);
+    fx.plugin->deactivate(fx.plugin);
+    ASSERT_TRUE(configs->select(fx.plugin, 0)); // and back to stereo
+    clap_audio_port_info_t info{};
+    ASSERT_TRUE(ports->get(fx.plugin, 0, true, &info));
+    EXPECT_EQ(info.channel_count, 2u);
 }
 
 // ---- State ----

@@ -1,5 +1,8 @@
 // Tests of the LV2 bundle through lilv, as a host loads it: the description, the ports, renders
 // that equal the VST 2 build's bit for bit, and the level outputs.
+#include <clap/events.h>
+#include <clap/plugin-factory.h>
+#include <clap/process.h>
 #include <gtest/gtest.h>
 #include <lilv/lilv.h>
 #include <lv2/urid/urid.h>
@@ -17,6 +20,9 @@
 #include <string>
 #include <vector>
 
+#include "clap/clap_ext.h"
+#include "clap/host/clap_file.h"
+#include "core/plugin_info.h"
 #include "core/presets.h"
 #include "lv2/lv2_ports.h"
 #include "tests/lv2/published_ports.h"
@@ -401,9 +407,9 @@ render vstRender(bool stereo, const std::vector<float> *in, size_t frames,
 
 // The bundle in blocks of `block` frames; settings change on the ports between two runs.
 render lv2Render(bool stereo, const std::vector<float> *in, size_t frames, uint32_t block,
-                 const std::vector<std::pair<size_t, settings>> &changes)
+                 const std::vector<std::pair<size_t, settings>> &changes, double rate = kRate)
 {
-    lv2_instance fx(stereo ? kStereoUri : kMonoUri, block);
+    lv2_instance fx(stereo ? kStereoUri : kMonoUri, block, rate);
     EXPECT_NE(fx.instance, nullptr);
     render r;
     if (!fx.instance)
@@ -615,6 +621,96 @@ TEST(Lv2Bypass, TheEnabledPortFadesToTheInputAndBackWithoutAStep)
             for (size_t i = on + fade; i < frames; ++i)
                 ASSERT_EQ(out.out[0][i], processed.out[0][i]) << "frame " << i;
         }
+}
+
+// ---- The CLAP file's mono configuration ----
+
+// The CLAP file in its mono configuration renders what the LV2 mono plug-in renders, sample for
+// sample, at every rate and with each setting of the table (real values, as both hosts send
+// them), each a fresh instance of both.
+TEST(Lv2ClapMono, TheClapMonoConfigurationRendersAsTheLv2MonoPlugin)
+{
+    static clap_file file;
+    ASSERT_TRUE(file.load(TUBE_CLAP_FILE)) << file.error();
+    ASSERT_TRUE(file.entry()->init(TUBE_CLAP_FILE));
+    const auto *factory = static_cast<const clap_plugin_factory_t *>(
+        file.entry()->get_factory(CLAP_PLUGIN_FACTORY_ID));
+    ASSERT_NE(factory, nullptr);
+    clap_host_t host{CLAP_VERSION_INIT,
+                     nullptr,
+                     "lv2_test",
+                     "Orvelle",
+                     "",
+                     "1",
+                     [](const clap_host_t *, const char *) -> const void * { return nullptr; },
+                     [](const clap_host_t *) {},
+                     [](const clap_host_t *) {},
+                     [](const clap_host_t *) {}};
+    const size_t frames = 8192;
+    const std::vector<float> in[2] = {testSignal(0, frames), testSignal(0, frames)};
+    for (double rate : {44100.0, 48000.0, 96000.0, 192000.0})
+        for (const settings &s : kSettings) {
+            SCOPED_TRACE(std::to_string(rate) + " Hz, drive " + std::to_string(s.driveDb));
+            const render expected = lv2Render(false, in, frames, 512, {{0, s}}, rate);
+            const clap_plugin_t *plugin =
+                factory->create_plugin(factory, &host, plugin_info::kClapId);
+            ASSERT_NE(plugin, nullptr);
+            ASSERT_TRUE(plugin->init(plugin));
+            const auto *configs = static_cast<const clap_plugin_audio_ports_config_t *>(
+                plugin->get_extension(plugin, CLAP_EXT_AUDIO_PORTS_CONFIG));
+            ASSERT_NE(configs, nullptr);
+            ASSERT_TRUE(configs->select(plugin, 1)); // mono
+            ASSERT_TRUE(plugin->activate(plugin, rate, 1, 512));
+            ASSERT_TRUE(plugin->start_processing(plugin));
+            // The settings as value events at the first frame.
+            std::vector<clap_event_param_value_t> values;
+            for (uint32_t port = 0; port < kNumControlInputs; ++port) {
+                clap_event_param_value_t e{};
+                e.header = {sizeof e, 0, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_PARAM_VALUE, 0};
+                e.param_id = static_cast<clap_id>(lv2PortParameter(port));
+                e.note_id = -1;
+                e.port_index = e.channel = e.key = -1;
+                e.value = s.port(port);
+                values.push_back(e);
+            }
+            struct list {
+                std::vector<clap_event_param_value_t> *events;
+                clap_input_events_t in;
+            } first{&values, {nullptr, nullptr, nullptr}},
+                none{nullptr, {nullptr, nullptr, nullptr}};
+            for (list *l : {&first, &none}) {
+                l->in.ctx = l;
+                l->in.size = [](const clap_input_events_t *e) -> uint32_t {
+                    const auto *self = static_cast<const list *>(e->ctx);
+                    return self->events ? static_cast<uint32_t>(self->events->size()) : 0;
+                };
+                l->in.get = [](const clap_input_events_t *e,
+                               uint32_t i) -> const clap_event_header_t * {
+                    return &(*static_cast<const list *>(e->ctx)->events)[i].header;
+                };
+            }
+            std::vector<float> src = in[0], out(frames, 0.f);
+            for (size_t at = 0; at < frames; at += 512) {
+                float *ins[1] = {src.data() + at};
+                float *outs[1] = {out.data() + at};
+                clap_audio_buffer_t input{ins, nullptr, 1, 0, 0};
+                clap_audio_buffer_t output{outs, nullptr, 1, 0, 0};
+                clap_process_t p{};
+                p.frames_count = 512;
+                p.steady_time = -1;
+                p.audio_inputs = &input;
+                p.audio_outputs = &output;
+                p.audio_inputs_count = 1;
+                p.audio_outputs_count = 1;
+                p.in_events = at == 0 ? &first.in : &none.in;
+                ASSERT_EQ(plugin->process(plugin, &p), CLAP_PROCESS_CONTINUE);
+            }
+            plugin->stop_processing(plugin);
+            plugin->deactivate(plugin);
+            plugin->destroy(plugin);
+            EXPECT_EQ(firstDifference(out, expected.out[0]), -1);
+        }
+    file.entry()->deinit();
 }
 
 // ---- Level outputs ----
