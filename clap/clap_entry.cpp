@@ -1,10 +1,12 @@
-// The CLAP module's entry: init and deinit counted, the plug-in factory with one descriptor.
+// The CLAP module's entry: init and deinit counted, the plug-in factory with one descriptor, the
+// preset discovery factory.
 #include <clap/entry.h>
 #include <clap/plugin-factory.h>
 
 #include <atomic>
 #include <cstring>
 
+#include "clap/clap_ext.h"
 #include "clap/clap_plugin.h"
 #include "core/plugin_info.h"
 
@@ -53,11 +55,15 @@ const clap_plugin_t *CLAP_ABI createPlugin(const clap_plugin_factory_t *, const 
 
 const clap_plugin_factory_t kFactory = {pluginCount, pluginDescriptor, createPlugin};
 
-// [any] The plug-in factory; nullptr for a factory this module does not have.
+// [any] The plug-in factory or the preset discovery factory (by its id or the draft's); nullptr
+// for a factory this module does not have.
 const void *CLAP_ABI entryFactory(const char *id)
 {
     if (id && std::strcmp(id, CLAP_PLUGIN_FACTORY_ID) == 0)
         return &kFactory;
+    if (id && (std::strcmp(id, CLAP_PRESET_DISCOVERY_FACTORY_ID) == 0 ||
+               std::strcmp(id, CLAP_PRESET_DISCOVERY_FACTORY_ID_COMPAT) == 0))
+        return clap_tube::presetDiscoveryFactory();
     return nullptr;
 }
 

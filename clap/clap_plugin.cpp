@@ -22,6 +22,7 @@
 #include "core/bank_record.h"
 #include "core/parameters.h"
 #include "core/plugin_info.h"
+#include "core/presets.h"
 #include "core/tube_model.h"
 
 namespace clap_tube {
@@ -517,6 +518,39 @@ bool CLAP_ABI stateLoad(const clap_plugin_t *plugin, const clap_istream_t *strea
 
 const clap_plugin_state_t kState = {stateSave, stateLoad};
 
+// ---- Preset load: the factory presets by the load keys the discovery gave ----
+
+// [ui] A factory preset by its symbol: every setting set as a host's values are set, and the
+// host told to read the values again and which preset was loaded. Anything else is refused and
+// reported to the host.
+bool CLAP_ABI presetFromLocation(const clap_plugin_t *plugin, uint32_t kind, const char *location,
+                                 const char *key)
+{
+    instance *s = self(plugin);
+    const auto *hostLoad = s->host->get_extension
+                               ? static_cast<const clap_host_preset_load_t *>(
+                                     s->host->get_extension(s->host, CLAP_EXT_PRESET_LOAD))
+                               : nullptr;
+    int32_t found = -1;
+    if (kind == CLAP_PRESET_DISCOVERY_LOCATION_PLUGIN && !location && key)
+        for (int32_t p = 0; p < kNumFactoryPresets; ++p)
+            if (std::strcmp(key, factoryPreset(p)->symbol) == 0)
+                found = p;
+    if (found < 0) {
+        if (hostLoad && hostLoad->on_error)
+            hostLoad->on_error(s->host, kind, location, key, 0, "no such factory preset");
+        return false;
+    }
+    s->model.applyPreset(found);
+    if (s->hostParams && s->hostParams->rescan)
+        s->hostParams->rescan(s->host, CLAP_PARAM_RESCAN_VALUES);
+    if (hostLoad && hostLoad->loaded)
+        hostLoad->loaded(s->host, kind, location, key);
+    return true;
+}
+
+const clap_plugin_preset_load_t kPresetLoad = {presetFromLocation};
+
 // ---- Latency: none ----
 
 // [ui]
@@ -548,6 +582,9 @@ const void *CLAP_ABI pluginExtension(const clap_plugin_t *, const char *id)
         return &kState;
     if (std::strcmp(id, CLAP_EXT_LATENCY) == 0)
         return &kLatency;
+    if (std::strcmp(id, CLAP_EXT_PRESET_LOAD) == 0 ||
+        std::strcmp(id, CLAP_EXT_PRESET_LOAD_COMPAT) == 0)
+        return &kPresetLoad;
     return nullptr;
 }
 

@@ -16,6 +16,10 @@ const clap_plugin_descriptor_t &descriptor();
 // not a CLAP 1 host. The host calls its init, then destroy at the end.
 const clap_plugin_t *createInstance(const clap_host_t *host);
 
+// [any] The preset discovery factory (clap/clap_presets.cpp): the factory presets, which an
+// instance loads through its preset-load extension.
+const void *presetDiscoveryFactory();
+
 // [ui] The editor of an instance createInstance made.
 clap_editor &editorOf(const clap_plugin_t *plugin);
 

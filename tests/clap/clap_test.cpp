@@ -23,6 +23,7 @@
 #include "clap/clap_ext.h"
 #include "clap/host/clap_file.h"
 #include "core/plugin_info.h"
+#include "core/presets.h"
 #include "core/tube_model.h"
 #include "tests/support/signals.h"
 
@@ -68,7 +69,18 @@ struct test_host {
         host.host_data = this;
         host.get_extension = [](const clap_host_t *h, const char *id) -> const void * {
             auto *self = static_cast<test_host *>(h->host_data);
+            if (std::strcmp(id, CLAP_EXT_PRESET_LOAD) == 0)
+                return &self->presetLoad;
             return std::strcmp(id, CLAP_EXT_PARAMS) == 0 ? &self->params : nullptr;
+        };
+        presetLoad.on_error = [](const clap_host_t *h, uint32_t, const char *, const char *key,
+                                 int32_t, const char *) {
+            static_cast<test_host *>(h->host_data)
+                ->presetEvents.push_back(std::string("error ") + (key ? key : "-"));
+        };
+        presetLoad.loaded = [](const clap_host_t *h, uint32_t, const char *, const char *key) {
+            static_cast<test_host *>(h->host_data)
+                ->presetEvents.push_back(std::string("loaded ") + (key ? key : "-"));
         };
         host.request_restart = [](const clap_host_t *) {};
         host.request_process = [](const clap_host_t *) {};
@@ -82,7 +94,9 @@ struct test_host {
     clap_host_t host{CLAP_VERSION_INIT, nullptr, "clap_test", "Orvelle", "", "1",
                      nullptr,           nullptr, nullptr,     nullptr};
     clap_host_params_t params{};
+    clap_host_preset_load_t presetLoad{};
     int rescans = 0;
+    std::vector<std::string> presetEvents;
 };
 
 // Parameter values for one block, in frame order.
@@ -696,6 +710,185 @@ TEST(ClapMono, TheMonoConfigurationRunsTheModelsMonoPath)
     clap_audio_port_info_t info{};
     ASSERT_TRUE(ports->get(fx.plugin, 0, true, &info));
     EXPECT_EQ(info.channel_count, 2u);
+}
+
+// ---- Factory presets ----
+
+// What an indexer is told: locations declared, and per preset its name, load key, plug-in ids,
+// flags, creator and description.
+struct preset_index {
+    struct preset {
+        std::string name, key, description, creator;
+        std::vector<std::string> plugins;
+        uint32_t flags = 0;
+    };
+    std::vector<clap_preset_discovery_location_t> locations;
+    std::vector<preset> presets;
+    clap_preset_discovery_indexer_t indexer{
+        CLAP_VERSION_INIT, "clap_test",     "Orvelle",        "",       "1", this,
+        declareFiletype,   declareLocation, declareSoundpack, extension};
+    clap_preset_discovery_metadata_receiver_t receiver{
+        this,       onError,        beginPreset,   addPluginId, setSoundpack, setFlags,
+        addCreator, setDescription, setTimestamps, addFeature,  addExtraInfo};
+    static preset_index *of(const void *data)
+    {
+        return static_cast<preset_index *>(const_cast<void *>(data));
+    }
+    static bool CLAP_ABI declareFiletype(const clap_preset_discovery_indexer_t *,
+                                         const clap_preset_discovery_filetype_t *)
+    {
+        return true;
+    }
+    static bool CLAP_ABI declareLocation(const clap_preset_discovery_indexer_t *i,
+                                         const clap_preset_discovery_location_t *l)
+    {
+        of(i->indexer_data)->locations.push_back(*l);
+        return true;
+    }
+    static bool CLAP_ABI declareSoundpack(const clap_preset_discovery_indexer_t *,
+                                          const clap_preset_discovery_soundpack_t *)
+    {
+        return true;
+    }
+    static const void *CLAP_ABI extension(const clap_preset_discovery_indexer_t *, const char *)
+    {
+        return nullptr;
+    }
+    static void CLAP_ABI onError(const clap_preset_discovery_metadata_receiver_t *, int32_t,
+                                 const char *message)
+    {
+        ADD_FAILURE() << "provider error: " << message;
+    }
+    static bool CLAP_ABI beginPreset(const clap_preset_discovery_metadata_receiver_t *r,
+                                     const char *name, const char *key)
+    {
+        of(r->receiver_data)->presets.push_back({name ? name : "", key ? key : "", "", "", {}, 0});
+        return true;
+    }
+    static void CLAP_ABI addPluginId(const clap_preset_discovery_metadata_receiver_t *r,
+                                     const clap_universal_plugin_id_t *id)
+    {
+        of(r->receiver_data)->presets.back().plugins.push_back(std::string(id->abi) + ":" + id->id);
+    }
+    static void CLAP_ABI setSoundpack(const clap_preset_discovery_metadata_receiver_t *,
+                                      const char *)
+    {
+    }
+    static void CLAP_ABI setFlags(const clap_preset_discovery_metadata_receiver_t *r, uint32_t f)
+    {
+        of(r->receiver_data)->presets.back().flags = f;
+    }
+    static void CLAP_ABI addCreator(const clap_preset_discovery_metadata_receiver_t *r,
+                                    const char *c)
+    {
+        of(r->receiver_data)->presets.back().creator = c;
+    }
+    static void CLAP_ABI setDescription(const clap_preset_discovery_metadata_receiver_t *r,
+                                        const char *d)
+    {
+        of(r->receiver_data)->presets.back().description = d;
+    }
+    static void CLAP_ABI setTimestamps(const clap_preset_discovery_metadata_receiver_t *,
+                                       clap_timestamp, clap_timestamp)
+    {
+    }
+    static void CLAP_ABI addFeature(const clap_preset_discovery_metadata_receiver_t *, const char *)
+    {
+    }
+    static void CLAP_ABI addExtraInfo(const clap_preset_discovery_metadata_receiver_t *,
+                                      const char *, const char *)
+    {
+    }
+};
+
+// The discovery factory (by its id and the draft's) gives one provider, which declares the
+// presets inside the plug-in and lists the table's rows under their symbols.
+TEST(ClapPresets, TheDiscoveryFactoryListsTheFactoryPresets)
+{
+    ASSERT_NE(entry(), nullptr);
+    const auto *presets = static_cast<const clap_preset_discovery_factory_t *>(
+        entry()->get_factory(CLAP_PRESET_DISCOVERY_FACTORY_ID));
+    ASSERT_NE(presets, nullptr);
+    EXPECT_EQ(entry()->get_factory(CLAP_PRESET_DISCOVERY_FACTORY_ID_COMPAT), presets);
+    ASSERT_EQ(presets->count(presets), 1u);
+    const clap_preset_discovery_provider_descriptor_t *d = presets->get_descriptor(presets, 0);
+    ASSERT_NE(d, nullptr);
+    EXPECT_STREQ(d->vendor, "Orvelle");
+    EXPECT_EQ(presets->get_descriptor(presets, 1), nullptr);
+    preset_index index;
+    EXPECT_EQ(presets->create(presets, &index.indexer, "another.provider"), nullptr);
+    const clap_preset_discovery_provider_t *provider =
+        presets->create(presets, &index.indexer, d->id);
+    ASSERT_NE(provider, nullptr);
+    ASSERT_TRUE(provider->init(provider));
+    ASSERT_EQ(index.locations.size(), 1u);
+    EXPECT_EQ(index.locations[0].kind,
+              static_cast<uint32_t>(CLAP_PRESET_DISCOVERY_LOCATION_PLUGIN));
+    EXPECT_EQ(index.locations[0].location, nullptr);
+    EXPECT_EQ(index.locations[0].flags,
+              static_cast<uint32_t>(CLAP_PRESET_DISCOVERY_IS_FACTORY_CONTENT));
+    EXPECT_FALSE(provider->get_metadata(provider, CLAP_PRESET_DISCOVERY_LOCATION_FILE, "/tmp",
+                                        &index.receiver));
+    ASSERT_TRUE(provider->get_metadata(provider, CLAP_PRESET_DISCOVERY_LOCATION_PLUGIN, nullptr,
+                                       &index.receiver));
+    ASSERT_EQ(index.presets.size(), static_cast<size_t>(kNumFactoryPresets));
+    for (int32_t p = 0; p < kNumFactoryPresets; ++p) {
+        const preset_index::preset &got = index.presets[static_cast<size_t>(p)];
+        EXPECT_EQ(got.name, factoryPreset(p)->name);
+        EXPECT_EQ(got.key, factoryPreset(p)->symbol);
+        EXPECT_EQ(got.description, factoryPreset(p)->use);
+        EXPECT_EQ(got.creator, "Orvelle");
+        EXPECT_EQ(got.plugins,
+                  std::vector<std::string>{std::string("clap:") + plugin_info::kClapId});
+        EXPECT_EQ(got.flags, static_cast<uint32_t>(CLAP_PRESET_DISCOVERY_IS_FACTORY_CONTENT));
+    }
+    provider->destroy(provider);
+}
+
+// A preset loaded by its key sets every parameter as the model's table has it, tells the host,
+// and renders as the model with it; an unknown key changes nothing and is reported.
+TEST(ClapPresets, LoadingOneByItsKeySetsItAndRendersAsTheModel)
+{
+    for (int32_t p = 0; p < kNumFactoryPresets; ++p) {
+        SCOPED_TRACE(factoryPreset(p)->name);
+        instance fx;
+        const auto *load = fx.extension<clap_plugin_preset_load_t>(CLAP_EXT_PRESET_LOAD);
+        ASSERT_NE(load, nullptr);
+        EXPECT_EQ(fx.extension<clap_plugin_preset_load_t>(CLAP_EXT_PRESET_LOAD_COMPAT), load);
+        ASSERT_TRUE(load->from_location(fx.plugin, CLAP_PRESET_DISCOVERY_LOCATION_PLUGIN, nullptr,
+                                        factoryPreset(p)->symbol));
+        EXPECT_EQ(fx.host.rescans, 1);
+        EXPECT_EQ(fx.host.presetEvents,
+                  std::vector<std::string>{std::string("loaded ") + factoryPreset(p)->symbol});
+        tube_model model;
+        model.setSampleRate(48000.f);
+        model.setStereoIO(true, true);
+        model.applyPreset(p);
+        for (clap_id id = 0; id < 5; ++id)
+            EXPECT_EQ(fx.value(id), model.real(static_cast<int32_t>(id))) << id;
+        ASSERT_TRUE(fx.plugin->activate(fx.plugin, 48000, 1, 512));
+        const stereo input = testInput(2048);
+        const stereo got = pluginOutput(fx, input, 512, {});
+        stereo expected = input;
+        for (uint32_t at = 0; at < 2048; at += 512) {
+            float *io[2] = {expected.ch[0].data() + at, expected.ch[1].data() + at};
+            model.processBlock(io, io, 512);
+        }
+        EXPECT_EQ(differences(got, expected), "");
+        fx.plugin->deactivate(fx.plugin);
+    }
+    instance fx;
+    const auto *load = fx.extension<clap_plugin_preset_load_t>(CLAP_EXT_PRESET_LOAD);
+    const std::vector<double> before = fx.values();
+    EXPECT_FALSE(
+        load->from_location(fx.plugin, CLAP_PRESET_DISCOVERY_LOCATION_PLUGIN, nullptr, "no_such"));
+    EXPECT_FALSE(
+        load->from_location(fx.plugin, CLAP_PRESET_DISCOVERY_LOCATION_FILE, "/tmp/x", "bus_glue"));
+    EXPECT_FALSE(
+        load->from_location(fx.plugin, CLAP_PRESET_DISCOVERY_LOCATION_PLUGIN, nullptr, nullptr));
+    EXPECT_EQ(fx.values(), before);
+    EXPECT_EQ(fx.host.presetEvents.size(), 3u);
+    EXPECT_EQ(fx.host.presetEvents[0], "error no_such");
 }
 
 // ---- State ----
