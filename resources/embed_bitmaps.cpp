@@ -1,8 +1,14 @@
-// embed_bitmaps.cpp: build tool that writes a C++ source holding the bytes of every BMP file.
+// embed_bitmaps.cpp: build tool that writes a C++ source holding every BMP file, packed.
 //
 // Usage: tube_embed_bitmaps <bitmap dir> <output.cpp>
-// Each file becomes a string literal (raw printable bytes, octal escapes for the rest), which
-// compilers read far faster than a list of numbers; the table follows, in number order.
+// Each file is packed (toolkit/packed_bitmap.h: its bytes less the bytes one row or one frame
+// above, whichever packs smaller, deflated by zlib at its best) and becomes a string literal
+// (raw printable bytes, octal escapes for the rest), which compilers read far faster than a
+// list of numbers; the table follows, in number order. The module unpacks a file when an
+// editor first asks for its bitmap.
+#include <zlib.h>
+
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -42,6 +48,64 @@ void writeLiteral(FILE *out, const std::vector<unsigned char> &bytes)
     }
 }
 
+uint32_t readLe32(const std::vector<unsigned char> &b, size_t at)
+{
+    return at + 4 > b.size() ? 0
+                             : uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 |
+                                   uint32_t(b[at + 2]) << 16 | uint32_t(b[at + 3]) << 24;
+}
+
+void putLe32(std::vector<unsigned char> &b, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        b.push_back(static_cast<unsigned char>(v >> (8 * i)));
+}
+
+// A raw deflate stream (no zlib header) of the bytes, at zlib's best compression.
+bool deflateRaw(const std::vector<unsigned char> &in, std::vector<unsigned char> &out)
+{
+    z_stream z = {};
+    if (deflateInit2(&z, Z_BEST_COMPRESSION, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY) != Z_OK)
+        return false;
+    out.resize(deflateBound(&z, uLong(in.size())));
+    z.next_in = const_cast<Bytef *>(in.data());
+    z.avail_in = uInt(in.size());
+    z.next_out = out.data();
+    z.avail_out = uInt(out.size());
+    const int result = deflate(&z, Z_FINISH);
+    out.resize(z.total_out);
+    deflateEnd(&z);
+    return result == Z_STREAM_END;
+}
+
+// The packed form of a BMP file: of the byte distances one row and one frame (of the strips'
+// 200-pixel frames, or the 21- and 24-pixel ones of the keys and the lamp) above, the one that
+// packs smallest.
+bool pack(const std::vector<unsigned char> &bmp, std::vector<unsigned char> &packed)
+{
+    const int32_t width = int32_t(readLe32(bmp, 18));
+    const size_t stride = (size_t(width) * 3 + 3) & ~size_t(3);
+    packed.clear();
+    for (size_t rows : {1, 21, 24, 200}) {
+        const size_t distance = rows * stride;
+        if (distance == 0 || distance >= bmp.size())
+            continue;
+        std::vector<unsigned char> delta(bmp);
+        for (size_t i = distance; i < bmp.size(); ++i)
+            delta[i] = static_cast<unsigned char>(bmp[i] - bmp[i - distance]);
+        std::vector<unsigned char> stream;
+        if (!deflateRaw(delta, stream))
+            return false;
+        if (packed.empty() || stream.size() + 12 < packed.size()) {
+            packed.assign({'O', 'T', 'P', 'K'});
+            putLe32(packed, uint32_t(bmp.size()));
+            putLe32(packed, uint32_t(distance));
+            packed.insert(packed.end(), stream.begin(), stream.end());
+        }
+    }
+    return !packed.empty();
+}
+
 } // namespace
 
 // [ui]
@@ -65,9 +129,9 @@ int main(int argc, char **argv)
     std::vector<size_t> sizes;
     for (int32_t number : kAllBitmaps) {
         const std::string path = dir + "/" + std::to_string(number) + ".bmp";
-        std::vector<unsigned char> bytes;
-        if (!readFile(path, bytes) || bytes.empty()) {
-            std::fprintf(stderr, "tube_embed_bitmaps: cannot read %s\n", path.c_str());
+        std::vector<unsigned char> file, bytes;
+        if (!readFile(path, file) || file.empty() || !pack(file, bytes)) {
+            std::fprintf(stderr, "tube_embed_bitmaps: cannot read or pack %s\n", path.c_str());
             std::fclose(out);
             std::remove(tmpPath.c_str());
             return 1;

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "tests/resources/bitmap_table.h"
+#include "toolkit/packed_bitmap.h"
 #include "toolkit/platform/embedded_bitmap_source.h"
 
 namespace {
@@ -40,16 +41,59 @@ TEST(BitmapFiles, EachIsAnUncompressedBottomUp24BitBmpOfItsSize)
     }
 }
 
+// The module holds each file packed, smaller than the file, and unpacks it byte for byte.
 TEST(BitmapFiles, ModuleHoldsEachFileByteForByte)
 {
+    size_t files = 0, held = 0;
     for (const BitmapShape &shape : kBitmapShapes) {
         SCOPED_TRACE(shape.number);
         const unsigned char *data = nullptr;
         size_t size = 0;
         ASSERT_TRUE(findEmbeddedBitmap(shape.number, &data, &size));
         const std::vector<unsigned char> file = readFile(shape.number);
-        ASSERT_EQ(size, file.size());
-        EXPECT_TRUE(std::equal(file.begin(), file.end(), data));
+        ASSERT_TRUE(VSTGUI::isPackedBitmap(data, size));
+        EXPECT_LT(size, file.size());
+        std::vector<unsigned char> unpacked;
+        ASSERT_TRUE(VSTGUI::unpackBitmap(data, size, unpacked));
+        EXPECT_TRUE(unpacked == file) << "unpacked bytes differ from the file";
+        files += file.size();
+        held += size;
+    }
+    std::printf("the module holds %zu bytes of BMP files in %zu bytes\n", files, held);
+}
+
+// Damaged packed bytes (cut short, a byte changed, a wrong size) unpack to nothing or to bytes
+// of the stated size, never past it: the decoder reads and writes only inside its buffers.
+TEST(BitmapFiles, DamagedPackedBytesAreRefusedOrStayInBounds)
+{
+    for (int32_t number : {3005, 4040, 4020}) {
+        SCOPED_TRACE(number);
+        const unsigned char *data = nullptr;
+        size_t size = 0;
+        ASSERT_TRUE(findEmbeddedBitmap(number, &data, &size));
+        const std::vector<unsigned char> good(data, data + size);
+        std::vector<unsigned char> out;
+        for (size_t cut : {size_t(0), size_t(4), size_t(12), size_t(13), size / 2, size - 1}) {
+            EXPECT_FALSE(VSTGUI::unpackBitmap(good.data(), cut, out)) << "cut at " << cut;
+            EXPECT_TRUE(out.empty());
+        }
+        uint32_t seed = 1;
+        for (int trial = 0; trial < 200; ++trial) {
+            std::vector<unsigned char> bad = good;
+            seed = seed * 1664525u + 1013904223u;
+            const size_t at =
+                VSTGUI::kPackedHeaderSize + (seed >> 8) % (size - VSTGUI::kPackedHeaderSize);
+            bad[at] = static_cast<unsigned char>(bad[at] ^ (1u + (seed & 0x7f)));
+            if (VSTGUI::unpackBitmap(bad.data(), bad.size(), out)) {
+                EXPECT_EQ(out.size(), good[4] | size_t(good[5]) << 8 | size_t(good[6]) << 16);
+            }
+        }
+        for (uint32_t stated : {1u, 100u, 0x7fffffffu}) {
+            std::vector<unsigned char> bad = good;
+            for (int i = 0; i < 4; ++i)
+                bad[4 + size_t(i)] = static_cast<unsigned char>(stated >> (8 * i));
+            EXPECT_FALSE(VSTGUI::unpackBitmap(bad.data(), bad.size(), out)) << stated;
+        }
     }
 }
 
