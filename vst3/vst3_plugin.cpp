@@ -704,12 +704,17 @@ v3_result plugin::process(v3_process_data *data)
     return V3_OK;
 }
 
+// The bank record, then one byte: the host's bypass (0 or 1), so that a controller that takes
+// the component's state shows it as the processor had it.
 v3_result plugin::getState(v3_bstream **stream)
 {
     if (!stream)
         return V3_INVALID_ARG;
-    uint8_t record[bank_record::kRecordSize];
-    bank_record::write(model, kStateMagic, record);
+    uint8_t record[bank_record::kRecordSize + 1];
+    uint8_t(&bank)[bank_record::kRecordSize] =
+        *reinterpret_cast<uint8_t(*)[bank_record::kRecordSize]>(record);
+    bank_record::write(model, kStateMagic, bank);
+    record[bank_record::kRecordSize] = model.bypassed() ? 1 : 0;
     int32_t done = 0;
     while (done < static_cast<int32_t>(sizeof record)) {
         int32_t n = 0;
@@ -722,13 +727,14 @@ v3_result plugin::getState(v3_bstream **stream)
     return V3_OK;
 }
 
-// A record read to the stream's end (one byte more than a record at most); one this version
-// does not write leaves everything as it was.
+// A record read to the stream's end (two bytes more than a record at most): the bank record and
+// the bypass byte, or the bank record alone as states saved before the bypass hold it (the
+// bypass then off). One this version does not write leaves everything as it was.
 v3_result plugin::setState(v3_bstream **stream)
 {
     if (!stream)
         return V3_INVALID_ARG;
-    uint8_t record[bank_record::kRecordSize + 1];
+    uint8_t record[bank_record::kRecordSize + 2];
     int32_t done = 0;
     while (done < static_cast<int32_t>(sizeof record)) {
         int32_t n = 0;
@@ -738,8 +744,17 @@ v3_result plugin::setState(v3_bstream **stream)
             break;
         done += n;
     }
-    if (!bank_record::read(model, kStateMagic, record, static_cast<size_t>(done)))
+    size_t size = static_cast<size_t>(done);
+    bool bypass = false;
+    if (size == bank_record::kRecordSize + 1) {
+        if (record[bank_record::kRecordSize] > 1)
+            return V3_FALSE;
+        bypass = record[bank_record::kRecordSize] == 1;
+        size = bank_record::kRecordSize;
+    }
+    if (!bank_record::read(model, kStateMagic, record, size))
         return V3_FALSE;
+    model.setBypass(bypass);
     if (componentHandler)
         v3_cpp_obj(componentHandler)
             ->restart_component(componentHandler, V3_RESTART_PARAM_VALUES_CHANGED);

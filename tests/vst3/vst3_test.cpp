@@ -917,13 +917,38 @@ TEST(Vst3State, TheBankAndProgramComeBackInAnotherInstanceAndSoundTheSame)
     EXPECT_EQ(differences(vst3Render(a, in, 2, 2, 512, {}), vst3Render(b, in, 2, 2, 512, {})), "");
 }
 
+// The bypass as the processor had it comes back through the component state, in this instance's
+// controller (as a host's controller takes the state) and in another instance; a state saved
+// before the bypass existed (the bank record alone) loads with the bypass off.
+TEST(Vst3State, TheBypassComesBackWithTheState)
+{
+    instance fx, other;
+    ASSERT_NE(fx.component, nullptr);
+    fx.start(48000);
+    std::vector<float> l(64), r(64);
+    float *io[2] = {l.data(), r.data()};
+    param_changes on;
+    on.add(kBypassId, 0, 1.0);
+    ASSERT_EQ(fx.process(io, 2, io, 2, 64, &on), V3_OK);
+    const std::vector<uint8_t> saved = fx.save();
+    memory_stream s;
+    s.bytes = saved;
+    ASSERT_EQ(v3_cpp_obj(fx.controller)->set_component_state(fx.controller, s.host()), V3_OK);
+    EXPECT_EQ(fx.value(kBypassId), 1.0);
+    ASSERT_EQ(other.load(saved), V3_OK);
+    EXPECT_EQ(other.value(kBypassId), 1.0);
+    const std::vector<uint8_t> older(saved.begin(), saved.end() - 1);
+    ASSERT_EQ(other.load(older), V3_OK);
+    EXPECT_EQ(other.value(kBypassId), 0.0);
+}
+
 TEST(Vst3State, AForeignOrDamagedStreamIsRefusedAndChangesNothing)
 {
     instance fx;
     ASSERT_NE(fx.component, nullptr);
     fx.set(1, 0.5);
     const std::vector<uint8_t> good = fx.save();
-    ASSERT_EQ(good.size(), 12u + 10u * (6u * 4u + 52u));
+    ASSERT_EQ(good.size(), 12u + 10u * (6u * 4u + 52u) + 1u); // the bank, then the bypass
     auto with = [&good](size_t at, uint8_t byte) {
         std::vector<uint8_t> v = good;
         v[at] = byte;
@@ -942,8 +967,9 @@ TEST(Vst3State, AForeignOrDamagedStreamIsRefusedAndChangesNothing)
     };
     const bad_case cases[] = {
         {"empty", {}},
-        {"cut short", std::vector<uint8_t>(good.begin(), good.end() - 1)},
+        {"cut short", std::vector<uint8_t>(good.begin(), good.end() - 2)}, // into the bank
         {"one byte too long", longer},
+        {"a bypass byte of 2", with(good.size() - 1, 2)},
         {"another magic", with(0, 'X')},
         {"version 2", with(4, 2)},
         {"program 10", with(8, 10)},
