@@ -101,8 +101,11 @@ bool isParameter(clap_id id)
     return id < static_cast<clap_id>(kNumParams);
 }
 
-// The host's bypass, after the table's rows so that their ids stay as sessions saved them.
-constexpr clap_id kBypassId = static_cast<clap_id>(kNumParams);
+// The host's bypass, after the table's rows so that their ids stay as sessions saved them. Its id
+// is published too: a row added to the table must take an id after it, not 6.
+constexpr clap_id kBypassId = 6;
+static_assert(kNumParams == 6, "the table's ids run up to the bypass's (6): a new row needs an "
+                               "id of its own after it");
 constexpr uint32_t kParamCount = static_cast<uint32_t>(kNumParams) + 1;
 
 // [any] A switch's position for a real value: the nearer one (0.5 and above is 1).

@@ -38,9 +38,12 @@ bool isParameter(v3_param_id id)
 }
 
 // After the table's rows, so that their ids and indices stay as sessions saved them: the host's
-// bypass and the factory preset (a program change).
-constexpr v3_param_id kBypassId = static_cast<v3_param_id>(kNumParams);
-constexpr v3_param_id kPresetId = kBypassId + 1;
+// bypass and the factory preset (a program change). Their ids are published too: a row added to
+// the table must take an id after them, not 6.
+constexpr v3_param_id kBypassId = 6;
+constexpr v3_param_id kPresetId = 7;
+static_assert(kNumParams == 6, "the table's ids run up to the bypass's (6): a new row needs "
+                               "an id of its own after the preset's (7)");
 constexpr int32_t kParameterCount = kNumParams + 2;
 // The one program list, the factory presets, on the root unit.
 constexpr int32_t kPresetListId = 1;
