@@ -1,0 +1,95 @@
+// lv2_bench: the LV2 DSP binary against the VST 2 file on the same signal and settings (drive
+// 6 dB, voicing C, levelling on; 512-frame blocks at 44.1 kHz, or the block size the argument
+// names): nanoseconds per stereo frame of each and their ratio. A program that prints figures,
+// not a test. Linux only: it loads the binary with dlopen, as an LV2 host does.
+#include <lv2/core/lv2.h>
+
+#include <dlfcn.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "bench/format_bench.h"
+#include "core/parameter_table.h"
+#include "core/parameters.h"
+#include "core/plugin_info.h"
+#include "lv2/lv2_ports.h"
+
+namespace {
+
+using namespace format_bench;
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (!readBlockArgument(argc, argv))
+        return 2;
+    const std::string dir = plugin_file::executableDir();
+    const std::string vstPath = dir + plugin_file::moduleFileName(plugin_info::kName);
+    const std::string lv2Path =
+        dir + "../lv2/" + plugin_info::kName + ".lv2/" + plugin_info::kName + "_dsp.so";
+
+    std::vector<float> in[2], out[2];
+    makeSignal(in);
+    // VST 2: drive 6 dB (normalized 0.5), voicing C (0.5), levelling on (1).
+    const double vstNs = timeVst2("lv2_bench", vstPath, in, out);
+    if (vstNs < 0)
+        return 1;
+    const std::vector<float> vstLeft = out[0];
+
+    void *module = dlopen(lv2Path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    const auto entry =
+        module ? reinterpret_cast<LV2_Descriptor_Function>(dlsym(module, "lv2_descriptor"))
+               : nullptr;
+    const LV2_Descriptor *descriptor = nullptr;
+    for (uint32_t i = 0; entry && (descriptor = entry(i)) != nullptr; ++i)
+        if (std::strcmp(descriptor->URI, lv2port::kStereoUri) == 0)
+            break;
+    const LV2_Feature *const noFeatures[] = {nullptr};
+    LV2_Handle instance =
+        descriptor ? descriptor->instantiate(descriptor, kRate, dir.c_str(), noFeatures) : nullptr;
+    if (!instance) {
+        std::fprintf(stderr, "lv2_bench: %s made no stereo instance\n", lv2Path.c_str());
+        return 1;
+    }
+    // The controls in real units, as a host's ports hold them: the real forms of the VST 2 file's
+    // normalized values (the defaults, drive 0.5, voicing 0.5, levelling 1); the level outputs go
+    // nowhere.
+    float controls[lv2port::kFirstAudioPort] = {};
+    for (uint32_t port = 0; port < lv2port::kNumControlInputs; ++port) {
+        const int32_t param = lv2PortParameter(port);
+        const float normalized = param == 1 || param == 3 ? 0.5f
+                                 : param == 4             ? 1.0f
+                                                          : defaultNormalized(param);
+        controls[port] = normalizedToReal(param, normalized);
+    }
+    for (uint32_t port = 0; port < lv2port::kFirstAudioPort; ++port)
+        descriptor->connect_port(instance, port, &controls[port]);
+    if (descriptor->activate)
+        descriptor->activate(instance);
+    const double lv2Ns = timeRounds(in, out, [&](float **i, float **o, int32_t n) {
+        descriptor->connect_port(instance, lv2port::kFirstAudioPort, i[0]);
+        descriptor->connect_port(instance, lv2port::kFirstAudioPort + 1, i[1]);
+        descriptor->connect_port(instance, lv2port::kFirstAudioPort + 2, o[0]);
+        descriptor->connect_port(instance, lv2port::kFirstAudioPort + 3, o[1]);
+        descriptor->run(instance, static_cast<uint32_t>(n));
+    });
+    if (descriptor->deactivate)
+        descriptor->deactivate(instance);
+    descriptor->cleanup(instance);
+    dlclose(module);
+
+    // Both ran the same settings from the first sample: their last rounds must agree.
+    const bool same = std::memcmp(vstLeft.data(), out[0].data(), kFrames * sizeof(float)) == 0;
+    std::printf("bench: 60 s stereo, %.0f Hz, %d-frame blocks, drive 6 dB, voicing C, levelling "
+                "on; best of %d rounds\n",
+                kRate, blockFrames, kRounds);
+    std::printf("VST 2 %-56s %8.2f ns/frame\n", vstPath.c_str(), vstNs);
+    std::printf("LV2   %-56s %8.2f ns/frame\n", lv2Path.c_str(), lv2Ns);
+    std::printf("LV2 / VST 2: %.3fx; outputs %s\n", lv2Ns / vstNs,
+                same ? "equal sample for sample" : "DIFFER");
+    return same ? 0 : 1;
+}
