@@ -19,6 +19,10 @@
 
 #include <cstdint>
 
+#if defined(__AVX__)
+#include <immintrin.h>
+#endif
+
 #ifndef TUBE_BLOCK_WIDTH
 #error "TUBE_BLOCK_WIDTH must name the doubles per vector"
 #endif
@@ -50,14 +54,38 @@ template <class V, class I> inline V select(I mask, V a, V b)
 {
     return (V)((mask & (I)a) | (~mask & (I)b));
 }
-// a > b ? a : b and a < b ? a : b: the second operand when the comparison fails.
-inline vd maxOf(vd a, vd b)
+// a > b ? a : b and a < b ? a : b: the second operand when the comparison fails, written as a
+// comparison and a select.
+inline vd selectMax(vd a, vd b)
 {
     return select((vi)(a > b), a, b);
 }
-inline vd minOf(vd a, vd b)
+inline vd selectMin(vd a, vd b)
 {
     return select((vi)(a < b), a, b);
+}
+// The same by x86's max and min instructions, which do exactly that in one step (their
+// intrinsics are always inlined, so no copy is left for the linker to merge). With AVX-512 and
+// levelling, the compiler spills registers around them, and the select is faster.
+template <bool Levelling> inline vd maxOf(vd a, vd b)
+{
+#if TUBE_BLOCK_WIDTH == 8 && defined(__AVX512F__)
+    if (!Levelling)
+        return (vd)_mm512_mask_max_pd((__m512d)a, (__mmask8)0xff, (__m512d)a, (__m512d)b);
+#elif TUBE_BLOCK_WIDTH == 4 && defined(__AVX__)
+    return (vd)_mm256_max_pd((__m256d)a, (__m256d)b);
+#endif
+    return selectMax(a, b);
+}
+template <bool Levelling> inline vd minOf(vd a, vd b)
+{
+#if TUBE_BLOCK_WIDTH == 8 && defined(__AVX512F__)
+    if (!Levelling)
+        return (vd)_mm512_mask_min_pd((__m512d)a, (__mmask8)0xff, (__m512d)a, (__m512d)b);
+#elif TUBE_BLOCK_WIDTH == 4 && defined(__AVX__)
+    return (vd)_mm256_min_pd((__m256d)a, (__m256d)b);
+#endif
+    return selectMin(a, b);
 }
 inline vd absolute(vd v)
 {
@@ -232,8 +260,8 @@ void runFrames(const tube_block::settings &k, tube_block::state &s, const tube_b
                 for (int ch = 0; ch < Channels; ++ch) {
                     vd x = loadFloats((ch ? in1 : in0) + atA + i, nA - i) * gain;
                     x = zeroNaN(x);
-                    inPeak = maxOf(absolute(x), inPeak);
-                    x = maxOf(splat(-1.0), minOf(splat(1.0), x));
+                    inPeak = maxOf<Levelling>(absolute(x), inPeak);
+                    x = maxOf<Levelling>(splat(-1.0), minOf<Levelling>(splat(1.0), x));
                     store(cA.x[ch] + i, x);
                     if (Levelling)
                         store(cA.level[ch] + i, absolute(x));
@@ -248,11 +276,11 @@ void runFrames(const tube_block::settings &k, tube_block::state &s, const tube_b
                     if (Levelling) {
                         const vd env = load(cS.level[ch] + i);
                         g = select((vi)(env > levelFloor), splat(1.0) / env, maxLevelGain);
-                        x = maxOf(minusLimit, minOf(limit, x * g));
+                        x = maxOf<Levelling>(minusLimit, minOf<Levelling>(limit, x * g));
                     }
                     const vd p1 = x * (h - hMinusOne * x);
                     const vd p2 = p1 * (h - hMinusOne * p1);
-                    const vd negative = maxOf(splat(-1.0), x * hSquared);
+                    const vd negative = maxOf<Levelling>(splat(-1.0), x * hSquared);
                     x = select((vi)(x > splat(0.0)), p2, negative);
                     if (Levelling)
                         x = x / g;
@@ -270,9 +298,9 @@ void runFrames(const tube_block::settings &k, tube_block::state &s, const tube_b
                         for (int32_t f = count; f < W; ++f)
                             o[f] = 0.0;
                     o = scale * o;
-                    outPeak = maxOf(absolute(o), outPeak);
+                    outPeak = maxOf<Levelling>(absolute(o), outPeak);
                     o = zeroNaN(o);
-                    o = minOf(splat(0.9999), maxOf(splat(-0.9999), o));
+                    o = minOf<Levelling>(splat(0.9999), maxOf<Levelling>(splat(-0.9999), o));
                     if (ch == 0 || out1)
                         storeFloats((ch ? out1 : out0) + atO + i, o, count);
                     if (Channels == 1 && out1)
