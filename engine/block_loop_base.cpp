@@ -269,9 +269,8 @@ tube_block::path widest()
 // The path chosen by use(), or -1 for the automatic choice per block.
 std::atomic<int> chosenPath{-1};
 std::atomic<tube_block::loop_fn> chosenFn{nullptr};
-// The wide loops of the automatic choice (stereo, mono), found when the first block runs.
-std::atomic<tube_block::loop_fn> stereoFn{nullptr};
-std::atomic<tube_block::loop_fn> monoFn{nullptr};
+// The wide loop of the automatic choice, found when the first long block runs.
+std::atomic<tube_block::loop_fn> wideFn{nullptr};
 
 } // namespace
 
@@ -314,23 +313,20 @@ void tube_block::useAutomatic()
     chosenFn.store(nullptr, std::memory_order_relaxed);
 }
 
-tube_block::loop_fn tube_block::loopFor(const settings &, const buffers &b, int32_t frames)
+tube_block::loop_fn tube_block::loopFor(const settings &, const buffers &, int32_t frames)
 {
     if (loop_fn f = chosenFn.load(std::memory_order_relaxed))
         return f;
     // The wide loops run their stages a chunk apart: below a chunk they only add passes, and
     // the two-lane loop, both channels of a frame per instruction, costs least. Above, the
-    // widest registers win in stereo; in mono, with half the vector work, AVX2 does as well as
-    // AVX-512 does and its registers stay narrower.
+    // widest registers win.
     if (frames < kWideFrames)
         return runBase;
-    std::atomic<loop_fn> &wide = b.channels == 2 ? stereoFn : monoFn;
-    loop_fn f = wide.load(std::memory_order_relaxed);
+    loop_fn f = wideFn.load(std::memory_order_relaxed);
     if (!f) {
         // Once per process: the processor's features are read without a call into the OS.
-        const path p = widest();
-        f = loopOf(b.channels == 2 || p != path::avx512 ? p : path::avx2);
-        wide.store(f, std::memory_order_relaxed);
+        f = loopOf(widest());
+        wideFn.store(f, std::memory_order_relaxed);
     }
     return f;
 }

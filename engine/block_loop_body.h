@@ -229,30 +229,43 @@ void runFrames(const tube_block::settings &k, tube_block::state &s, const tube_b
         for (int ch = 0; ch < Channels; ++ch)
             previous[ch] = splat(dcIn[ch]);
         for (int32_t i = 0; i < longest; i += W) {
-            // E: the envelope's chain; both candidates are formed while the comparison runs.
-            if (Levelling && i < nE) {
-                const int32_t end = nE - i < W ? nE : i + W;
-                for (int32_t f = i; f < end; ++f) {
-                    const d2 a = {cE.level[0][f], Channels == 2 ? cE.level[1][f] : 0.0};
-                    const i2 rising = (i2)(a > e);
-                    const d2 up = a * attackComplement + e * attack;
-                    const d2 down = a * releaseComplement + e * release;
-                    e = select(rising, up, down);
-                    cE.level[0][f] = e[0];
-                    if (Channels == 2)
-                        cE.level[1][f] = e[1];
+            // E, the envelope's chain (both candidates formed while the comparison runs), and
+            // D, the DC blocker's, y = (x - previous x) + previous y * pole. In mono, frame by
+            // frame side by side where both have a whole group (in stereo, with twice the work
+            // per step, one group after the other is faster); else each on its own.
+            auto envelopeStep = [&](int32_t f) {
+                const d2 a = {cE.level[0][f], Channels == 2 ? cE.level[1][f] : 0.0};
+                const i2 rising = (i2)(a > e);
+                const d2 up = a * attackComplement + e * attack;
+                const d2 down = a * releaseComplement + e * release;
+                e = select(rising, up, down);
+                cE.level[0][f] = e[0];
+                if (Channels == 2)
+                    cE.level[1][f] = e[1];
+            };
+            auto dcStep = [&](int32_t f) {
+                y0 = cD.x[0][f] + y0 * pole;
+                cD.y[0][f] = y0;
+                if (Channels == 2) {
+                    y1 = cD.x[1][f] + y1 * pole;
+                    cD.y[1][f] = y1;
                 }
-            }
-            // D: the DC blocker's chain, y = (x - previous x) + previous y * pole.
-            if (i < nD) {
-                const int32_t end = nD - i < W ? nD : i + W;
-                for (int32_t f = i; f < end; ++f) {
-                    y0 = cD.x[0][f] + y0 * pole;
-                    cD.y[0][f] = y0;
-                    if (Channels == 2) {
-                        y1 = cD.x[1][f] + y1 * pole;
-                        cD.y[1][f] = y1;
-                    }
+            };
+            if (Levelling && Channels == 1 && nE - i >= W && nD - i >= W) {
+                for (int32_t f = i; f < i + W; ++f) {
+                    envelopeStep(f);
+                    dcStep(f);
+                }
+            } else {
+                if (Levelling && i < nE) {
+                    const int32_t end = nE - i < W ? nE : i + W;
+                    for (int32_t f = i; f < end; ++f)
+                        envelopeStep(f);
+                }
+                if (i < nD) {
+                    const int32_t end = nD - i < W ? nD : i + W;
+                    for (int32_t f = i; f < end; ++f)
+                        dcStep(f);
                 }
             }
             // A: gain, NaN to 0, input peak, hard clip (frames past the chunk's end are 0).
