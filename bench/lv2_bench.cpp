@@ -15,11 +15,15 @@
 #include "core/parameter_table.h"
 #include "core/parameters.h"
 #include "core/plugin_info.h"
-#include "lv2/lv2_ports.h"
 
 namespace {
 
 using namespace format_bench;
+
+// The ports as the bundle's description publishes them: the control inputs in the parameter
+// table's order, the two level outputs, then in L, in R, out L, out R.
+constexpr uint32_t kControls = lv2ControlInputCount();
+constexpr uint32_t kFirstAudioPort = kControls + 2;
 
 } // namespace
 
@@ -46,7 +50,7 @@ int main(int argc, char **argv)
                : nullptr;
     const LV2_Descriptor *descriptor = nullptr;
     for (uint32_t i = 0; entry && (descriptor = entry(i)) != nullptr; ++i)
-        if (std::strcmp(descriptor->URI, lv2port::kStereoUri) == 0)
+        if (std::strcmp(descriptor->URI, plugin_info::kLv2StereoUri) == 0)
             break;
     const LV2_Feature *const noFeatures[] = {nullptr};
     LV2_Handle instance =
@@ -58,23 +62,23 @@ int main(int argc, char **argv)
     // The controls in real units, as a host's ports hold them: the real forms of the VST 2 file's
     // normalized values (the defaults, drive 0.5, voicing 0.5, levelling 1); the level outputs go
     // nowhere.
-    float controls[lv2port::kFirstAudioPort] = {};
-    for (uint32_t port = 0; port < lv2port::kNumControlInputs; ++port) {
+    float controls[kFirstAudioPort] = {};
+    for (uint32_t port = 0; port < kControls; ++port) {
         const int32_t param = lv2PortParameter(port);
         const float normalized = param == 1 || param == 3 ? 0.5f
                                  : param == 4             ? 1.0f
                                                           : defaultNormalized(param);
         controls[port] = normalizedToReal(param, normalized);
     }
-    for (uint32_t port = 0; port < lv2port::kFirstAudioPort; ++port)
+    for (uint32_t port = 0; port < kFirstAudioPort; ++port)
         descriptor->connect_port(instance, port, &controls[port]);
     if (descriptor->activate)
         descriptor->activate(instance);
     const double lv2Ns = timeRounds(in, out, [&](float **i, float **o, int32_t n) {
-        descriptor->connect_port(instance, lv2port::kFirstAudioPort, i[0]);
-        descriptor->connect_port(instance, lv2port::kFirstAudioPort + 1, i[1]);
-        descriptor->connect_port(instance, lv2port::kFirstAudioPort + 2, o[0]);
-        descriptor->connect_port(instance, lv2port::kFirstAudioPort + 3, o[1]);
+        descriptor->connect_port(instance, kFirstAudioPort, i[0]);
+        descriptor->connect_port(instance, kFirstAudioPort + 1, i[1]);
+        descriptor->connect_port(instance, kFirstAudioPort + 2, o[0]);
+        descriptor->connect_port(instance, kFirstAudioPort + 3, o[1]);
         descriptor->run(instance, static_cast<uint32_t>(n));
     });
     if (descriptor->deactivate)
