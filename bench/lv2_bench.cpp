@@ -21,9 +21,10 @@ namespace {
 using namespace format_bench;
 
 // The ports as the bundle's description publishes them: the control inputs in the parameter
-// table's order, the two level outputs, then in L, in R, out L, out R.
+// table's order, the two level outputs, in L, in R, out L, out R, then the host's bypass.
 constexpr uint32_t kControls = lv2ControlInputCount();
 constexpr uint32_t kFirstAudioPort = kControls + 2;
+constexpr uint32_t kEnabledPort = kFirstAudioPort + 4;
 
 } // namespace
 
@@ -72,6 +73,8 @@ int main(int argc, char **argv)
     }
     for (uint32_t port = 0; port < kFirstAudioPort; ++port)
         descriptor->connect_port(instance, port, &controls[port]);
+    float enabled = 1.0f; // processing, not bypassed
+    descriptor->connect_port(instance, kEnabledPort, &enabled);
     if (descriptor->activate)
         descriptor->activate(instance);
     const double lv2Ns = timeRounds(in, out, [&](float **i, float **o, int32_t n) {
