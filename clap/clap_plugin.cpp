@@ -478,13 +478,16 @@ const clap_plugin_params_t kParams = {paramCount,       paramInfo,        paramV
 
 // ---- State: the bank and the current program ----
 
-// [ui] The record, written whole or the save fails.
+// [ui] The bank record, then one byte: the host's bypass (0 or 1); written whole or the save
+// fails.
 bool CLAP_ABI stateSave(const clap_plugin_t *plugin, const clap_ostream_t *stream)
 {
     if (!stream || !stream->write)
         return false;
-    uint8_t record[bank_record::kRecordSize];
-    bank_record::write(self(plugin)->model, kStateMagic, record);
+    uint8_t record[bank_record::kRecordSize + 1];
+    bank_record::write(self(plugin)->model, kStateMagic,
+                       *reinterpret_cast<uint8_t(*)[bank_record::kRecordSize]>(record));
+    record[bank_record::kRecordSize] = self(plugin)->model.bypassed() ? 1 : 0;
     uint64_t done = 0;
     while (done < sizeof record) {
         const int64_t n = stream->write(stream, record + done, sizeof record - done);
@@ -495,13 +498,14 @@ bool CLAP_ABI stateSave(const clap_plugin_t *plugin, const clap_ostream_t *strea
     return true;
 }
 
-// [ui] A record read to the stream's end (one byte more than a record at most); one this
-// version did not write leaves the model as it was.
+// [ui] A record read to the stream's end (two bytes more than a record at most): the bank record
+// and the bypass byte, or the bank record alone as states saved before the bypass hold it (the
+// bypass then off). One this version did not write leaves the model as it was.
 bool CLAP_ABI stateLoad(const clap_plugin_t *plugin, const clap_istream_t *stream)
 {
     if (!stream || !stream->read)
         return false;
-    uint8_t record[bank_record::kRecordSize + 1];
+    uint8_t record[bank_record::kRecordSize + 2];
     uint64_t done = 0;
     while (done < sizeof record) {
         const int64_t n = stream->read(stream, record + done, sizeof record - done);
@@ -512,8 +516,17 @@ bool CLAP_ABI stateLoad(const clap_plugin_t *plugin, const clap_istream_t *strea
         done += static_cast<uint64_t>(n);
     }
     instance *s = self(plugin);
-    if (!bank_record::read(s->model, kStateMagic, record, static_cast<size_t>(done)))
+    size_t size = static_cast<size_t>(done);
+    bool bypass = false;
+    if (size == bank_record::kRecordSize + 1) {
+        if (record[bank_record::kRecordSize] > 1)
+            return false;
+        bypass = record[bank_record::kRecordSize] == 1;
+        size = bank_record::kRecordSize;
+    }
+    if (!bank_record::read(s->model, kStateMagic, record, size))
         return false;
+    s->model.setBypass(bypass);
     if (s->hostParams && s->hostParams->rescan)
         s->hostParams->rescan(s->host, CLAP_PARAM_RESCAN_VALUES);
     return true;

@@ -917,6 +917,25 @@ TEST(ClapState, TheBankAndProgramComeBackInAnotherInstance)
     EXPECT_EQ(b.host.rescans, 1); // the host is told to read the values again
 }
 
+// The bypass comes back with the state (one byte after the bank record); a state of the bank
+// record alone, as saved before the bypass existed, loads with the bypass off.
+TEST(ClapState, TheBypassComesBackWithTheState)
+{
+    instance a, b;
+    event_list events;
+    events.add(0, 6, 1.0);
+    a.flush(events);
+    const std::vector<uint8_t> saved = a.save();
+    byte_stream s;
+    s.bytes = saved;
+    ASSERT_TRUE(b.state()->load(b.plugin, &s.in));
+    EXPECT_EQ(b.value(6), 1.0);
+    byte_stream older;
+    older.bytes.assign(saved.begin(), saved.end() - 1);
+    ASSERT_TRUE(b.state()->load(b.plugin, &older.in));
+    EXPECT_EQ(b.value(6), 0.0);
+}
+
 TEST(ClapState, AForeignOrDamagedStreamIsRefusedAndChangesNothing)
 {
     instance good;
@@ -933,7 +952,8 @@ TEST(ClapState, AForeignOrDamagedStreamIsRefusedAndChangesNothing)
         std::vector<uint8_t> bytes;
     } cases[] = {
         {"empty", {}},
-        {"truncated", std::vector<uint8_t>(record.begin(), record.end() - 1)},
+        {"truncated", std::vector<uint8_t>(record.begin(), record.end() - 2)}, // into the bank
+        {"a bypass byte of 2", with(record.size() - 1, {2})},
         {"a byte more",
          [&] {
              std::vector<uint8_t> r = record;
