@@ -86,6 +86,31 @@ bool parmDef_editor::textEntered(CDrawContext *, CControl *control, const char *
     return true;
 }
 
+bool parmDef_editor::tooltipText(CView *view, char *text, size_t room)
+{
+    int32_t index = -1;
+    for (int32_t i = 0; i < viewCount; ++i)
+        if (views[i] == view)
+            index = viewParams[i];
+    if (index < 0)
+        if (const CParamDisplay *readout = dynamic_cast<const CParamDisplay *>(view))
+            index = readout->getTextEntry();
+    if (!validParameter(index) || room == 0)
+        return false;
+    const param_descriptor &d = parameterDescriptor(index);
+    char value[64] = {0};
+    link->getParameterDisplay(index, value);
+    const char *shown = value;
+    while (*shown == ' ')
+        ++shown;
+    // The unit, if the label holds one (a switch's label is blank).
+    const char *unit = d.label ? d.label : "";
+    while (*unit == ' ')
+        ++unit;
+    std::snprintf(text, room, "%s: %s%s%s", d.name, shown, unit[0] ? " " : "", unit);
+    return true;
+}
+
 void parmDef_editor::readoutText(float, char *text, void *context)
 {
     const readout_context *c = static_cast<const readout_context *>(context);

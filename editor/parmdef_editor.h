@@ -43,6 +43,11 @@ public:
     bool textEntered(VSTGUI::CDrawContext *context, VSTGUI::CControl *control,
                      const char *text) override;
 
+    // [ui] A control's tooltip: its parameter's name and its value with the unit, as the host
+    // shows them ("Drive gain: 6.0 dB"); a readout's is its parameter's. False for a view bound
+    // to no parameter.
+    bool tooltipText(VSTGUI::CView *view, char *text, size_t room) override;
+
     // Wheel and arrow-key steps of a gain's control, in dB: plain and with Shift.
     static constexpr double kStepDb = 0.5;
     static constexpr double kFineStepDb = 0.1;

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
+#include <string>
 
 #include "toolkit/cbitmap.h"
 #include "toolkit/ccontrol.h"
@@ -140,11 +142,13 @@ void CFrame::idle()
         platform::processEvents(window);
         stepDrag();
         checkSteps();
+        checkTooltip();
         if (window)
             platform::paintNow(window);
     } else {
         stepDrag();
         checkSteps();
+        checkTooltip();
         if (!closed && hasDirty())
             drawDirty(createDrawContext());
     }
@@ -266,6 +270,8 @@ void CFrame::mouse(CDrawContext *ctx, CPoint &where, int32_t buttons)
         return;
     // The frame, its views and its context outlive a close during the control's loop.
     remember();
+    hideTooltip();
+    tooltipDone = true; // no tooltip until the pointer moves again
     endSteps();
     if (buttons != -1 && (buttons & kLButton)) {
         const uint32_t now = platform::tickCount();
@@ -320,6 +326,8 @@ bool CFrame::onWheel(const CPoint &where, int32_t notches, int32_t modifiers)
         endSteps();
         return false;
     }
+    hideTooltip();
+    tooltipDone = true;
     step(control, notches, modifiers, true);
     return true;
 }
@@ -442,6 +450,100 @@ bool CFrame::takesKey(const CKeyCode &key) const
         return false;
     const CControl *control = window ? stepControlAt(platform::mousePosition(window)) : nullptr;
     return control || (lastTouched && lastTouched->getFrame() == this && lastTouched->takesSteps());
+}
+
+namespace {
+
+// A small box with one line of text: the tooltip.
+class tooltip_view : public CView {
+public:
+    tooltip_view(const CRect &rect, const char *text) : CView(rect), text(text)
+    {
+        setMouseEnabled(false);
+    }
+    void draw(CDrawContext *context) override
+    {
+        context->setFillColor(CColor{255, 255, 225, 255});
+        context->fillRect(size);
+        context->setFrameColor(kBlackCColor);
+        context->moveTo(CPoint(size.left, size.top));
+        context->lineTo(CPoint(size.right - 1, size.top));
+        context->lineTo(CPoint(size.right - 1, size.bottom - 1));
+        context->lineTo(CPoint(size.left, size.bottom - 1));
+        context->lineTo(CPoint(size.left, size.top));
+        context->setFont(kNormalFontSmall);
+        context->setFontColor(kBlackCColor);
+        context->drawString(text.c_str(), size, false, kCenterText);
+        setDirty(false);
+    }
+    bool isTypeOf(const char *type) const override
+    {
+        return (type && std::strcmp(type, "tooltip") == 0) || CView::isTypeOf(type);
+    }
+
+private:
+    std::string text;
+};
+
+} // namespace
+
+void CFrame::onMouseMoved(const CPoint &where)
+{
+    if (pointerInside && where.h == restingAt.h && where.v == restingAt.v)
+        return;
+    pointerInside = true;
+    restingAt = where;
+    restingSince = platform::tickCount();
+    tooltipDone = false;
+    hideTooltip();
+}
+
+void CFrame::onMouseExited()
+{
+    pointerInside = false;
+    hideTooltip();
+}
+
+void CFrame::hideTooltip()
+{
+    CView *shown = tooltip;
+    tooltip = nullptr;
+    if (shown)
+        removeView(shown, true);
+}
+
+void CFrame::checkTooltip()
+{
+    if (!pointerInside || tooltipDone || tooltip || closed || !editor || mouseDepth > 0 ||
+        dragging || focusView)
+        return;
+    if (platform::tickCount() - restingSince < kTooltipDelayMs)
+        return;
+    tooltipDone = true;
+    CView *over = nullptr;
+    for (auto it = views.rbegin(); it != views.rend() && !over; ++it) {
+        CRect area;
+        if ((*it)->getMouseEnabled() && (*it)->getViewSize(area).pointInside(restingAt))
+            over = *it;
+    }
+    char text[128] = {0};
+    if (!over || !editor->tooltipText(over, text, sizeof text) || !text[0])
+        return;
+    // Below and right of the pointer, inside the window.
+    const int32_t width = static_cast<int32_t>(std::strlen(text)) * 6 + 10, height = 16;
+    CRect box(restingAt.h + 12, restingAt.v + 18, restingAt.h + 12 + width,
+              restingAt.v + 18 + height);
+    const CRect area = getDrawArea();
+    if (box.right > area.right)
+        box.offset(area.right - box.right, 0);
+    if (box.bottom > area.bottom)
+        box.offset(0, restingAt.v - 4 - box.bottom);
+    if (box.left < 0)
+        box.offset(-box.left, 0);
+    if (box.top < 0)
+        box.offset(0, -box.top);
+    tooltip = new tooltip_view(box, text);
+    addView(tooltip);
 }
 
 CDrawContext *CFrame::createDrawContext()

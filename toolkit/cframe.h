@@ -74,6 +74,15 @@ public:
     void setFocusView(CView *view);
     CView *getFocusView() const { return focusView; }
 
+    // [ui] The pointer moved to `where` over the window (the backends' motion events), or left
+    // it: a tooltip shown goes, and one shows once the pointer rests kTooltipDelayMs on a view
+    // whose editor gives it a text (gui_editor::tooltipText), checked at each idle.
+    void onMouseMoved(const CPoint &where);
+    void onMouseExited();
+    // The tooltip shown now (a view of the frame's, on top of the others), or null.
+    CView *getTooltip() const { return tooltip; }
+
+    static constexpr uint32_t kTooltipDelayMs = 700;
     static constexpr uint32_t kDoubleClickMs = 400;
     static constexpr int32_t kDoubleClickSlop = 4; // pixels either way
     static constexpr uint32_t kStepPauseMs = 750;  // longer than the keyboard's repeat delay
@@ -133,6 +142,15 @@ private:
     void checkSteps();
     void touch(CControl *control);
     bool closed = false; // close() was called: no window, no editor, going away
+
+    // The pointer over the window, for tooltips: where it rests, since when, and the tooltip.
+    bool pointerInside = false;
+    bool tooltipDone = false; // shown (or found none) for this rest: wait for the next move
+    CPoint restingAt;
+    uint32_t restingSince = 0;
+    CView *tooltip = nullptr; // in the frame's views, held by them
+    void checkTooltip();
+    void hideTooltip();
 };
 
 } // namespace VSTGUI

@@ -93,6 +93,11 @@ void gui_editor::sendBeginEdit(int32_t) {}
 
 void gui_editor::sendEndEdit(int32_t) {}
 
+bool gui_editor::tooltipText(CView *, char *, size_t)
+{
+    return false;
+}
+
 void gui_editor::followDragsInLoop(std::function<void()> hostIdle)
 {
     mouseLoop = true;

@@ -3,6 +3,7 @@
 // (AEffGUIEditor for VST 2: vst2/aeffguieditor.h; the CLAP and VST 3 views).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 
@@ -44,6 +45,10 @@ public:
     // [ui] Runs idle, lets paint messages through and gives the host idle time; paced, so a
     // control may loop on it while it holds the mouse.
     virtual void doIdleStuff();
+
+    // [ui] The text of the tooltip of a view the pointer rests on (CFrame::kTooltipDelayMs), into
+    // `text` of `room` bytes; false for none (nothing here).
+    virtual bool tooltipText(VSTGUI::CView *view, char *text, size_t room);
 
     // [ui] The frame, null while closed; the knob mode the host last set.
     VSTGUI::CFrame *getFrame() const { return frame; }

@@ -172,6 +172,53 @@ TEST_F(open_editor, TypedValuesMeanWhatTheySay)
     }
 }
 
+// Resting the pointer about 0.7 s on a control shows its parameter's name and value with the
+// unit; a move, a press or the wheel takes it away, and a view bound to nothing shows none.
+TEST_F(open_editor, ARestingPointerShowsTheControlsNameAndValue)
+{
+    CFrame *frame = editor.getFrame();
+    fx.effect.setParameter(kDrive, 0.5f);
+    editor.idle();
+    char text[128];
+    ASSERT_TRUE(editor.tooltipText(editor.findViewByParam(kDrive), text, sizeof text));
+    EXPECT_STREQ(text, "Drive gain: 6.0 dB");
+    ASSERT_TRUE(editor.tooltipText(editor.findViewById(kIdOutputReadout), text, sizeof text));
+    EXPECT_STREQ(text, "Output Attenuation: 0.0 dB");
+    ASSERT_TRUE(editor.tooltipText(editor.findViewByParam(kVoicing), text, sizeof text));
+    EXPECT_EQ(std::string(text), std::string(parameterDescriptor(kVoicing).name) + ": V");
+    EXPECT_FALSE(editor.tooltipText(editor.findViewById(kIdStripV), text, sizeof text));
+
+    null_platform::setTickCount(1000);
+    frame->onMouseMoved(CPoint(200, 361)); // over the drive slider
+    null_platform::setTickCount(1000 + CFrame::kTooltipDelayMs - 1);
+    editor.idle();
+    EXPECT_EQ(frame->getTooltip(), nullptr) << "shown before the pointer rested long enough";
+    null_platform::setTickCount(1000 + CFrame::kTooltipDelayMs);
+    editor.idle();
+    ASSERT_NE(frame->getTooltip(), nullptr);
+    CRect box;
+    frame->getTooltip()->getViewSize(box);
+    EXPECT_TRUE(frame->getDrawArea().rectOverlap(box));
+    EXPECT_GE(box.left, 0);
+    EXPECT_LE(box.right, app_editor::kWidth);
+    EXPECT_LE(box.bottom, app_editor::kHeight);
+    editor.idle();
+    EXPECT_FALSE(frame->hasDirty()) << "a tooltip at rest draws once";
+
+    frame->onMouseMoved(CPoint(201, 361));
+    EXPECT_EQ(frame->getTooltip(), nullptr) << "a move takes it away";
+    null_platform::advanceTicks(CFrame::kTooltipDelayMs);
+    editor.idle();
+    EXPECT_NE(frame->getTooltip(), nullptr) << "and a new rest brings it back";
+    frame->onMouseExited();
+    EXPECT_EQ(frame->getTooltip(), nullptr) << "leaving the window takes it away";
+
+    frame->onMouseMoved(CPoint(20, 430)); // the bare background
+    null_platform::advanceTicks(CFrame::kTooltipDelayMs);
+    editor.idle();
+    EXPECT_EQ(frame->getTooltip(), nullptr) << "a tooltip over no control";
+}
+
 TEST_F(open_editor, MetersUpdateAtMostEvery60Milliseconds)
 {
     struct call {

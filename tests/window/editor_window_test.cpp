@@ -816,6 +816,30 @@ TEST_F(EditorWindow, OnlyAnOpenTextFieldTakesTheKeyboard)
     }
 }
 
+// The pointer resting on the drive slider for about 0.7 s shows a tooltip (a pale box below
+// and right of the pointer with the name and value); moving it away takes the box away again.
+TEST_F(EditorWindow, ARestingPointerShowsATooltip)
+{
+    setAndShow({{1, 0.5f}});
+    const box below{"below the pointer", kDriveGrabX + 12, kDriveY - 40, kDriveGrabX + 120,
+                    kDriveY + 40};
+    const auto pale = [&] {
+        int count = 0;
+        for (uint32_t p : pixelsIn(shot(), below))
+            count += (p & 0xFFFFFF) == 0xFFFFE1;
+        return count;
+    };
+    const std::vector<uint32_t> before = pixelsIn(shot(), below);
+    ASSERT_EQ(runMouse([&] {
+                  return desk.pointTo(kDriveGrabX, kDriveY) ? "" : "the pointer did not move";
+              }),
+              "");
+    EXPECT_TRUE(pollUntil([&] { return pale() > 100; }, kShowTimeout)) << "no tooltip shown";
+    ASSERT_EQ(runMouse([&] { return desk.pointTo(kBareX, kBareY) ? "" : "no move"; }), "");
+    EXPECT_TRUE(pollUntil([&] { return pixelsIn(shot(), below) == before; }, kShowTimeout))
+        << "the tooltip stayed after the pointer left";
+}
+
 // A double click on the drive handle sets the default, as Ctrl+click does: the first click
 // is a drag that moved nothing, the second a whole edit to the default.
 TEST_F(EditorWindow, ADoubleClickOnAHandleResetsItToTheDefault)

@@ -48,7 +48,7 @@ struct window {
     std::atomic<bool> gone{false};        // destroyed with the host's window, or unusable
     // A press, a wheel notch or a key, read for this window and not yet handled.
     struct press {
-        enum kind_type { button, wheel, key } kind = button;
+        enum kind_type { button, wheel, key, motion, leave } kind = button;
         CPoint where;
         int32_t buttons = 0; // buttons and modifiers; a wheel's and a key's modifiers
         int32_t notches = 0; // wheel: up +1, down -1
@@ -296,6 +296,29 @@ void readEvents(connection *c)
                 w->presses.push_back(p);
                 break;
             }
+            case MotionNotify: {
+                if (w->gone || event.xmotion.window != w->handle)
+                    break;
+                window::press p;
+                p.kind = window::press::motion;
+                p.where = CPoint(event.xmotion.x, event.xmotion.y);
+                // Only the latest position counts: a run of moves is one.
+                if (!w->presses.empty() && w->presses.back().kind == window::press::motion)
+                    w->presses.back() = p;
+                else
+                    w->presses.push_back(p);
+                break;
+            }
+            case LeaveNotify: {
+                // Into the keys' child is no leaving.
+                if (w->gone || event.xcrossing.window != w->handle ||
+                    event.xcrossing.detail == NotifyInferior)
+                    break;
+                window::press p;
+                p.kind = window::press::leave;
+                w->presses.push_back(p);
+                break;
+            }
             case KeyPress: {
                 // Shift and the other modifiers come with the keys they modify.
                 if (IsModifierKey(XLookupKeysym(&event.xkey, 0)))
@@ -392,8 +415,10 @@ window *createWindow(CFrame *frame, void *parent, int32_t width, int32_t height)
     const bool made = withoutXErrors(display, [&] {
         XSetWindowAttributes attributes = {};
         attributes.background_pixmap = None; // no clearing before each paint: no flicker
-        attributes.event_mask =
-            ExposureMask | ButtonPressMask | ButtonReleaseMask | StructureNotifyMask;
+        // Motion (only while the pointer moves over the window: nothing at rest) for the
+        // tooltips.
+        attributes.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask |
+                                StructureNotifyMask | PointerMotionMask | LeaveWindowMask;
         handle = XCreateWindow(display, parentWindow, 0, 0, unsigned(width), unsigned(height), 0,
                                CopyFromParent, InputOutput, CopyFromParent,
                                CWBackPixmap | CWEventMask, &attributes);
@@ -498,7 +523,17 @@ void processEvents(window *w)
         // call): the frame, held here, then took this window with it.
         CFrame *frame = w->frame;
         frame->remember();
-        if (next.kind == window::press::wheel) {
+        if (next.kind == window::press::motion || next.kind == window::press::leave) {
+            if (next.kind == window::press::motion)
+                frame->onMouseMoved(where);
+            else
+                frame->onMouseExited();
+            const bool closedNow = frame->isClosed();
+            frame->forget();
+            if (closedNow)
+                return;
+            continue; // what a move changes is drawn and shown by the paint
+        } else if (next.kind == window::press::wheel) {
             frame->onWheel(where, next.notches, next.buttons);
         } else if (next.kind == window::press::key) {
             const bool known = next.code.virt != kKeyNone || next.code.character != 0;
