@@ -569,7 +569,7 @@ TEST(TubehostFiles, ARegularFileIsReplacedWithItsModeOwnerAndLinks)
          [](const temp_dir &d, const std::string &ext) {
              mkdir((d / "sub").c_str(), 0755);
              std::ofstream(d / ("sub/real" + ext)) << "old";
-             symlink(("sub/real" + ext).c_str(), (d / ("o" + ext)).c_str());
+             EXPECT_EQ(symlink(("sub/real" + ext).c_str(), (d / ("o" + ext)).c_str()), 0);
              return d / ("o" + ext);
          },
          [&](const run_result &r, const temp_dir &d, const std::string &ext) {
@@ -582,7 +582,7 @@ TEST(TubehostFiles, ARegularFileIsReplacedWithItsModeOwnerAndLinks)
          }},
         {"a dangling link makes its target",
          [](const temp_dir &d, const std::string &ext) {
-             symlink(("new" + ext).c_str(), (d / ("o" + ext)).c_str());
+             EXPECT_EQ(symlink(("new" + ext).c_str(), (d / ("o" + ext)).c_str()), 0);
              return d / ("o" + ext);
          },
          [&](const run_result &r, const temp_dir &d, const std::string &ext) {
@@ -633,7 +633,9 @@ TEST(TubehostFiles, ARegularFileIsReplacedWithItsModeOwnerAndLinks)
         {"a file of another user keeps its owner where root writes it",
          [](const temp_dir &d, const std::string &ext) {
              std::ofstream(d / ("o" + ext)) << "old";
-             chown((d / ("o" + ext)).c_str(), kNobody, kNobody);
+             // Root only: an unprivileged run keeps the file its own, and the case says so.
+             if (chown((d / ("o" + ext)).c_str(), kNobody, kNobody) != 0 && geteuid() == 0)
+                 ADD_FAILURE() << "chown as root failed";
              chmod((d / ("o" + ext)).c_str(), 0600);
              return d / ("o" + ext);
          },
@@ -673,7 +675,7 @@ TEST(TubehostFiles, CsvThatIsTheImageIsRefused)
     temp_dir dir;
     mkdir((dir / "sub").c_str(), 0755);
     std::ofstream(dir / "old.png") << "old";
-    symlink("old.png", (dir / "link.csv").c_str());
+    EXPECT_EQ(symlink("old.png", (dir / "link.csv").c_str()), 0);
     struct spelling {
         std::string out, csv;
     };
