@@ -6,7 +6,10 @@
 ;   setup.exe /S                   silent: every component this Windows runs (on 32-bit Windows
 ;                                  only the 32-bit ones), each into its usual folder
 ;   setup.exe /S /COMPONENTS=vst2-64,clap-32
-;                                  silent, only the components named (ids as in components.nsh)
+;                                  silent, only the components named (ids as in components.nsh);
+;                                  an id it does not know, or a list that leaves nothing this
+;                                  Windows runs, ends it with exit code 2 before it changes
+;                                  anything (no file, no uninstaller, no registry entry)
 ; The uninstaller, registered in Add/Remove Programs, removes the files this installer wrote
 ; (from the folders recorded at install time), then each folder it leaves empty, and its entry.
 Unicode true
@@ -77,8 +80,52 @@ Function .onInit
     ClearErrors
     ${GetOptions} $R0 "/COMPONENTS=" $R1
     ${IfNot} ${Errors}
+        Call RefuseUnknownComponents
         !insertmacro COMPONENT_CHOICE ",$R1,"
+        StrCpy $R4 0
+        !insertmacro COMPONENT_ANY_SELECTED $R4
+        ${If} $R4 == 0
+            StrCpy $R5 "/COMPONENTS=$R1 leaves no component this Windows runs; choose from ${COMPONENT_IDS}"
+            Call RefuseChoice
+        ${EndIf}
     ${EndIf}
+FunctionEnd
+
+; $R1: the ids of /COMPONENTS=, separated by commas; stops the installer when one is unknown.
+Function RefuseUnknownComponents
+    StrCpy $R6 "$R1,"
+    StrLen $R8 $R6
+    StrCpy $R7 0
+    StrCpy $R3 ""
+    StrCpy $R5 ""
+    ${DoWhile} $R7 < $R8
+        StrCpy $R9 $R6 1 $R7
+        ${If} $R9 == ","
+            ${If} $R3 != ""
+                ${StrStr} $R2 ",${COMPONENT_IDS}," ",$R3,"
+                ${If} $R2 == ""
+                    StrCpy $R5 "$R5 $R3"
+                ${EndIf}
+            ${EndIf}
+            StrCpy $R3 ""
+        ${Else}
+            StrCpy $R3 "$R3$R9"
+        ${EndIf}
+        IntOp $R7 $R7 + 1
+    ${Loop}
+    ${If} $R5 != ""
+        StrCpy $R5 "no such component:$R5; /COMPONENTS= takes ${COMPONENT_IDS}"
+        Call RefuseChoice
+    ${EndIf}
+FunctionEnd
+
+; $R5: why; ends the installer before any page or section, with exit code 2.
+Function RefuseChoice
+    ${IfNot} ${Silent}
+        MessageBox MB_OK|MB_ICONSTOP "${NAME} ${VERSION} setup: $R5"
+    ${EndIf}
+    SetErrorLevel 2
+    Quit
 FunctionEnd
 
 Function un.onInit
