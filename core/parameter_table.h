@@ -259,7 +259,7 @@ constexpr param_descriptor kParameterTable[kNumParams] = {
 #if defined(TUBE_VARIANT_HQ)
     choiceParameter({kOversampling, "Oversampling", kOversamplingTexts, kOversamplingChoices,
                      tube_engine_hq::kDefaultOversampling, &tube_state::oversampling,
-                     &variant_engine::setOversampling, 0, nullptr}),
+                     &variant_engine::setOversampling, 5, "oversampling"}),
 #endif
 };
 

@@ -109,6 +109,10 @@ void tube_model::applySettings()
 void tube_model::processBlock(float **inputs, float **outputs, int32_t frames)
 {
     const bool toDry = bypassOn.load(relaxed);
+    if (kOversampledVariant) {
+        processDelayingDry(inputs, outputs, frames, toDry);
+        return;
+    }
     if (!toDry && bypassMix == 0.f)
         engine->processBlock(inputs, outputs, frames); // the engine's output, untouched
     else
@@ -130,20 +134,54 @@ void tube_model::processBypassing(float **inputs, float **outputs, int32_t frame
         float *in[2] = {inputs[0] + done, stereoIn ? inputs[1] + done : nullptr};
         float *out[2] = {outputs[0] + done, channels == 2 ? outputs[1] + done : nullptr};
         engine->processBlock(in, out, n);
-        for (int32_t i = 0; i < n; ++i) {
-            float r = bypassMix;
-            r = toDry ? (r + step < 1.f ? r + step : 1.f) : (r - step > 0.f ? r - step : 0.f);
-            bypassMix = r;
-            // An S-curve over the linear ramp: the fade starts and ends without a corner, so
-            // the output's slope changes gently too (exactly 0 and 1 at the ends).
-            const float mix = r * r * (3.f - 2.f * r);
-            for (int32_t c = 0; c < channels; ++c) {
-                if (mix == 1.f)
-                    out[c][i] = dry[c][i];
-                else if (mix != 0.f)
-                    out[c][i] = out[c][i] + mix * (dry[c][i] - out[c][i]);
-            }
+        mixWithDry(out, n, channels, toDry, step);
+        done += n;
+    }
+}
+
+void tube_model::mixWithDry(float **out, int32_t n, int32_t channels, bool toDry, float step)
+{
+    for (int32_t i = 0; i < n; ++i) {
+        float r = bypassMix;
+        r = toDry ? (r + step < 1.f ? r + step : 1.f) : (r - step > 0.f ? r - step : 0.f);
+        bypassMix = r;
+        // An S-curve over the linear ramp: the fade starts and ends without a corner, so
+        // the output's slope changes gently too (exactly 0 and 1 at the ends).
+        const float mix = r * r * (3.f - 2.f * r);
+        for (int32_t c = 0; c < channels; ++c) {
+            if (mix == 1.f)
+                out[c][i] = dry[c][i];
+            else if (mix != 0.f)
+                out[c][i] = out[c][i] + mix * (dry[c][i] - out[c][i]);
         }
+    }
+}
+
+void tube_model::processDelayingDry(float **inputs, float **outputs, int32_t frames, bool toDry)
+{
+    const float step = bypassStep.load(relaxed);
+    const bool stereoIn = secondInputConnected.load(relaxed);
+    const int32_t channels = secondOutputConnected.load(relaxed) ? 2 : 1;
+    const int32_t delay = latency();
+    const bool fading = toDry || bypassMix != 0.f;
+    for (int32_t done = 0; done < frames;) {
+        const int32_t n = frames - done < kDryPiece ? frames - done : kDryPiece;
+        // Every input goes through the history, bypassed or not, so that a fade starting at
+        // any block finds the dry signal of the delay before it.
+        for (int32_t c = 0; c < channels; ++c) {
+            const float *from = inputs[c == 1 && stereoIn ? 1 : 0] + done;
+            for (int32_t i = 0; i < n; ++i)
+                dryHistory[c][(dryWrite + i) & kDryHistoryMask] = from[i];
+            if (fading)
+                for (int32_t i = 0; i < n; ++i)
+                    dry[c][i] = dryHistory[c][(dryWrite + i - delay) & kDryHistoryMask];
+        }
+        dryWrite = (dryWrite + n) & kDryHistoryMask;
+        float *in[2] = {inputs[0] + done, stereoIn ? inputs[1] + done : nullptr};
+        float *out[2] = {outputs[0] + done, channels == 2 ? outputs[1] + done : nullptr};
+        engine->processBlock(in, out, n);
+        if (fading)
+            mixWithDry(out, n, channels, toDry, step);
         done += n;
     }
 }

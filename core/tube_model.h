@@ -101,6 +101,11 @@ private:
     // [audio] A block while the bypass is on or fading: the engine's output mixed with the
     // dry signal, in pieces of the dry copy's length.
     void processBypassing(float **inputs, float **outputs, int32_t frames, bool toDry);
+    // [audio] The fade of n frames from where it stands toward the dry signal (toDry) or away.
+    void mixWithDry(float **out, int32_t n, int32_t channels, bool toDry, float step);
+    // [audio] The HQ variant's block: its dry signal is delayed as its engine's output is (by
+    // latency()), so that the bypass fades between aligned signals and keeps the reported delay.
+    void processDelayingDry(float **inputs, float **outputs, int32_t frames, bool toDry);
 
     std::atomic<int32_t> program{0};
     std::atomic<bool> bypassOn{false};
@@ -111,4 +116,11 @@ private:
     // [audio] The dry samples of the piece being processed, per output channel.
     static constexpr int32_t kDryPiece = 256;
     float dry[2][kDryPiece];
+    // [audio] The HQ variant's recent inputs per output channel, a ring that holds a piece and
+    // the longest delay before it.
+    static constexpr int32_t kDryHistory = 512;
+    static constexpr int32_t kDryHistoryMask = kDryHistory - 1;
+    static_assert(kDryHistory >= kDryPiece + 64, "a piece and the longest delay (63 frames)");
+    float dryHistory[2][kDryHistory] = {};
+    int32_t dryWrite = 0;
 };

@@ -5,6 +5,7 @@
 // Threads: [any] throughout: types, constants and reads of whole values.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 
 #include "engine/tube_engine.h"
@@ -29,5 +30,19 @@ inline int32_t engineLatency(const tube_engine &)
 inline int32_t engineLatency(const tube_engine_hq &engine)
 {
     return engine.latency();
+}
+
+// The longest delay of any factor (for a host's range of the delay).
+inline int32_t longestEngineLatency()
+{
+    int32_t longest = 0;
+    for (int32_t index = 0; index < tube_oversampling::kMaxStages; ++index)
+        longest = std::max(longest, tube_engine_hq::latencyOf(index));
+    return longest;
+}
+#else
+inline int32_t longestEngineLatency()
+{
+    return 0;
 }
 #endif

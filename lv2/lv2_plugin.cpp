@@ -169,6 +169,10 @@ void run(LV2_Handle handle, uint32_t frames)
         *level = publishedLevel(self->inputLevel.highest());
     if (float *level = p[kOutputLevelPort])
         *level = publishedLevel(self->outputLevel.highest());
+    // lv2:reportsLatency: the delay of the factor this run was processed at.
+    if (kHasLatencyPort)
+        if (float *latency = p[kLatencyPort])
+            *latency = static_cast<float>(self->model.latency());
 }
 
 // [ui & resumed] Processing stops; nothing to do.

@@ -19,8 +19,13 @@ constexpr const char *kUiUri = plugin_info::kLv2UiUri;
 constexpr uint32_t kNumControlInputs = lv2ControlInputCount();
 constexpr uint32_t kInputLevelPort = kNumControlInputs;
 constexpr uint32_t kOutputLevelPort = kNumControlInputs + 1;
-constexpr uint32_t kFirstAudioPort = kNumControlInputs + 2;
-static_assert(kFirstAudioPort == 7, "published port indices must not move");
+// The HQ variant (its own URIs) also reports its filters' delay, on an output after the levels.
+constexpr bool kHasLatencyPort = kOversampledVariant;
+constexpr uint32_t kLatencyPort = kNumControlInputs + 2;
+constexpr uint32_t kFirstAudioPort = kNumControlInputs + 2 + (kHasLatencyPort ? 1 : 0);
+static_assert(kFirstAudioPort == (kOversampledVariant ? 9 : 7),
+              "published port indices must not move");
+constexpr const char *kLatencySymbol = "latency";
 
 // The two peak outputs: linear levels for the meters.
 constexpr const char *kLevelSymbols[2] = {"input_level", "output_level"};

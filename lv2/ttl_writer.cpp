@@ -90,6 +90,18 @@ void writeControl(std::FILE *f, uint32_t port)
                      quoted(d.offText).c_str(), quoted(d.onText).c_str());
         return;
     }
+    if (d.kind == param_kind::choice) {
+        std::fprintf(f,
+                     "        lv2:default %d ;\n        lv2:minimum 0 ;\n"
+                     "        lv2:maximum %d ;\n        lv2:portProperty lv2:integer , "
+                     "lv2:enumeration ;\n        lv2:scalePoint",
+                     static_cast<int>(def), d.choiceCount - 1);
+        for (int32_t k = 0; k < d.choiceCount; ++k)
+            std::fprintf(f, "%s [ rdfs:label %s ; rdf:value %d ]", k == 0 ? "" : " ,",
+                         quoted(d.choiceTexts[k]).c_str(), k);
+        std::fprintf(f, "\n    ]");
+        return;
+    }
     std::fprintf(f, "        lv2:default %s ;\n        lv2:minimum %s ;\n        lv2:maximum %s",
                  decimal(def).c_str(), decimal(lo).c_str(), decimal(hi).c_str());
     if (std::string(d.unit) == "dB")
@@ -122,6 +134,14 @@ void writePlugin(std::FILE *f, bool stereo, bool withUi)
                      "        lv2:minimum 0.0 ;\n        lv2:maximum %s\n    ] ,\n",
                      kInputLevelPort + k, kLevelSymbols[k], kLevelNames[k],
                      decimal(kLevelMaximum).c_str());
+    if (kHasLatencyPort)
+        std::fprintf(f,
+                     "    [\n        a lv2:OutputPort , lv2:ControlPort ;\n        lv2:index %u ;\n"
+                     "        lv2:symbol \"%s\" ;\n        lv2:name \"Latency\" ;\n"
+                     "        lv2:portProperty lv2:reportsLatency , lv2:integer ;\n"
+                     "        lv2:minimum 0 ;\n        lv2:maximum %d ;\n"
+                     "        units:unit units:frame\n    ] ,\n",
+                     kLatencyPort, kLatencySymbol, longestEngineLatency());
     struct audio_port {
         const char *kind, *symbol, *name;
     };
@@ -169,6 +189,9 @@ void writePresets(std::FILE *f)
                          quoted(p.use).c_str());
             for (uint32_t port = 0; port < kNumControlInputs; ++port) {
                 const param_descriptor &d = parameterDescriptor(lv2PortParameter(port));
+                // A preset leaves HQ's oversampling factor as it is.
+                if (d.kind == param_kind::choice)
+                    continue;
                 // Every value a float literal (switches too: "1.0"), which hosts read as a
                 // float port value.
                 std::fprintf(f, "%s [\n        lv2:symbol \"%s\" ;\n        pset:value %s\n    ]",
@@ -202,7 +225,7 @@ int main(int argc, char **argv)
     const char *uiBinary = argv[3];
     const bool withUi = std::string(uiBinary) != "-";
 
-    const std::string description = std::string(plugin_info::kName) + ".ttl";
+    const std::string description = std::string(plugin_info::kFileName) + ".ttl";
     std::FILE *m = openOrExit(dir + "/manifest.ttl");
     std::fprintf(m, "@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n"
                     "@prefix rdfs: <http://www.w3.org/2000/01/rdf-schema#> .\n"
