@@ -1377,6 +1377,54 @@ TEST_F(Lv2Ui, TheOutputLevelLightsTheClipLampFromTheClipLevelOn)
 }
 
 // The lamp stays lit while clipping levels keep coming, and goes out about 2 s after the last.
+// As the UI of an LV2 host: a click and a drag leave the keyboard with the host (its shortcuts
+// work the first time); the pointer resting on the drive slider shows a tooltip.
+TEST_F(Lv2Ui, TheUiTakesNoKeyboardOnAClickAndShowsTooltipsAtRest)
+{
+    hosted_ui host;
+    ASSERT_TRUE(host.openAndShow());
+    Display *d = hostDisplay();
+    XSetInputFocus(d, host.parent, RevertToParent, CurrentTime); // the host's window has it
+    XSync(d, False);
+    const auto focus = [&] {
+        Window w = 0;
+        int revert = 0;
+        XGetInputFocus(d, &w, &revert);
+        return w;
+    };
+    const std::string window = "mousemove --window " + std::to_string(host.parent) + " ";
+    const int driveY = (kDriveSlider.top + kDriveSlider.bottom) / 2;
+    const int grab = kDriveSlider.left + kDriveHandleWidth / 2;
+    for (const std::string &gesture :
+         {window + "20 430 click 1", window + std::to_string(grab) + " " + std::to_string(driveY) +
+                                         " mousedown 1 sleep 0.1 " + window +
+                                         std::to_string(grab + 20) + " " + std::to_string(driveY) +
+                                         " sleep 0.1 mouseup 1"}) {
+        SCOPED_TRACE(gesture);
+        auto script = std::async(std::launch::async, [&] { return xdotool(gesture); });
+        ASSERT_TRUE(host.pollUntil(
+            [&] { return script.wait_for(milliseconds(0)) == std::future_status::ready; },
+            kMouseTimeout));
+        ASSERT_EQ(script.get(), 0) << "xdotool failed (is it installed?)";
+        host.idleFor(milliseconds(200));
+        EXPECT_EQ(focus(), host.parent) << "the click or drag took the host's keyboard";
+    }
+
+    // At rest on the drive slider: a pale box below and right of the pointer.
+    ASSERT_EQ(xdotool(window + std::to_string(grab) + " " + std::to_string(driveY)), 0);
+    const auto pale = [&] {
+        const picture p = shot(host.parent);
+        int count = 0;
+        for (int y = driveY; y < driveY + 40 && y < kHeight; ++y)
+            for (int x = grab + 10; x < grab + 130 && x < kWidth; ++x)
+                count += (p.at(x, y) & 0xFFFFFF) == 0xFFFFE1;
+        return count > 100;
+    };
+    EXPECT_TRUE(host.pollUntil(pale, kShowTimeout)) << "no tooltip after a rest";
+    ASSERT_EQ(xdotool(window + "20 430"), 0);
+    EXPECT_TRUE(host.pollUntil([&] { return !pale(); }, kShowTimeout)) << "the tooltip stayed";
+}
+
 TEST_F(Lv2Ui, TheClipLampGoesOutTwoSecondsAfterTheLastClippingLevel)
 {
     hosted_ui host;
