@@ -80,7 +80,7 @@ enum class on_idle { closeEditor, closeEditorAndEffect };
 void dragAndCloseFromIdle(on_idle what)
 {
     Display *d = hostDisplay();
-    ASSERT_NE(d, nullptr) << "no X display (the test runs under xvfb-run)";
+    ASSERT_NE(d, nullptr) << "no X display (the test runs under tests/window/run_in_xvfb)";
     const Window parent = makeParent();
     AEffect *effect = newEffect();
     ASSERT_NE(effect, nullptr) << module().error();
@@ -173,7 +173,7 @@ std::string vanishDuringDrag(vanish how)
 {
     Display *d = hostDisplay();
     if (!d)
-        return "no X display (the test runs under xvfb-run)";
+        return "no X display (the test runs under tests/window/run_in_xvfb)";
     Display *owner = how == vanish::itsConnectionCloses ? XOpenDisplay(nullptr) : d;
     const Window parent = test_support::topWindow(owner, 0, 0, kWidth, kHeight);
     AEffect *effect = newEffect();
@@ -253,7 +253,7 @@ std::string vanishBeforeIdle(int rounds)
 {
     Display *d = hostDisplay();
     if (!d)
-        return "no X display (the test runs under xvfb-run)";
+        return "no X display (the test runs under tests/window/run_in_xvfb)";
     AEffect *effect = newEffect();
     if (!effect)
         return module().error();
@@ -332,7 +332,7 @@ long openSockets()
 TEST(HostileHostX11, EditorsOpenAtOnceShareOneXConnection)
 {
     Display *d = hostDisplay();
-    ASSERT_NE(d, nullptr) << "no X display (the test runs under xvfb-run)";
+    ASSERT_NE(d, nullptr) << "no X display (the test runs under tests/window/run_in_xvfb)";
     constexpr int kEditors = 24;
     const long before = openSockets();
     std::vector<Window> parents;
@@ -376,7 +376,7 @@ int hostErrorHandler(Display *, XErrorEvent *)
 TEST(HostileHostX11, EditorsOpenedOnFourThreadsLeaveTheHostsErrorHandlerInPlace)
 {
     Display *d = hostDisplay();
-    ASSERT_NE(d, nullptr) << "no X display (the test runs under xvfb-run)";
+    ASSERT_NE(d, nullptr) << "no X display (the test runs under tests/window/run_in_xvfb)";
     constexpr int kThreads = 4, kRounds = 12;
     std::vector<Window> parents;
     std::vector<AEffect *> effects;
@@ -456,7 +456,7 @@ TEST(HostileHostX11, EditorsOpenedOnFourThreadsLeaveTheHostsErrorHandlerInPlace)
 TEST(HostileHostX11, AHundredLoadOpenCloseUnloadCyclesKeepMemoryFlat)
 {
     Display *d = hostDisplay();
-    ASSERT_NE(d, nullptr) << "no X display (the test runs under xvfb-run)";
+    ASSERT_NE(d, nullptr) << "no X display (the test runs under tests/window/run_in_xvfb)";
     const Window parent = makeParent();
     const XErrorHandler before = XSetErrorHandler(hostErrorHandler);
     constexpr int kCycles = 100, kWarmUp = 10;
@@ -502,7 +502,7 @@ TEST(HostileHostX11, AHundredLoadOpenCloseUnloadCyclesKeepMemoryFlat)
 TEST(HostileHostX11, AHundredReloadsInAHostWithoutDrawingLibrariesKeepMemoryFlat)
 {
     Display *d = hostDisplay();
-    ASSERT_NE(d, nullptr) << "no X display (the test runs under xvfb-run)";
+    ASSERT_NE(d, nullptr) << "no X display (the test runs under tests/window/run_in_xvfb)";
     const Window parent = makeParent();
     const test_support::run_result run =
         test_support::runProgram(plugin_file::executableDir() + "hostile_reload_host",

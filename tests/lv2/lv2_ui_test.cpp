@@ -481,7 +481,8 @@ class Lv2Ui : public testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_NE(hostDisplay(), nullptr) << "no X display (the test runs under xvfb-run)";
+        ASSERT_NE(hostDisplay(), nullptr)
+            << "no X display (the test runs under tests/window/run_in_xvfb)";
         ASSERT_EQ(uiBinary().error, "");
     }
 };

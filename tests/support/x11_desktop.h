@@ -16,7 +16,7 @@ namespace test_support {
 
 // The host's one connection to the X server, open for the whole run, as a host keeps its own:
 // a virtual server resets itself whenever its last client leaves, and refuses connections
-// meanwhile. Null without a server (the window tests run under xvfb-run).
+// meanwhile. Null without a server (the window tests run under tests/window/run_in_xvfb).
 inline Display *hostDisplay()
 {
     static Display *display = XOpenDisplay(nullptr);

@@ -129,7 +129,7 @@ protected:
     void SetUp() override
     {
         display = XOpenDisplay(nullptr);
-        ASSERT_NE(display, nullptr) << "needs an X server (run under xvfb-run)";
+        ASSERT_NE(display, nullptr) << "needs an X server (run under tests/window/run_in_xvfb)";
         const int screen = DefaultScreen(display);
         top = XCreateSimpleWindow(display, RootWindow(display, screen), 0, 0, 160, 220, 0,
                                   BlackPixel(display, screen), BlackPixel(display, screen));

@@ -28,7 +28,7 @@ public:
     {
         display = test_support::hostDisplay();
         if (!display)
-            return "no X display (the test runs under xvfb-run)";
+            return "no X display (the test runs under tests/window/run_in_xvfb)";
         width = w;
         height = h;
         window = test_support::topWindow(display, 0, 0, unsigned(w), unsigned(h));

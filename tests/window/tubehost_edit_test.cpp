@@ -129,7 +129,7 @@ int valveFrame(const picture &shot, const picture &strip)
 
 TEST(TubehostEdit, ScreenshotShowsTheWholeEditorAsSetUp)
 {
-    ASSERT_NE(keepServer, nullptr) << "no X display (the test runs under xvfb-run)";
+    ASSERT_NE(keepServer, nullptr) << "no X display (the test runs under tests/window/run_in_xvfb)";
     temp_dir dir("tubehost_edit_test");
     const std::string png = dir / "e.png";
     const run_result r = tubehost({"edit", "--set", "Drive gain=9", "--set", "3=1n", "--screenshot",
