@@ -103,13 +103,16 @@ std::string key(const std::string &s)
 }
 
 // A parameter with at most this many display texts over its range is a switch of positions.
-constexpr int kMaxPositions = 4;
+constexpr int kMaxPositions = 8;
 
 // What a parameter shows over its range, read from the plug-in at normalized steps of 0.01
 // and left at the value it had: its positions (a switch: each text with the first value that
-// shows it), or the texts at both ends.
+// shows it, and the number that names it), or the texts at both ends. A position's number is
+// the one its text shows ("8" of "8x"); when no text shows one, the positions are numbered from
+// 0 in their order (V 0, C 1; Off 0, On 1), as LV2 ports count them.
 struct parameter_profile {
     std::vector<std::pair<std::string, float>> positions; // empty: not a switch
+    std::vector<std::string> numbers;                     // each position's number
     std::string lowest, highest, label;
 };
 
@@ -134,6 +137,18 @@ parameter_profile profileOf(host_plugin &plugin, int index)
     p.label = trimmed(plugin.parameterLabel(index));
     if (shown.size() <= static_cast<size_t>(kMaxPositions))
         p.positions = shown;
+    const auto leadingNumber = [](const std::string &text) {
+        size_t n = 0;
+        while (n < text.size() && std::isdigit(static_cast<unsigned char>(text[n])))
+            ++n;
+        return text.substr(0, n);
+    };
+    const bool textsShowNumbers = std::any_of(
+        p.positions.begin(), p.positions.end(),
+        [&](const std::pair<std::string, float> &s) { return !leadingNumber(s.first).empty(); });
+    for (size_t i = 0; i < p.positions.size(); ++i)
+        p.numbers.push_back(textsShowNumbers ? leadingNumber(p.positions[i].first)
+                                             : std::to_string(i));
     return p;
 }
 
@@ -154,14 +169,17 @@ std::string takes(host_plugin &plugin, int index, const parameter_profile &p)
     const parameter_alias *alias = aliasOf(plugin, index);
     for (size_t i = 0; i < p.positions.size(); ++i) {
         texts.push_back(p.positions[i].first);
-        numbers.push_back(std::to_string(i));
+        if (p.numbers[i] != p.positions[i].first)
+            numbers.push_back(p.numbers[i]);
         if (alias && i < 2 && alias->words[i])
             words.push_back(alias->words[i]);
     }
     if (p.positions.size() == 1)
         return texts[0] + " only";
-    return alternatives(texts) + " (" + alternatives(numbers) +
-           (words.empty() ? "" : "; " + alternatives(words)) + ")";
+    std::string also = alternatives(numbers);
+    if (!words.empty())
+        also += (also.empty() ? "" : "; ") + alternatives(words);
+    return alternatives(texts) + (also.empty() ? "" : " (" + also + ")");
 }
 
 std::string named(host_plugin &plugin, int index)
@@ -266,7 +284,7 @@ void applySetting(host_plugin &plugin, const std::string &setting, bool reportCl
     for (size_t i = 0; i < profile.positions.size() && !wanted.empty(); ++i) {
         const char *word = alias && i < 2 ? alias->words[i] : nullptr;
         if (wanted == key(profile.positions[i].first) || (word && wanted == key(word)) ||
-            wanted == std::to_string(i)) {
+            (!profile.numbers[i].empty() && wanted == profile.numbers[i])) {
             plugin.setParameter(index, profile.positions[i].second);
             return;
         }

@@ -52,6 +52,17 @@ TEST(TubehostHq, InfoShowsItsOwnIdentityAndTheDelayOfItsFilters)
     EXPECT_TRUE(std::regex_search(params.out,
                                   std::regex(R"re(6\s+"Oversampling"\s+" "\s+0.333333\s+"4x")re")))
         << params.out;
+    // A choice whose texts show numbers is named by them: 2 is 2x, not the third position.
+    const run_result byNumber = runHost({"params", "--set", "oversampling=2", kHq});
+    ASSERT_EQ(byNumber.status, 0) << byNumber.err;
+    EXPECT_TRUE(std::regex_search(byNumber.out,
+                                  std::regex(R"re(6\s+"Oversampling"\s+" "\s+0.000000\s+"2x")re")))
+        << byNumber.out;
+    const run_result refused = runHost({"params", "--set", "oversampling=3", kHq});
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_NE(refused.err.find("\"Oversampling\" takes 2x, 4x, 8x or 16x (2, 4, 8 or 16)"),
+              std::string::npos)
+        << refused.err;
 }
 
 // The rms of a - b with b moved by lag frames (b[i + lag] against a[i]), channel 0.

@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "core/parameter_table.h"
 #include "engine/tube_engine_reference.h"
 #include "tests/host/tubehost_support.h"
 #include "tests/support/process.h"
@@ -236,6 +237,32 @@ TEST(TubehostTables, ProgramsListsTenNamesAndMarksTheCurrentOne)
         ++count;
     }
     EXPECT_EQ(count, 10);
+}
+
+// tubehost knows the LV2 symbols by a table of its own (it links nothing of the plug-in): each
+// symbol the parameter table publishes sets its own parameter.
+TEST(TubehostTables, EveryPublishedLv2SymbolSetsItsParameter)
+{
+    const std::vector<param_row> defaults = parameterRows(runHost({"params"}).out);
+    int symbols = 0;
+    for (const param_descriptor &d : kParameterTable) {
+        if (d.role != lv2_role::control_input || !d.lv2Symbol)
+            continue;
+        SCOPED_TRACE(d.lv2Symbol);
+        ++symbols;
+        ASSERT_GT(defaults.size(), static_cast<size_t>(d.index));
+        // The end of the range away from the default, so that the value moves.
+        const std::string value = std::stod(defaults[d.index].normalized) < 0.5 ? "=1n" : "=0n";
+        const run_result r = runHost({"params", "--set", d.lv2Symbol + value});
+        const run_result byIndex = runHost({"params", "--set", std::to_string(d.index) + value});
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out, byIndex.out);
+        const std::vector<param_row> rows = parameterRows(r.out);
+        ASSERT_EQ(rows.size(), defaults.size()) << r.out;
+        EXPECT_EQ(rows[d.index].name, d.name);
+        EXPECT_NE(rows[d.index].display, defaults[d.index].display) << r.out;
+    }
+    EXPECT_EQ(symbols, 5);
 }
 
 TEST(TubehostTables, ParamsAndProgramsAfterProgramAndSet)
