@@ -29,8 +29,8 @@ namespace clap_tube {
 
 namespace {
 
-// The magic of the saved state's record, kept forever: projects hold it.
-constexpr bank_record::magic kStateMagic = {'O', 'T', 'b', 'k'};
+// The magic of the saved state's record, kept forever: projects hold it (HQ's is its own).
+constexpr bank_record::magic kStateMagic = {'O', 'T', 'b', kOversampledVariant ? 'H' : 'k'};
 
 const char *const kFeatures[] = {CLAP_PLUGIN_FEATURE_AUDIO_EFFECT, CLAP_PLUGIN_FEATURE_DISTORTION,
                                  CLAP_PLUGIN_FEATURE_STEREO, CLAP_PLUGIN_FEATURE_MONO, nullptr};
@@ -48,22 +48,35 @@ const clap_plugin_descriptor_t kDescriptor = {
     const_cast<const char **>(kFeatures),
 };
 
-// The model, whose changes the editor follows.
+// The model, whose changes the editor follows; a change of HQ's factor that moves its delay
+// while the plug-in is active asks the host for a restart (CLAP's latency may change only in
+// activate).
 class clap_model : public tube_model {
 public:
+    explicit clap_model(const clap_host_t *host) : host(host) {}
     std::atomic<clap_editor *> editor{nullptr};
+    std::atomic<bool> active{false};
+    // The delay the host was told at the last activation.
+    std::atomic<int32_t> reportedLatency{0};
 
 protected:
     // [any]
     void parameterChanged(int32_t index, float value) override
     {
+        if (kOversampledVariant && index == kOversampling && active.load(relaxedOrder) &&
+            latency() != reportedLatency.load(relaxedOrder) && host->request_restart)
+            host->request_restart(host); // [thread-safe] in the host
         if (clap_editor *e = editor.load(std::memory_order_relaxed))
             e->parameterChanged(index, value);
     }
+
+private:
+    static constexpr std::memory_order relaxedOrder = std::memory_order_relaxed;
+    const clap_host_t *const host;
 };
 
 struct instance {
-    explicit instance(const clap_host_t *host) : host(host), gui(model, host)
+    explicit instance(const clap_host_t *host) : host(host), model(host), gui(model, host)
     {
         plugin.desc = &kDescriptor;
         plugin.plugin_data = this;
@@ -86,7 +99,6 @@ struct instance {
     // The ports' channels: 2 (the stereo configuration) or 1 (mono, the model's mono path); set
     // on the main thread while deactivated, read by the audio thread.
     std::atomic<uint32_t> channels{2};
-    bool active = false;
     // The editor lives as long as the instance; only its window comes and goes.
     clap_editor gui;
 };
@@ -103,9 +115,11 @@ bool isParameter(clap_id id)
 
 // The host's bypass, after the table's rows so that their ids stay as sessions saved them. Its id
 // is published too: a row added to the table must take an id after it, not 6.
-constexpr clap_id kBypassId = 6;
-static_assert(kNumParams == 6, "the table's ids run up to the bypass's (6): a new row needs an "
-                               "id of its own after it");
+// OrvelleTube HQ (a plug-in of its own id) publishes its seven rows, then the bypass at 7.
+constexpr clap_id kBypassId = kOversampledVariant ? 7 : 6;
+static_assert(kOversampledVariant || kNumParams == 6,
+              "the table's ids run up to the bypass's (6): a new row needs an "
+              "id of its own after it");
 constexpr uint32_t kParamCount = static_cast<uint32_t>(kNumParams) + 1;
 
 // [any] A switch's position for a real value: the nearer one (0.5 and above is 1).
@@ -181,16 +195,28 @@ void CLAP_ABI pluginDestroy(const clap_plugin_t *plugin)
 // activation takes the new rate. Nothing is allocated: the model holds all it needs.
 bool CLAP_ABI pluginActivate(const clap_plugin_t *plugin, double rate, uint32_t, uint32_t)
 {
+    instance *s = self(plugin);
     if (std::isfinite(rate) && rate > 0 && rate < 1e9)
-        self(plugin)->model.setSampleRate(static_cast<float>(rate));
-    self(plugin)->active = true;
+        s->model.setSampleRate(static_cast<float>(rate));
+    // The delay of the factor now set; a new one is announced here, where CLAP allows it.
+    const int32_t delay = s->model.latency();
+    if (delay != s->model.reportedLatency.load(std::memory_order_relaxed)) {
+        s->model.reportedLatency.store(delay, std::memory_order_relaxed);
+        const auto *hostLatency = s->host->get_extension
+                                      ? static_cast<const clap_host_latency_t *>(
+                                            s->host->get_extension(s->host, CLAP_EXT_LATENCY))
+                                      : nullptr;
+        if (hostLatency && hostLatency->changed)
+            hostLatency->changed(s->host);
+    }
+    s->model.active.store(true, std::memory_order_relaxed);
     return true;
 }
 
 // [ui & resumed] Processing has stopped; nothing to release.
 void CLAP_ABI pluginDeactivate(const clap_plugin_t *plugin)
 {
-    self(plugin)->active = false;
+    self(plugin)->model.active.store(false, std::memory_order_relaxed);
 }
 
 // [audio] Nothing to prepare.
@@ -332,7 +358,7 @@ bool CLAP_ABI configGet(const clap_plugin_t *, uint32_t index, clap_audio_ports_
 bool CLAP_ABI configSelect(const clap_plugin_t *plugin, clap_id id)
 {
     instance *s = self(plugin);
-    if (id > 1 || s->active)
+    if (id > 1 || s->model.active.load(std::memory_order_relaxed))
         return false;
     const bool stereo = id == 0;
     s->channels.store(stereo ? 2 : 1, std::memory_order_relaxed);
@@ -567,12 +593,15 @@ bool CLAP_ABI presetFromLocation(const clap_plugin_t *plugin, uint32_t kind, con
 
 const clap_plugin_preset_load_t kPresetLoad = {presetFromLocation};
 
-// ---- Latency: none ----
+// ---- Latency: HQ's filters' delay, as announced at the last activation (0 for OrvelleTube) ----
 
-// [ui]
-uint32_t CLAP_ABI latency(const clap_plugin_t *)
+// [ui & active]
+uint32_t CLAP_ABI latency(const clap_plugin_t *plugin)
 {
-    return 0;
+    const instance *s = self(plugin);
+    return static_cast<uint32_t>(s->model.active.load(std::memory_order_relaxed)
+                                     ? s->model.reportedLatency.load(std::memory_order_relaxed)
+                                     : s->model.latency());
 }
 
 const clap_plugin_latency_t kLatency = {latency};
