@@ -25,6 +25,7 @@
 #include "core/plugin_info.h"
 #include "core/presets.h"
 #include "lv2/lv2_ports.h"
+#include "lv2/peak_window.h"
 #include "tests/lv2/published_ports.h"
 #include "vst2/host/plugin_file.h"
 
@@ -757,6 +758,52 @@ TEST(Lv2Levels, HoldTheHighestPeakOfTheLast60Ms)
                 break;
         }
     }
+}
+
+// The window alone against a plain search over every block, with block sizes that change from
+// block to block (as hosts that split at automation points make them) and peaks that rise and
+// fall, so that both runs of the window are used up and rebuilt many times.
+TEST(Lv2Levels, TheWindowIsTheHighestBlockPeakThatOverlapsIt)
+{
+    const uint64_t window = 2646;
+    peak_window w;
+    w.configure(window);
+    std::vector<std::pair<uint64_t, float>> blocks; // end frame, peak
+    uint64_t now = 0;
+    uint32_t s = 1;
+    for (int i = 0; i < 20000; ++i) {
+        s = s * 1664525u + 1013904223u;
+        const uint32_t frames = 1 + (s >> 8) % (i % 3000 < 1500 ? 17 : 700);
+        const float peak = static_cast<float>((s >> 12) % 1000) / 1000.0f;
+        now += frames;
+        blocks.push_back({now, peak});
+        w.push(frames, peak);
+        float want = 0;
+        for (size_t b = blocks.size();
+             b-- > 0 && (b + 1 == blocks.size() || blocks[b].first + window > now);)
+            want = std::max(want, blocks[b].second);
+        ASSERT_EQ(w.highest(), want) << "after block " << i;
+    }
+}
+
+// More blocks than the window keeps, each one frame long: a peak is held at least the window
+// and at most a few frames longer.
+TEST(Lv2Levels, AWindowOfMoreBlocksThanItKeepsHoldsAPeakNoShorter)
+{
+    const uint64_t window = 4 * peak_window::kMostBlocks;
+    peak_window w;
+    w.configure(window);
+    for (uint64_t i = 0; i < window; ++i)
+        w.push(1, 0.1f);
+    w.push(1, 0.9f);
+    uint64_t held = 0;
+    while (w.highest() == 0.9f && held < 2 * window) {
+        w.push(1, 0.2f);
+        ++held;
+    }
+    EXPECT_GE(held + 1, window);
+    EXPECT_LE(held + 1, window + window / peak_window::kMostBlocks + 2);
+    EXPECT_EQ(w.highest(), 0.2f);
 }
 
 } // namespace
