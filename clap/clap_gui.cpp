@@ -255,7 +255,7 @@ void clap_editor::readPeaks(double &inPeak, double &outPeak)
 
 void clap_editor::setClipIndicator(bool on)
 {
-    model.clipIndicator.store(on, relaxed);
+    model.setClipIndicator(on);
 }
 
 // ---- The window ----

@@ -93,8 +93,6 @@ struct instance {
     clap_plugin_t plugin{};
     const clap_host_t *const host;
     clap_model model;
-    // A second model that the text input runs on, so that text_to_value changes nothing.
-    tube_model textModel;
     const clap_host_params_t *hostParams = nullptr;
     // The ports' channels: 2 (the stereo configuration) or 1 (mono, the model's mono path); set
     // on the main thread while deactivated, read by the audio thread.
@@ -190,14 +188,14 @@ void CLAP_ABI pluginDestroy(const clap_plugin_t *plugin)
     delete self(plugin);
 }
 
-// [ui & suspended] Processing may start at this rate. A rate that is not a finite number above
-// 0 leaves the engine at its previous rate, as the VST 2 and LV2 adapters leave it; a second
+// [ui & suspended] Processing may start at this rate. A rate the model refuses
+// (acceptsSampleRate) fails the activation and leaves the engine at its previous rate; a second
 // activation takes the new rate. Nothing is allocated: the model holds all it needs.
 bool CLAP_ABI pluginActivate(const clap_plugin_t *plugin, double rate, uint32_t, uint32_t)
 {
     instance *s = self(plugin);
-    if (std::isfinite(rate) && rate > 0 && rate < 1e9)
-        s->model.setSampleRate(static_cast<float>(rate));
+    if (!s->model.setSampleRate(rate))
+        return false;
     // The delay of the factor now set; a new one is announced here, where CLAP allows it.
     const int32_t delay = s->model.latency();
     if (delay != s->model.reportedLatency.load(std::memory_order_relaxed)) {
@@ -232,19 +230,33 @@ void CLAP_ABI pluginStopProcessing(const clap_plugin_t *) {}
 // the DC blocker's settling; nothing to do.
 void CLAP_ABI pluginReset(const clap_plugin_t *) {}
 
-// [audio] The first `need` channels of a buffer (1 or 2), or false when the host gave fewer.
+// [audio] The first `need` channels of a buffer (1 or 2; null where the host gave none), and
+// whether all of them are there.
 bool channels(const clap_audio_buffer_t *buffers, uint32_t count, uint32_t need, float *(&out)[2])
 {
-    if (!buffers || count < 1 || !buffers[0].data32 || buffers[0].channel_count < need)
+    out[0] = out[1] = nullptr;
+    if (!buffers || count < 1 || !buffers[0].data32)
         return false;
-    out[0] = buffers[0].data32[0];
-    out[1] = need == 2 ? buffers[0].data32[1] : nullptr;
+    for (uint32_t c = 0; c < need && c < 2 && c < buffers[0].channel_count; ++c)
+        out[c] = buffers[0].data32[c];
     return out[0] && (need == 1 || out[1]);
 }
 
+// [audio], or [ui] while not processing: how many entries of the host's list are read: no more
+// than the block can use (usableChanges, four times over for events of other kinds).
+uint32_t eventsToRead(const clap_input_events_t *events, uint32_t frames)
+{
+    if (!events || !events->size || !events->get)
+        return 0;
+    const uint64_t claimed = events->size(events);
+    const uint64_t usable = 4 * usableChanges(frames);
+    return static_cast<uint32_t>(claimed < usable ? claimed : usable);
+}
+
 // [audio] The block in pieces between parameter events, each event applied at its frame (one
-// beyond the block at its end). Allocates, locks and logs nothing. Missing buffers leave the
-// audio alone (outputs that exist are silenced) but the events still apply.
+// beyond the block at its end). Allocates, locks and logs nothing. Missing or short buffers
+// leave the audio alone (the output channels that exist are silenced, and marked constant) but
+// the events still apply.
 clap_process_status CLAP_ABI pluginProcess(const clap_plugin_t *plugin,
                                            const clap_process_t *process)
 {
@@ -259,12 +271,18 @@ clap_process_status CLAP_ABI pluginProcess(const clap_plugin_t *plugin,
         channels(process->audio_outputs, process->audio_outputs_count, need, out);
     const bool audio =
         channels(process->audio_inputs, process->audio_inputs_count, need, in) && haveOutputs;
-    if (!audio && haveOutputs)
-        for (uint32_t c = 0; c < need; ++c)
-            std::memset(out[c], 0, sizeof(float) * frames);
+    if (out[0] || out[1]) {
+        uint64_t constant = 0;
+        for (uint32_t c = 0; c < 2; ++c)
+            if (out[c] && !audio) {
+                std::memset(out[c], 0, sizeof(float) * frames);
+                constant |= uint64_t{1} << c;
+            }
+        process->audio_outputs[0].constant_mask = constant;
+    }
 
     const clap_input_events_t *events = process->in_events;
-    const uint32_t eventCount = events && events->size && events->get ? events->size(events) : 0;
+    const uint32_t eventCount = eventsToRead(events, frames);
     uint32_t done = 0;
     uint32_t next = 0;
     while (done < frames || next < eventCount) {
@@ -462,8 +480,8 @@ bool CLAP_ABI paramValueToText(const clap_plugin_t *, clap_id id, double value, 
     return true;
 }
 
-// [ui] A typed text read by the model's text input, on a copy of the current value: a gain
-// without a number keeps it. False for a parameter that takes no text.
+// [ui] A host's text read by the model's rule for hosts' texts (readHostText): numbers, and a
+// switch's display texts; the instance is not touched. False for a text that gives no value.
 bool CLAP_ABI paramTextToValue(const clap_plugin_t *plugin, clap_id id, const char *display,
                                double *value)
 {
@@ -476,13 +494,11 @@ bool CLAP_ABI paramTextToValue(const clap_plugin_t *plugin, clap_id id, const ch
     }
     if (!isParameter(id) || !display || !value)
         return false;
-    instance *s = self(plugin);
     const int32_t index = static_cast<int32_t>(id);
-    tube_model &scratch = s->textModel;
-    handOver(scratch, id, s->model.real(index));
-    if (!scratch.setFromText(index, display))
+    const text_value typed = readHostText(index, display, self(plugin)->model.real(index));
+    if (!typed.accepted)
         return false;
-    *value = scratch.real(index);
+    *value = typed.real;
     return true;
 }
 
@@ -491,11 +507,9 @@ bool CLAP_ABI paramTextToValue(const clap_plugin_t *plugin, clap_id id, const ch
 void CLAP_ABI paramFlush(const clap_plugin_t *plugin, const clap_input_events_t *in,
                          const clap_output_events_t *out)
 {
-    if (in && in->size && in->get) {
-        const uint32_t n = in->size(in);
-        for (uint32_t i = 0; i < n; ++i)
-            applyEvent(self(plugin)->model, in->get(in, i));
-    }
+    const uint32_t n = eventsToRead(in, 0);
+    for (uint32_t i = 0; i < n; ++i)
+        applyEvent(self(plugin)->model, in->get(in, i));
     self(plugin)->gui.sendChanges(out);
 }
 
@@ -504,55 +518,39 @@ const clap_plugin_params_t kParams = {paramCount,       paramInfo,        paramV
 
 // ---- State: the bank and the current program ----
 
+// [ui] The host's streams as the bank record's.
+int64_t writeTo(void *stream, const uint8_t *data, uint64_t size)
+{
+    const auto *out = static_cast<const clap_ostream_t *>(stream);
+    return out->write(out, data, size);
+}
+
+int64_t readFrom(void *stream, uint8_t *data, uint64_t size)
+{
+    const auto *in = static_cast<const clap_istream_t *>(stream);
+    return in->read(in, data, size);
+}
+
 // [ui] The bank record, then one byte: the host's bypass (0 or 1); written whole or the save
-// fails.
+// fails (bank_record::save).
 bool CLAP_ABI stateSave(const clap_plugin_t *plugin, const clap_ostream_t *stream)
 {
     if (!stream || !stream->write)
         return false;
-    uint8_t record[bank_record::kRecordSize + 1];
-    bank_record::write(self(plugin)->model, kStateMagic,
-                       *reinterpret_cast<uint8_t(*)[bank_record::kRecordSize]>(record));
-    record[bank_record::kRecordSize] = self(plugin)->model.bypassed() ? 1 : 0;
-    uint64_t done = 0;
-    while (done < sizeof record) {
-        const int64_t n = stream->write(stream, record + done, sizeof record - done);
-        if (n <= 0)
-            return false;
-        done += static_cast<uint64_t>(n);
-    }
-    return true;
+    return bank_record::save(self(plugin)->model, kStateMagic,
+                             {const_cast<clap_ostream_t *>(stream), writeTo});
 }
 
-// [ui] A record read to the stream's end (two bytes more than a record at most): the bank record
-// and the bypass byte, or the bank record alone as states saved before the bypass hold it (the
-// bypass then off). One this version did not write leaves the model as it was.
+// [ui] The bank record and the bypass byte, or the bank record alone as states saved before the
+// bypass hold it (the bypass then off); anything else leaves the model as it was
+// (bank_record::load).
 bool CLAP_ABI stateLoad(const clap_plugin_t *plugin, const clap_istream_t *stream)
 {
     if (!stream || !stream->read)
         return false;
-    uint8_t record[bank_record::kRecordSize + 2];
-    uint64_t done = 0;
-    while (done < sizeof record) {
-        const int64_t n = stream->read(stream, record + done, sizeof record - done);
-        if (n < 0)
-            return false;
-        if (n == 0)
-            break;
-        done += static_cast<uint64_t>(n);
-    }
     instance *s = self(plugin);
-    size_t size = static_cast<size_t>(done);
-    bool bypass = false;
-    if (size == bank_record::kRecordSize + 1) {
-        if (record[bank_record::kRecordSize] > 1)
-            return false;
-        bypass = record[bank_record::kRecordSize] == 1;
-        size = bank_record::kRecordSize;
-    }
-    if (!bank_record::read(s->model, kStateMagic, record, size))
+    if (!bank_record::load(s->model, kStateMagic, {const_cast<clap_istream_t *>(stream), readFrom}))
         return false;
-    s->model.setBypass(bypass);
     if (s->hostParams && s->hostParams->rescan)
         s->hostParams->rescan(s->host, CLAP_PARAM_RESCAN_VALUES);
     return true;

@@ -49,7 +49,7 @@ void write(const tube_model &model, const magic &tag, uint8_t (&record)[kRecordS
     putWord(record + 8, static_cast<uint32_t>(model.currentProgram()));
     for (int32_t p = 0; p < kNumPrograms; ++p) {
         uint8_t *at = record + 12 + static_cast<size_t>(p) * kProgramSize;
-        const prog_entry &entry = model.programBank[p];
+        const prog_entry &entry = model.state().programBank[p];
         for (int32_t i = 0; i < kNumParams; ++i) {
             const float v = entry.values[i].load(relaxed);
             uint32_t bits;
@@ -81,8 +81,61 @@ bool valid(const magic &tag, const uint8_t *record, size_t size)
 
 bool read(tube_model &model, const magic &tag, const uint8_t *record, size_t size)
 {
-    if (!valid(tag, record, size))
+    return valid(tag, record, size) && restore(model, record);
+}
+
+bool save(const tube_model &model, const magic &tag, const output_stream &stream)
+{
+    if (!stream.write)
         return false;
+    uint8_t state[kRecordSize + 1];
+    write(model, tag, *reinterpret_cast<uint8_t(*)[kRecordSize]>(state));
+    state[kRecordSize] = model.bypassed() ? 1 : 0;
+    uint64_t done = 0;
+    while (done < sizeof state) {
+        const uint64_t left = sizeof state - done;
+        const int64_t n = stream.write(stream.context, state + done, left);
+        if (n < 1 || static_cast<uint64_t>(n) > left)
+            return false;
+        done += static_cast<uint64_t>(n);
+    }
+    return true;
+}
+
+bool load(tube_model &model, const magic &tag, const input_stream &stream)
+{
+    if (!stream.read)
+        return false;
+    uint8_t state[kRecordSize + 2];
+    uint64_t done = 0;
+    while (done < kRecordSize) {
+        const uint64_t left = kRecordSize - done;
+        const int64_t n = stream.read(stream.context, state + done, left);
+        if (n < 1 || static_cast<uint64_t>(n) > left)
+            return false; // an error, a short stream or a count past what was asked
+        done += static_cast<uint64_t>(n);
+    }
+    // The bypass byte, or the end of a state saved before it; then the end: a stream that goes
+    // on is not one this version wrote.
+    const int64_t trailer = stream.read(stream.context, state + kRecordSize, 1);
+    bool bypass = false;
+    if (trailer > 1)
+        return false;
+    if (trailer == 1) {
+        if (state[kRecordSize] > 1)
+            return false;
+        bypass = state[kRecordSize] == 1;
+        if (stream.read(stream.context, state + kRecordSize + 1, 1) > 0)
+            return false;
+    }
+    if (!read(model, tag, state, kRecordSize))
+        return false;
+    model.setBypass(bypass);
+    return true;
+}
+
+bool restore(tube_model &model, const uint8_t *record)
+{
     for (int32_t p = 0; p < kNumPrograms; ++p) {
         const uint8_t *at = programAt(record, p);
         prog_entry &entry = model.programBank[p];

@@ -6,7 +6,8 @@
 //   10 x      a program: its six normalized values (IEEE floats, 0 to 1, in table order) and
 //             its name (52 bytes, NUL-terminated and padded with NULs)
 // A record of another size, magic or version, or with a value out of range or a name without its
-// end, is refused whole. Threads: [ui] throughout.
+// end, is refused whole. The formats save and load it over their streams through save and load,
+// which hold the one rule for a stream's counts. Threads: [ui] throughout.
 #pragma once
 
 #include <cstddef>
@@ -32,5 +33,29 @@ bool valid(const magic &tag, const uint8_t *record, size_t size);
 // Takes a valid record into the model: the bank, then the current program selected as a host's
 // program change selects it. False, and the model unchanged, for a record valid() refuses.
 bool read(tube_model &model, const magic &tag, const uint8_t *record, size_t size);
+
+// A format's stream as the record sees it: a function that moves up to `size` bytes at `data`
+// and answers how many it moved (a format's own error: below 0). A count below 1 while bytes of
+// the record are left, or above what was asked, is a stream error.
+struct output_stream {
+    void *context;
+    int64_t (*write)(void *context, const uint8_t *data, uint64_t size);
+};
+struct input_stream {
+    void *context;
+    int64_t (*read)(void *context, uint8_t *data, uint64_t size);
+};
+
+// The state a format with a stream of its own saves: the record, then one byte: the host's
+// bypass (0 or 1). Written whole to the stream; false on a stream error (the stream then holds
+// part of it, which load refuses).
+bool save(const tube_model &model, const magic &tag, const output_stream &stream);
+
+// A state read from the stream: one record (every count from 1 to what was asked), then the
+// bypass byte or, as states saved before the bypass hold it, the stream's end (the bypass then
+// off), then the stream's end (a read that moves nothing or reports an error). False, and the
+// model unchanged, on a stream error, a longer stream, a bypass byte other than 0 or 1, or a
+// record read() refuses.
+bool load(tube_model &model, const magic &tag, const input_stream &stream);
 
 } // namespace bank_record

@@ -2,6 +2,7 @@
 // kind of parameter, driven by the parameter table.
 #include "core/parameters.h"
 
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +12,41 @@
 #include <string>
 
 namespace {
+
+// Reads a decimal number as "%f" does; false when the text holds no finite number at its start.
+bool readNumber(const char *text, float &out)
+{
+    float v = 0;
+    if (std::sscanf(text, "%f", &v) != 1 || !(v - v == 0.0f))
+        return false;
+    out = v;
+    return true;
+}
+
+float clampTo(float v, float lo, float hi)
+{
+    if (v < lo)
+        return lo;
+    if (v > hi)
+        return hi;
+    return v;
+}
+
+// Whether a text is a display text, case and spaces around it aside.
+bool isDisplayText(const char *text, const char *display)
+{
+    while (std::isspace(static_cast<unsigned char>(*text)))
+        ++text;
+    size_t n = 0;
+    for (; display[n]; ++n)
+        if (std::tolower(static_cast<unsigned char>(text[n])) !=
+            std::tolower(static_cast<unsigned char>(display[n])))
+            return false;
+    for (text += n; *text; ++text)
+        if (!std::isspace(static_cast<unsigned char>(*text)))
+            return false;
+    return true;
+}
 
 // Adding an end of 0 is skipped so that a -0 stays -0, as the plain formula gives.
 double addEnd(double x, double end)
@@ -258,4 +294,64 @@ bool readTypedValue(int32_t index, const char *text, float &out)
         return false;
     out = static_cast<float>(v);
     return true;
+}
+
+text_value readTypedText(int32_t index, const char *text, float current)
+{
+    text_value r{false, false, current};
+    if (!validParameter(index) || !parameterDescriptor(index).acceptsText)
+        return r;
+    r.accepted = true;
+    if (!text)
+        return r;
+    const param_descriptor &d = parameterDescriptor(index);
+    // Typed numbers are read and clamped as floats.
+    const float lo = realLowerBound(index);
+    const float hi = realUpperBound(index);
+    float v = current;
+    switch (d.kind) {
+    case param_kind::gain_db:
+        // A text without a finite number at its start stands for the current value, which is
+        // then brought into the range like any typed number (a gain that a host set out of
+        // range comes back to its end).
+        readNumber(text, v);
+        r.real = clampTo(v, lo, hi);
+        r.read = true;
+        break;
+    case param_kind::switch_:
+    case param_kind::indicator:
+        if (readNumber(text, v)) {
+            r.real = typedSwitchValue(clampTo(v, lo, hi)) != 0 ? 1.f : 0.f;
+            r.read = true;
+        }
+        break;
+    case param_kind::choice:
+        // The position whose text the number names ("8x", or 8); none without a number.
+        if (readNumber(text, v)) {
+            r.real = static_cast<float>(typedChoicePosition(d, v));
+            r.read = true;
+        }
+        break;
+    }
+    return r;
+}
+
+text_value readHostText(int32_t index, const char *text, float current)
+{
+    text_value r{false, false, current};
+    if (!validParameter(index) || !text)
+        return r;
+    const param_descriptor &d = parameterDescriptor(index);
+    if (d.kind == param_kind::switch_ &&
+        (isDisplayText(text, d.offText) || isDisplayText(text, d.onText))) {
+        r.real = isDisplayText(text, d.onText) ? 1.f : 0.f;
+        r.read = r.accepted = true;
+        return r;
+    }
+    float number = 0;
+    if (!readNumber(text, number))
+        return r; // no value at all: refused, not read as the current value
+    r = readTypedText(index, text, current);
+    r.accepted = r.accepted && r.read;
+    return r;
 }

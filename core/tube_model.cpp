@@ -14,16 +14,6 @@ constexpr std::memory_order relaxed = std::memory_order_relaxed;
 constexpr float kDefaultSampleRate = 44100.f;
 constexpr size_t kProgramNameField = sizeof(prog_entry::name);
 
-// Reads a decimal number as "%f" does; false when the text holds no finite number at its start.
-bool readNumber(const char *text, float &out)
-{
-    float v = 0;
-    if (std::sscanf(text, "%f", &v) != 1 || !(v - v == 0.0f))
-        return false;
-    out = v;
-    return true;
-}
-
 float clampTo(float v, float lo, float hi)
 {
     if (v < lo)
@@ -81,13 +71,14 @@ tube_model::~tube_model()
 
 // ---- Audio path ----
 
-void tube_model::setSampleRate(float rate)
+bool tube_model::setSampleRate(double rate)
 {
-    if (std::isfinite(rate) && rate > 0.f) {
-        engine->setSampleRate(rate);
-        const double fadeSamples = kBypassFadeSeconds * static_cast<double>(rate);
-        bypassStep.store(fadeSamples > 1.0 ? static_cast<float>(1.0 / fadeSamples) : 1.f, relaxed);
-    }
+    if (!acceptsSampleRate(rate))
+        return false;
+    engine->setSampleRate(static_cast<float>(rate));
+    const double fadeSamples = kBypassFadeSeconds * rate;
+    bypassStep.store(fadeSamples > 1.0 ? static_cast<float>(1.0 / fadeSamples) : 1.f, relaxed);
+    return true;
 }
 
 void tube_model::setStereoIO(bool secondInput, bool secondOutput)
@@ -268,59 +259,37 @@ bool tube_model::setFromText(int32_t index, const char *text)
     if (!validParameter(index))
         return false;
     const param_descriptor &d = parameterDescriptor(index);
-    const bool takesText = d.acceptsText;
-    bool engineChange = false;
-    if (takesText && text) {
-        // Typed numbers are read and clamped as floats.
-        const float lo = realLowerBound(index);
-        const float hi = realUpperBound(index);
+    const text_value typed = readTypedText(index, text, real(index));
+    if (typed.read) {
         switch (d.kind) {
-        case param_kind::gain_db: {
-            // A text without a finite number at its start stands for the previous value, which
-            // is then brought into the range like any typed number (a gain that a host set out
-            // of range comes back to its end).
-            std::atomic<float> &value = this->*d.gain;
-            float v = value.load(relaxed);
-            readNumber(text, v);
-            value = clampTo(v, lo, hi);
-            engineChange = true;
+        case param_kind::gain_db:
+            (this->*d.gain) = typed.real;
             break;
-        }
-        case param_kind::switch_: {
-            // Switches and the indicator keep their value when the text holds no finite number.
-            float v;
-            if (readNumber(text, v)) {
-                (this->*d.position) = typedSwitchValue(clampTo(v, lo, hi));
-                engineChange = true;
-            }
+        case param_kind::switch_:
+            (this->*d.position) = typed.real != 0.f ? 1 : 0;
             break;
-        }
-        case param_kind::indicator: {
-            float v;
-            if (readNumber(text, v))
-                (this->*d.flag) = typedSwitchValue(clampTo(v, lo, hi)) != 0;
+        case param_kind::indicator:
+            (this->*d.flag) = typed.real != 0.f;
             break;
-        }
-        case param_kind::choice: {
-            // A choice takes the position its text names ("8x", or the number 8); without a
-            // finite number it keeps its position.
-            float v;
-            if (readNumber(text, v)) {
-                (this->*d.position) = typedChoicePosition(d, v);
-                engineChange = true;
-            }
+        case param_kind::choice:
+            (this->*d.position) = static_cast<int32_t>(typed.real);
             break;
-        }
         }
     }
     // Whatever the text did, the current program keeps the value as it now stands.
     const float stored = normalized(index);
     storeProgramValue(index, stored);
-    if (engineChange) {
+    // The indicator is no engine setting: the editor hears of it at its own idle.
+    if (typed.read && d.kind != param_kind::indicator) {
         sendToEngine(index);
         parameterChanged(index, stored);
     }
-    return takesText;
+    return typed.accepted;
+}
+
+void tube_model::setClipIndicator(bool on)
+{
+    clipIndicator.store(on, relaxed);
 }
 
 void tube_model::setGainDb(int32_t index, float db)

@@ -8,7 +8,15 @@
 
 #include "core/parameters.h"
 
-class tube_model : public tube_state {
+class tube_model;
+namespace bank_record {
+// [ui] Takes a record that bank_record::valid accepted into the model (the second half of
+// bank_record::read, the one writer of the bank besides the model).
+bool restore(tube_model &model, const uint8_t *record);
+} // namespace bank_record
+
+// The state is the model's own: every field changes only through the operations below.
+class tube_model : private tube_state {
 public:
     // [ui] The bank filled with the defaults and named "Prog 1" to "Prog 10", the engine at
     // 44100 Hz with the default settings and only the first input and output in use. When an
@@ -19,9 +27,10 @@ public:
     tube_model &operator=(const tube_model &) = delete;
 
     // ---- Audio path ----
-    // [ui & suspended] Only a finite rate above 0 reaches the engine (not 0, NaN, a negative or
-    // an infinite one): otherwise its envelope keeps its coefficients.
-    void setSampleRate(float rate);
+    // [ui & suspended] Only a rate every format accepts (acceptsSampleRate: not 0, NaN, a
+    // negative, an infinite or an absurd one) reaches the engine; otherwise its envelope keeps
+    // its coefficients and the answer is false.
+    bool setSampleRate(double rate);
     // [ui] Which of the second input and output the engine uses.
     void setStereoIO(bool secondInput, bool secondOutput);
     // [ui] Hands every real value to the engine.
@@ -57,6 +66,11 @@ public:
     void setSwitchPosition(int32_t index, int32_t position);
     // [any] The display text of the current value, at most 63 characters; text takes 64 bytes.
     void display(int32_t index, char *text) const;
+    // [ui] The clip indicator, as the editor's lamp sets and clears it (a host's write of the
+    // parameter clears it through setNormalized).
+    void setClipIndicator(bool on);
+    // [any] The state as it stands, to read.
+    const tube_state &state() const { return *this; }
 
     // ---- Programs ----
     // [any] Selects a program (0 to 9; others are ignored): each of its values is written as
@@ -91,6 +105,8 @@ protected:
     virtual void parameterChanged(int32_t, float) {}
 
 private:
+    friend bool bank_record::restore(tube_model &model, const uint8_t *record);
+
     // [any] The current program keeps a normalized value.
     void storeProgramValue(int32_t index, float value);
     // [any] The engine takes a parameter's real value.

@@ -55,11 +55,6 @@ void handOver(tube_model &model, uint32_t port, float value)
     }
 }
 
-// The sample rates an instance is made for: every rate an audio interface runs at, and none
-// where the engine's filters stop making sense (nor one that a float holds as 0).
-constexpr double kLowestSampleRate = 1.0;
-constexpr double kHighestSampleRate = 1.5e6;
-
 // The most frames one engine block takes: a host's count of 2^31 or more is run in pieces.
 constexpr uint32_t kLongestBlock = 1u << 30;
 
@@ -71,16 +66,16 @@ float publishedLevel(float peak)
                        : (peak != peak ? kLevelMaximum : 0.f);
 }
 
-// [ui] One instance at the host's sample rate; its storage is all made here. A rate that is not
-// finite and positive, or beyond the highest, gets no instance: it is refused before any
-// arithmetic is done with it.
+// [ui] One instance at the host's sample rate; its storage is all made here. A rate the model
+// refuses (acceptsSampleRate) gets no instance: it is refused before any arithmetic is done
+// with it.
 LV2_Handle instantiateWith(bool stereo, double rate)
 {
-    if (!(rate >= kLowestSampleRate && rate <= kHighestSampleRate))
+    if (!acceptsSampleRate(rate))
         return nullptr;
     try {
         lv2_instance *self = new lv2_instance(stereo);
-        self->model.setSampleRate(static_cast<float>(rate));
+        self->model.setSampleRate(rate);
         self->model.setStereoIO(stereo, stereo);
         const uint64_t window = static_cast<uint64_t>(std::ceil(kLevelHoldSeconds * rate));
         self->inputLevel.configure(window);

@@ -87,28 +87,18 @@ public:
                       : (switchValue(real) != 0 ? 1.f : 0.f));
     }
 
-    // The text goes through the parameter model's own text input, on a model that holds the
-    // port's value, and the real value it leaves is written: the same reading, clamping and
+    // The text is read by the model's text input for typed values (readTypedText) from the
+    // port's value, and the real value it gives is written: the same reading, clamping and
     // rounding as a VST 2 host's text entry.
     bool setParameterFromText(int32_t index, const char *text) override
     {
         const int32_t port = portOf(index);
-        if (!text || port < 0 || !parameterDescriptor(index).acceptsText)
+        if (!text || port < 0)
             return false;
-        float real = 0.f;
-        try {
-            tube_model typed;
-            if (parameterDescriptor(index).kind == param_kind::gain_db)
-                typed.setGainDb(index, realOf(index, ports[port]));
-            else
-                typed.setSwitchPosition(index, static_cast<int32_t>(realOf(index, ports[port])));
-            if (!typed.setFromText(index, text))
-                return false;
-            real = typed.real(index);
-        } catch (...) {
-            return false; // no memory for the model: nothing is typed
-        }
-        writePort(index, port, real);
+        const text_value typed = readTypedText(index, text, realOf(index, ports[port]));
+        if (!typed.accepted)
+            return false;
+        writePort(index, port, typed.real);
         return true;
     }
 

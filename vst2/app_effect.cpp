@@ -72,8 +72,8 @@ bool app_effect::setSpeakerArrangement(VstSpeakerArrangement *pluginInput,
             return current;
         return arr->type != kSpeakerArrEmpty && arr->type != kSpeakerArrMono;
     };
-    const bool in = hasSecond(pluginInput, secondInputConnected.load(relaxed));
-    const bool out = hasSecond(pluginOutput, secondOutputConnected.load(relaxed));
+    const bool in = hasSecond(pluginInput, state().secondInputConnected.load(relaxed));
+    const bool out = hasSecond(pluginOutput, state().secondOutputConnected.load(relaxed));
     setStereoIO(in, out);
     ioConfigured = true;
     return true;
@@ -83,7 +83,7 @@ void app_effect::inputConnected(VstInt32 index, bool state)
 {
     if (index != 1)
         return;
-    setStereoIO(state, secondOutputConnected.load(relaxed));
+    setStereoIO(state, tube_model::state().secondOutputConnected.load(relaxed));
     ioConfigured = true;
 }
 
@@ -91,7 +91,7 @@ void app_effect::outputConnected(VstInt32 index, bool state)
 {
     if (index != 1)
         return;
-    setStereoIO(secondInputConnected.load(relaxed), state);
+    setStereoIO(tube_model::state().secondInputConnected.load(relaxed), state);
     ioConfigured = true;
 }
 
@@ -129,7 +129,7 @@ bool app_effect::endEdit(VstInt32 index)
 
 void app_effect::setClipIndicator(bool on)
 {
-    clipIndicator.store(on, relaxed);
+    tube_model::setClipIndicator(on);
 }
 
 bool app_effect::getVendorString(char *text)
@@ -212,7 +212,15 @@ void app_effect::setProgram(VstInt32 program)
 
 void app_effect::setProgramName(char *name)
 {
-    tube_model::setProgramName(name);
+    // The host's buffer holds a name of the interface's room, not always terminated: nothing
+    // past that room is read.
+    if (!name)
+        return;
+    char bounded[kHostProgramNameRoom + 1];
+    const size_t n = strnlen(name, kHostProgramNameRoom);
+    std::memcpy(bounded, name, n);
+    bounded[n] = 0;
+    tube_model::setProgramName(bounded);
 }
 
 void app_effect::getProgramName(char *name)

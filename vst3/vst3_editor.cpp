@@ -42,38 +42,99 @@ bool supported(const char *type)
 
 } // namespace
 
-// The host's view of the editor: an IPlugView, and the ITimerHandler the run loop calls. It
-// holds a reference to the plug-in, so the editor it shows lives as long as it does.
-class plug_view {
+// The ITimerHandler the run loop calls: an object with a reference count of its own, so that a
+// run loop that keeps a reference to its handler keeps only this alive, never the view. The
+// view that made it cuts the link to the editor when it goes.
+class view_timer {
 public:
-    // [ui]
-    explicit plug_view(vst3_editor &editor) : editor(editor) { editor.owner().ref(); }
-    // [ui] The window goes with the view, if the host did not remove it first.
-    ~plug_view()
-    {
-        editor.close();
-        editor.viewGone();
-        editor.owner().unref();
-    }
-    plug_view(const plug_view &) = delete;
-    plug_view &operator=(const plug_view &) = delete;
+    explicit view_timer(vst3_editor &editor) : target(&editor) {}
+    view_timer(const view_timer &) = delete;
+    view_timer &operator=(const view_timer &) = delete;
 
-    v3_plugin_view **host() { return reinterpret_cast<v3_plugin_view **>(&viewSlot); }
-    void *timer() { return &timerSlot; }
+    void *handler() { return &slot; }
 
     // [any]
     v3_result query(const v3_tuid iid, void **obj)
     {
         if (!obj)
             return V3_INVALID_ARG;
-        void *found = nullptr;
-        if (sameId(iid, v3_funknown_iid) || sameId(iid, v3_plugin_view_iid))
-            found = &viewSlot;
-        else if (sameId(iid, v3_timer_handler_iid))
-            found = &timerSlot;
-        *obj = found;
-        if (!found)
+        if (!sameId(iid, v3_funknown_iid) && !sameId(iid, v3_timer_handler_iid)) {
+            *obj = nullptr;
             return V3_NO_INTERFACE;
+        }
+        *obj = &slot;
+        ref();
+        return V3_OK;
+    }
+    uint32_t ref() { return references.fetch_add(1, std::memory_order_relaxed) + 1; } // [any]
+    // [any] The last reference deletes the handler.
+    uint32_t unref()
+    {
+        const uint32_t left = references.fetch_sub(1, std::memory_order_acq_rel) - 1;
+        if (left == 0)
+            delete this;
+        return left;
+    }
+
+    // [ui] The run loop's call: the editor's idle, while the view lives.
+    void fire()
+    {
+        if (target)
+            target->idle();
+    }
+    // [ui] The view goes: later calls do nothing.
+    void cut() { target = nullptr; }
+
+    void setTable(const void *table) { slot.functions = table; }
+
+private:
+    ~view_timer() = default;
+
+    interface_slot<view_timer> slot{nullptr, this};
+    std::atomic<uint32_t> references{1};
+    vst3_editor *target;
+};
+
+// The host's view of the editor: an IPlugView. It holds a reference to the plug-in, so the
+// editor it shows lives as long as it does, one to the host's frame while it has one, and one to
+// its timer handler; its last release closes the window and unregisters the timer, whatever the
+// run loop still holds.
+class plug_view {
+public:
+    // [ui]
+    plug_view(vst3_editor &editor, view_timer *timer) : editor(editor), timerHandler(timer)
+    {
+        editor.owner().ref();
+    }
+    // [ui] The window goes with the view, if the host did not remove it first.
+    ~plug_view()
+    {
+        editor.close();
+        editor.viewGone();
+        timerHandler->cut();
+        timerHandler->unref();
+        if (frame)
+            v3_cpp_obj_unref(frame);
+        editor.owner().unref();
+    }
+    plug_view(const plug_view &) = delete;
+    plug_view &operator=(const plug_view &) = delete;
+
+    v3_plugin_view **host() { return reinterpret_cast<v3_plugin_view **>(&viewSlot); }
+    void *timer() { return timerHandler->handler(); }
+
+    // [any]
+    v3_result query(const v3_tuid iid, void **obj)
+    {
+        if (!obj)
+            return V3_INVALID_ARG;
+        if (sameId(iid, v3_timer_handler_iid))
+            return timerHandler->query(iid, obj);
+        if (!sameId(iid, v3_funknown_iid) && !sameId(iid, v3_plugin_view_iid)) {
+            *obj = nullptr;
+            return V3_NO_INTERFACE;
+        }
+        *obj = &viewSlot;
         ref();
         return V3_OK;
     }
@@ -128,9 +189,14 @@ public:
         return V3_OK;
     }
 
-    // [ui] The host's frame, through which the run loop is found when the view is attached.
+    // [ui] The host's frame, through which the run loop is found when the view is attached;
+    // held until another one replaces it or the view goes.
     v3_result setFrame(v3_plugin_frame **hostFrame)
     {
+        if (hostFrame)
+            v3_cpp_obj_ref(hostFrame);
+        if (frame)
+            v3_cpp_obj_unref(frame);
         frame = hostFrame;
         return V3_OK;
     }
@@ -139,17 +205,16 @@ public:
 
 private:
     interface_slot<plug_view> viewSlot{nullptr, this};
-    interface_slot<plug_view> timerSlot{nullptr, this};
     std::atomic<uint32_t> references{1};
+    view_timer *const timerHandler;
     v3_plugin_frame **frame = nullptr;
     bool open = false;
 
 public:
-    // [ui] The tables, set by the functions below.
-    void setTables(const void *viewTable, const void *timerTable)
+    // [ui] The table, set by the functions below.
+    void setTable(const void *viewTable)
     {
         viewSlot.functions = viewTable;
-        timerSlot.functions = timerTable;
     }
 };
 
@@ -247,15 +312,35 @@ const v3_plugin_view_cpp kView = {
      viewOnSize, viewFocus, viewSetFrame, viewCanResize, viewConstrain},
 };
 
-// ---- ITimerHandler [ui] ----
+// ---- ITimerHandler ----
 
-void V3_API onTimer(void *s)
+view_timer *timerOf(void *self)
 {
-    viewOf(s)->editor.idle();
+    return ownerOf<view_timer>(self);
+}
+
+v3_result V3_API timerQuery(void *s, const v3_tuid iid, void **obj) // [any]
+{
+    return timerOf(s)->query(iid, obj);
+}
+
+uint32_t V3_API timerRef(void *s) // [any]
+{
+    return timerOf(s)->ref();
+}
+
+uint32_t V3_API timerUnref(void *s) // [any]
+{
+    return timerOf(s)->unref();
+}
+
+void V3_API onTimer(void *s) // [ui]
+{
+    timerOf(s)->fire();
 }
 
 const v3_timer_handler_cpp kTimer = {
-    {viewQuery, viewRef, viewUnref},
+    {timerQuery, timerRef, timerUnref},
     {onTimer},
 };
 
@@ -336,12 +421,17 @@ void *vst3_editor::createView(const char *name)
 {
     if (view || !name || std::strcmp(name, "editor") != 0)
         return nullptr;
+    view_timer *timer = nullptr;
     try {
-        view = new plug_view(*this);
+        timer = new view_timer(*this);
+        view = new plug_view(*this, timer);
     } catch (...) {
+        if (timer)
+            timer->unref();
         return nullptr;
     }
-    view->setTables(&kView, &kTimer);
+    timer->setTable(&kTimer);
+    view->setTable(&kView);
     return view->host();
 }
 
@@ -431,6 +521,16 @@ void vst3_editor::getParameterDisplay(int32_t index, char *text)
     effectOwner.effect().display(index, text);
 }
 
+bool vst3_editor::setParameterFromText(int32_t index, const char *text)
+{
+    if (!text || !effectOwner.effect().setFromText(index, text))
+        return false;
+    if (v3_component_handler **h = effectOwner.handler(); h && validParameter(index))
+        v3_cpp_obj(h)->perform_edit(h, static_cast<v3_param_id>(index),
+                                    effectOwner.effect().normalized(index));
+    return true;
+}
+
 void vst3_editor::readPeaks(double &inPeak, double &outPeak)
 {
     effectOwner.effect().readPeaks(inPeak, outPeak);
@@ -438,7 +538,7 @@ void vst3_editor::readPeaks(double &inPeak, double &outPeak)
 
 void vst3_editor::setClipIndicator(bool on)
 {
-    effectOwner.effect().clipIndicator.store(on, std::memory_order_relaxed);
+    effectOwner.effect().setClipIndicator(on);
 }
 
 } // namespace vst3_tube

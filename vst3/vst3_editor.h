@@ -38,8 +38,11 @@ public:
     bool beginEdit(int32_t index) override;                          // [ui]
     bool endEdit(int32_t index) override;                            // [ui]
     void getParameterDisplay(int32_t index, char *text) override;    // [ui]
-    void readPeaks(double &inPeak, double &outPeak) override;        // [ui]
-    void setClipIndicator(bool on) override;                         // [ui]
+    // [ui] A value typed into the editor's field: the model's text input, then the host's
+    // perform_edit with the value it left (inside the gesture the editor opens around it).
+    bool setParameterFromText(int32_t index, const char *text) override;
+    void readPeaks(double &inPeak, double &outPeak) override; // [ui]
+    void setClipIndicator(bool on) override;                  // [ui]
 
     // ---- What the view does with the window [ui] ----
     bool open(void *parent, v3_run_loop **loop, void *timer);

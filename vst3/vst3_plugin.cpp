@@ -576,11 +576,10 @@ v3_result plugin::busInfo(int32_t type, int32_t direction, int32_t index, v3_bus
 }
 
 // The rate reaches the engine now if processing is off, else when it is next switched on. A
-// rate that is not a finite number above 0 is refused and changes nothing.
+// rate the model refuses (acceptsSampleRate) is refused here and changes nothing.
 v3_result plugin::setupProcessing(const v3_process_setup *setup)
 {
-    if (!setup || !std::isfinite(setup->sample_rate) || setup->sample_rate <= 0 ||
-        setup->sample_rate >= 1e9)
+    if (!setup || !acceptsSampleRate(setup->sample_rate))
         return V3_INVALID_ARG;
     if (setup->symbolic_sample_size != V3_SAMPLE_32)
         return V3_FALSE;
@@ -607,13 +606,21 @@ void plugin::run(v3_param_changes **changes, float *const *in, float *const *out
     v3_param_id ids[kMaxQueues];
     int32_t count = 0;
     auto apply = [this](v3_param_id id, double value) { hostChange(id, value, false); };
-    const int32_t total = changes ? v3_cpp_obj(changes)->get_param_count(changes) : 0;
+    // A host's lists are read no further than the block can use (usableChanges): a queue for
+    // each parameter a few times over, and in each queue a point for each frame and the end.
+    const int32_t queueLimit = 4 * kNumParams;
+    const int64_t pointLimit = int64_t{frames} + 1;
+    int32_t total = changes ? v3_cpp_obj(changes)->get_param_count(changes) : 0;
+    if (total > queueLimit)
+        total = queueLimit;
     for (int32_t q = 0; q < total; ++q) {
         v3_param_value_queue **queue = v3_cpp_obj(changes)->get_param_data(changes, q);
         if (!queue)
             continue;
         const v3_param_id id = v3_cpp_obj(queue)->get_param_id(queue);
-        const int32_t n = v3_cpp_obj(queue)->get_point_count(queue);
+        int32_t n = v3_cpp_obj(queue)->get_point_count(queue);
+        if (n > pointLimit)
+            n = static_cast<int32_t>(pointLimit);
         if (count < kMaxQueues) {
             queues[count] = queue;
             ids[count] = id;
@@ -664,8 +671,9 @@ void plugin::run(v3_param_changes **changes, float *const *in, float *const *out
 }
 
 // A block: the changes at their offsets and the audio between them. Buffers that are missing
-// or short of the arrangement's channels leave the audio alone (outputs that exist are
-// silenced) while the changes still apply; a block of no frames only applies the changes.
+// or short of the arrangement's channels leave the audio alone (the output channels that exist
+// are silenced and marked silent) while the changes still apply; a block of no frames only
+// applies the changes.
 v3_result plugin::process(v3_process_data *data)
 {
     if (!data)
@@ -684,12 +692,18 @@ v3_result plugin::process(v3_process_data *data)
     const int32_t inCount = inputChannels.load(relaxed), outCount = outputChannels.load(relaxed);
     float *const *in = channels(data->inputs, data->num_input_buses, inCount);
     float *const *out = channels(data->outputs, data->num_output_buses, outCount);
-    if (out && !in) {
-        for (int32_t c = 0; c < outCount; ++c)
-            std::memset(out[c], 0, sizeof(float) * static_cast<size_t>(frames));
-        data->outputs[0].channel_silence_bitset = (uint64_t{1} << outCount) - 1;
-    } else if (out) {
+    if (in && out) {
         data->outputs[0].channel_silence_bitset = 0;
+    } else if (data->outputs && data->num_output_buses > 0 && data->outputs[0].channel_buffers_32) {
+        // The channels the host gave, of those the arrangement has, are silenced.
+        v3_audio_bus_buffers &bus = data->outputs[0];
+        uint64_t silent = 0;
+        for (int32_t c = 0; c < outCount && c < bus.num_channels; ++c)
+            if (float *channel = bus.channel_buffers_32[c]) {
+                std::memset(channel, 0, sizeof(float) * static_cast<size_t>(frames));
+                silent |= uint64_t{1} << c;
+            }
+        bus.channel_silence_bitset = silent;
     }
     run(data->input_params, in, out, frames, inCount, outCount);
     // After a preset: every setting's new value, as a change at the block's start.
@@ -707,57 +721,45 @@ v3_result plugin::process(v3_process_data *data)
     return V3_OK;
 }
 
+// The host's stream as the bank record's: a count the stream reports is handed on as it is, so
+// the record's rule judges it (a count past what was asked is a stream error).
+int64_t writeTo(void *context, const uint8_t *data, uint64_t size)
+{
+    auto **stream = static_cast<v3_bstream **>(context);
+    int32_t n = 0;
+    if (v3_cpp_obj(stream)->write(stream, const_cast<uint8_t *>(data), static_cast<int32_t>(size),
+                                  &n) != V3_OK)
+        return -1;
+    return n;
+}
+
+int64_t readFrom(void *context, uint8_t *data, uint64_t size)
+{
+    auto **stream = static_cast<v3_bstream **>(context);
+    int32_t n = 0;
+    if (v3_cpp_obj(stream)->read(stream, data, static_cast<int32_t>(size), &n) != V3_OK)
+        return -1;
+    return n;
+}
+
 // The bank record, then one byte: the host's bypass (0 or 1), so that a controller that takes
-// the component's state shows it as the processor had it.
+// the component's state shows it as the processor had it (bank_record::save).
 v3_result plugin::getState(v3_bstream **stream)
 {
     if (!stream)
         return V3_INVALID_ARG;
-    uint8_t record[bank_record::kRecordSize + 1];
-    uint8_t(&bank)[bank_record::kRecordSize] =
-        *reinterpret_cast<uint8_t(*)[bank_record::kRecordSize]>(record);
-    bank_record::write(model, kStateMagic, bank);
-    record[bank_record::kRecordSize] = model.bypassed() ? 1 : 0;
-    int32_t done = 0;
-    while (done < static_cast<int32_t>(sizeof record)) {
-        int32_t n = 0;
-        if (v3_cpp_obj(stream)->write(stream, record + done,
-                                      static_cast<int32_t>(sizeof record) - done, &n) != V3_OK ||
-            n <= 0)
-            return V3_FALSE;
-        done += n;
-    }
-    return V3_OK;
+    return bank_record::save(model, kStateMagic, {stream, writeTo}) ? V3_OK : V3_FALSE;
 }
 
-// A record read to the stream's end (two bytes more than a record at most): the bank record and
-// the bypass byte, or the bank record alone as states saved before the bypass hold it (the
-// bypass then off). One this version does not write leaves everything as it was.
+// The bank record and the bypass byte, or the bank record alone as states saved before the
+// bypass hold it (the bypass then off); anything else leaves everything as it was
+// (bank_record::load).
 v3_result plugin::setState(v3_bstream **stream)
 {
     if (!stream)
         return V3_INVALID_ARG;
-    uint8_t record[bank_record::kRecordSize + 2];
-    int32_t done = 0;
-    while (done < static_cast<int32_t>(sizeof record)) {
-        int32_t n = 0;
-        if (v3_cpp_obj(stream)->read(stream, record + done,
-                                     static_cast<int32_t>(sizeof record) - done, &n) != V3_OK ||
-            n <= 0)
-            break;
-        done += n;
-    }
-    size_t size = static_cast<size_t>(done);
-    bool bypass = false;
-    if (size == bank_record::kRecordSize + 1) {
-        if (record[bank_record::kRecordSize] > 1)
-            return V3_FALSE;
-        bypass = record[bank_record::kRecordSize] == 1;
-        size = bank_record::kRecordSize;
-    }
-    if (!bank_record::read(model, kStateMagic, record, size))
+    if (!bank_record::load(model, kStateMagic, {stream, readFrom}))
         return V3_FALSE;
-    model.setBypass(bypass);
     if (componentHandler)
         v3_cpp_obj(componentHandler)
             ->restart_component(componentHandler, V3_RESTART_PARAM_VALUES_CHANGED);
@@ -834,9 +836,8 @@ v3_result plugin::valueToText(v3_param_id id, double normalized, int16_t *text)
     return V3_OK;
 }
 
-// A typed text read by the model's text input, on a copy of the current value: a gain without a
-// number keeps it. A switch that takes text also takes the texts valueToText shows for its
-// positions ("Off", "On"), so that every text shown reads back.
+// A host's text read by the model's rule for hosts' texts (readHostText): numbers, and a switch's
+// display texts, so that every text valueToText shows reads back; the model is not touched.
 v3_result plugin::textToValue(v3_param_id id, const int16_t *text, double *normalized)
 {
     if (!isKnown(id) || !text || !normalized)
@@ -859,14 +860,10 @@ v3_result plugin::textToValue(v3_param_id id, const int16_t *text, double *norma
         return V3_FALSE;
     }
     const int32_t index = static_cast<int32_t>(id);
-    const param_descriptor &d = parameterDescriptor(index);
-    textModel.setNormalized(index, model.normalized(index));
-    if (d.kind == param_kind::switch_ && d.acceptsText &&
-        (std::strcmp(typed, d.offText) == 0 || std::strcmp(typed, d.onText) == 0))
-        textModel.setSwitchPosition(index, std::strcmp(typed, d.onText) == 0 ? 1 : 0);
-    else if (!textModel.setFromText(index, typed))
+    const text_value value = readHostText(index, typed, model.real(index));
+    if (!value.accepted)
         return V3_FALSE;
-    *normalized = textModel.normalized(index);
+    *normalized = realToNormalized(index, value.real);
     return V3_OK;
 }
 

@@ -81,8 +81,6 @@ private:
     interface_slot<plugin> contextSlot;
     interface_slot<plugin> unitSlot;
     vst3_model model;
-    // A second model that the text input runs on, so that reading a text changes nothing.
-    tube_model textModel;
     vst3_editor *gui = nullptr;
     v3_funknown **context = nullptr;
     v3_component_handler **componentHandler = nullptr;

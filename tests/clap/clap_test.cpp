@@ -499,9 +499,21 @@ TEST(ClapParams, TextsReadByTheModelsTextInputWithoutChangingIt)
         bool taken;
         double value;
     } cases[] = {
-        {0, "4.5", true, 4.5}, {0, "4.5 dB", true, 4.5}, {0, "99", true, 12},
-        {0, "abc", true, 5},   {2, "-20", true, -12},    {4, "0.9995", true, 1},
-        {4, "0.5", true, 0},   {4, "x", true, 0},        {3, "1", false, 0},
+        {0, "4.5", true, 4.5},
+        {0, "4.5 dB", true, 4.5},
+        {0, "99", true, 12},
+        {0, "abc", false, 0},
+        {2, "-20", true, -12},
+        {4, "0.9995", true, 1},
+        {4, "0.5", true, 0},
+        {4, "x", false, 0},
+        {3, "1", false, 0},
+        // The switches' display texts, as value_to_text shows them.
+        {4, "On", true, 1},
+        {4, " off ", true, 0},
+        {3, "C", true, 1},
+        {3, "V", true, 0},
+        {3, "Crunch", false, 0},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.text);
@@ -517,18 +529,24 @@ TEST(ClapParams, TextsReadByTheModelsTextInputWithoutChangingIt)
     EXPECT_FALSE(fx.params()->text_to_value(fx.plugin, 6, "1", &v));
 }
 
-TEST(ClapParams, EveryGainsTextReadsBackToItsValue)
+TEST(ClapParams, EveryParametersTextReadsBackToItsValue)
 {
+    // Every row, both switches and the indicator among them: the text shown for a value reads
+    // back to a value shown as the same text (a gain's to within its display's 0.05 dB).
     instance fx;
-    for (clap_id id = 0; id < 3; ++id) {
+    for (clap_id id = 0; id < static_cast<clap_id>(kNumParams); ++id) {
         clap_param_info_t info{};
         ASSERT_TRUE(fx.params()->get_info(fx.plugin, id, &info));
-        for (double x = info.min_value; x <= info.max_value; x += 0.1) {
-            char text[CLAP_NAME_SIZE];
+        for (double x = info.min_value; x <= info.max_value + 1e-9; x += 0.1) {
+            char text[CLAP_NAME_SIZE], again[CLAP_NAME_SIZE];
             double back = 1e9;
             ASSERT_TRUE(fx.params()->value_to_text(fx.plugin, id, x, text, sizeof text));
+            SCOPED_TRACE(std::string(info.name) + " " + text);
             ASSERT_TRUE(fx.params()->text_to_value(fx.plugin, id, text, &back));
-            EXPECT_NEAR(back, x, 0.05 + 1e-9) << text;
+            ASSERT_TRUE(fx.params()->value_to_text(fx.plugin, id, back, again, sizeof again));
+            EXPECT_STREQ(again, text);
+            if (parameterDescriptor(static_cast<int32_t>(id)).kind == param_kind::gain_db)
+                EXPECT_NEAR(back, x, 0.05 + 1e-9);
         }
     }
 }

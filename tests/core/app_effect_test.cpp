@@ -64,18 +64,18 @@ struct effect_bench {
 
     float stored(VstInt32 program, VstInt32 index)
     {
-        return fx->programBank[program].values[index].load();
+        return fx->state().programBank[program].values[index].load();
     }
 
     // The engine holds exactly what the effect's five real values give.
     void expectEngineFollows()
     {
-        const tube_engine &e = *fx->engine;
-        EXPECT_EQ(e.getInputGain(), dbToLinear(fx->inputGainDb.load()));
-        EXPECT_EQ(e.getDrive(), static_cast<double>(fx->driveDb.load()));
-        EXPECT_EQ(e.getOutputGain(), dbToLinear(fx->outputDb.load()));
-        EXPECT_EQ(e.getVoicing(), fx->voicing.load());
-        EXPECT_EQ(e.getLevellerMode(), fx->leveller.load());
+        const tube_engine &e = *fx->state().engine;
+        EXPECT_EQ(e.getInputGain(), dbToLinear(fx->state().inputGainDb.load()));
+        EXPECT_EQ(e.getDrive(), static_cast<double>(fx->state().driveDb.load()));
+        EXPECT_EQ(e.getOutputGain(), dbToLinear(fx->state().outputDb.load()));
+        EXPECT_EQ(e.getVoicing(), fx->state().voicing.load());
+        EXPECT_EQ(e.getLevellerMode(), fx->state().leveller.load());
     }
 
     // One block with two input and two output channels; inputs[1] may be left out.
@@ -122,18 +122,18 @@ TEST_F(EffectTest, StartsAtTheRealFormsOfTheDefaults)
 {
     // 18 * float(1/3) - 6 in double, stored as a float.
     const float third = 1.0f / 3.0f;
-    EXPECT_EQ(fx->inputGainDb.load(), static_cast<float>(18.0 * third - 6.0));
-    EXPECT_NEAR(fx->inputGainDb.load(), 1.7881393e-7f, 1e-13f);
-    EXPECT_EQ(fx->driveDb.load(), 0.f);
-    EXPECT_EQ(fx->outputDb.load(), 0.f);
-    EXPECT_EQ(fx->voicing.load(), 0);
-    EXPECT_EQ(fx->leveller.load(), 0);
-    EXPECT_FALSE(fx->clipIndicator.load());
-    EXPECT_FALSE(fx->secondInputConnected.load());
-    EXPECT_FALSE(fx->secondOutputConnected.load());
+    EXPECT_EQ(fx->state().inputGainDb.load(), static_cast<float>(18.0 * third - 6.0));
+    EXPECT_NEAR(fx->state().inputGainDb.load(), 1.7881393e-7f, 1e-13f);
+    EXPECT_EQ(fx->state().driveDb.load(), 0.f);
+    EXPECT_EQ(fx->state().outputDb.load(), 0.f);
+    EXPECT_EQ(fx->state().voicing.load(), 0);
+    EXPECT_EQ(fx->state().leveller.load(), 0);
+    EXPECT_FALSE(fx->state().clipIndicator.load());
+    EXPECT_FALSE(fx->state().secondInputConnected.load());
+    EXPECT_FALSE(fx->state().secondOutputConnected.load());
     EXPECT_FALSE(fx->ioConfigured.load());
 
-    const tube_engine &e = *fx->engine;
+    const tube_engine &e = *fx->state().engine;
     EXPECT_NEAR(e.getInputGain(), 1.0 + 2.06e-8, 1e-10);
     EXPECT_EQ(e.getShaperGain(), 1.0);
     EXPECT_EQ(e.getMakeupGain(), 1.0);
@@ -157,14 +157,14 @@ TEST_F(EffectTest, ProcessesMonoUntilTheHostReportsItsChannels)
     const std::vector<float> in1 = testSignal(1, 0.8f);
     std::vector<float> out1, out2;
     process(in1, nullptr, out1, out2); // input 2 absent: it must not be read
-    EXPECT_EQ(out1, dcBlockerReference(in1, fx->engine->getInputGain()));
+    EXPECT_EQ(out1, dcBlockerReference(in1, fx->state().engine->getInputGain()));
     EXPECT_EQ(out2, std::vector<float>(kFrames, kSentinel)) << "output 2 is left alone";
 }
 
 TEST_F(EffectTest, ProcessesInPlace)
 {
     std::vector<float> buf = testSignal(2, 0.9f);
-    const std::vector<float> expected = dcBlockerReference(buf, fx->engine->getInputGain());
+    const std::vector<float> expected = dcBlockerReference(buf, fx->state().engine->getInputGain());
     float *io[2] = {buf.data(), nullptr};
     fx->processReplacing(io, io, kFrames);
     EXPECT_EQ(buf, expected);
@@ -202,10 +202,10 @@ TEST_F(EffectTest, SpeakerArrangementsSetTheChannelFlags)
                                           c.outType == kNoArrangement ? nullptr : &out);
         SCOPED_TRACE(testing::Message() << "in " << c.inType << ", out " << c.outType);
         EXPECT_TRUE(result);
-        EXPECT_EQ(row.fx->secondInputConnected.load(), c.secondIn);
-        EXPECT_EQ(row.fx->secondOutputConnected.load(), c.secondOut);
-        EXPECT_EQ(row.fx->engine->getStereoInput(), c.secondIn);
-        EXPECT_EQ(row.fx->engine->getStereoOutput(), c.secondOut);
+        EXPECT_EQ(row.fx->state().secondInputConnected.load(), c.secondIn);
+        EXPECT_EQ(row.fx->state().secondOutputConnected.load(), c.secondOut);
+        EXPECT_EQ(row.fx->state().engine->getStereoInput(), c.secondIn);
+        EXPECT_EQ(row.fx->state().engine->getStereoOutput(), c.secondOut);
         EXPECT_TRUE(row.fx->ioConfigured.load());
     }
 }
@@ -232,7 +232,7 @@ TEST_F(EffectTest, SecondOutputFollowsTheConfiguration)
         std::vector<float> out1, out2;
         row.process(in1, &in2, out1, out2);
         SCOPED_TRACE(testing::Message() << "in " << c.inType << ", out " << c.outType);
-        const double g = row.fx->engine->getInputGain();
+        const double g = row.fx->state().engine->getInputGain();
         EXPECT_EQ(out1, dcBlockerReference(in1, g));
         switch (c.output2) {
         case routing_case::copyOfOutput1:
@@ -278,10 +278,10 @@ TEST_F(EffectTest, PinNoticesForPinOneSetTheChannelFlags)
             row.fx->inputConnected(c.index, c.state);
         SCOPED_TRACE(testing::Message()
                      << (c.output ? "output " : "input ") << c.index << " " << c.state);
-        EXPECT_EQ(row.fx->secondInputConnected.load(), c.secondIn);
-        EXPECT_EQ(row.fx->secondOutputConnected.load(), c.secondOut);
-        EXPECT_EQ(row.fx->engine->getStereoInput(), c.secondIn);
-        EXPECT_EQ(row.fx->engine->getStereoOutput(), c.secondOut);
+        EXPECT_EQ(row.fx->state().secondInputConnected.load(), c.secondIn);
+        EXPECT_EQ(row.fx->state().secondOutputConnected.load(), c.secondOut);
+        EXPECT_EQ(row.fx->state().engine->getStereoInput(), c.secondIn);
+        EXPECT_EQ(row.fx->state().engine->getStereoOutput(), c.secondOut);
         EXPECT_EQ(row.fx->ioConfigured.load(), c.configured);
     }
 }
@@ -312,10 +312,10 @@ TEST_F(EffectTest, ResumeAsksTheHostAboutPinOneWhileUnconfigured)
         // One question about input pin 1 (value 0), one about output pin 1 (value 1).
         EXPECT_EQ(row.host.calls()[0].value + row.host.calls()[1].value, 1);
         EXPECT_NE(row.host.calls()[0].value, row.host.calls()[1].value);
-        EXPECT_EQ(row.fx->secondInputConnected.load(), c.secondIn);
-        EXPECT_EQ(row.fx->secondOutputConnected.load(), c.secondOut);
-        EXPECT_EQ(row.fx->engine->getStereoInput(), c.secondIn);
-        EXPECT_EQ(row.fx->engine->getStereoOutput(), c.secondOut);
+        EXPECT_EQ(row.fx->state().secondInputConnected.load(), c.secondIn);
+        EXPECT_EQ(row.fx->state().secondOutputConnected.load(), c.secondOut);
+        EXPECT_EQ(row.fx->state().engine->getStereoInput(), c.secondIn);
+        EXPECT_EQ(row.fx->state().engine->getStereoOutput(), c.secondOut);
         EXPECT_FALSE(row.fx->ioConfigured.load()) << "an answer is not a report";
         row.fx->resume();
         EXPECT_EQ(row.host.count(audioMasterPinConnected), 4u) << "every resume asks again";
@@ -342,15 +342,15 @@ TEST_F(EffectTest, ResumeStopsAskingOnceTheHostHasReported)
         effect_bench row;
         SCOPED_TRACE(r.how);
         r.report(*row.fx, stereo);
-        const bool in = row.fx->secondInputConnected.load(),
-                   out = row.fx->secondOutputConnected.load();
+        const bool in = row.fx->state().secondInputConnected.load(),
+                   out = row.fx->state().secondOutputConnected.load();
         row.host.pinAnswer[0] = row.host.pinAnswer[1] = 0; // would report both connected
         row.fx->suspend();
         row.fx->resume();
         row.fx->resume();
         EXPECT_EQ(row.host.count(audioMasterPinConnected), 0u);
-        EXPECT_EQ(row.fx->secondInputConnected.load(), in);
-        EXPECT_EQ(row.fx->secondOutputConnected.load(), out);
+        EXPECT_EQ(row.fx->state().secondInputConnected.load(), in);
+        EXPECT_EQ(row.fx->state().secondOutputConnected.load(), out);
     }
 
     // A notice for pin 0 is no report: the next resume still asks.
@@ -364,8 +364,8 @@ TEST(EffectWithoutHost, ResumeCountsEveryPinAsConnected)
 {
     app_effect fx(nullptr);
     fx.resume();
-    EXPECT_TRUE(fx.secondInputConnected.load());
-    EXPECT_TRUE(fx.secondOutputConnected.load());
+    EXPECT_TRUE(fx.state().secondInputConnected.load());
+    EXPECT_TRUE(fx.state().secondOutputConnected.load());
 }
 
 TEST_F(EffectTest, SampleRateZeroKeepsTheEngineCoefficients)
@@ -373,12 +373,12 @@ TEST_F(EffectTest, SampleRateZeroKeepsTheEngineCoefficients)
     const double attack48 = std::pow(0.5, 1.0 / (48000.0 * 0.00001));
     const double release48 = std::pow(0.5, 1.0 / (48000.0 * 0.1));
     fx->setSampleRate(48000.f);
-    EXPECT_EQ(fx->engine->getAttackCoeff(), attack48);
-    EXPECT_EQ(fx->engine->getReleaseCoeff(), release48);
+    EXPECT_EQ(fx->state().engine->getAttackCoeff(), attack48);
+    EXPECT_EQ(fx->state().engine->getReleaseCoeff(), release48);
     fx->setSampleRate(0.f);
     EXPECT_EQ(fx->getSampleRate(), 0.f) << "the base keeps the rate it was given";
-    EXPECT_EQ(fx->engine->getAttackCoeff(), attack48);
-    EXPECT_EQ(fx->engine->getReleaseCoeff(), release48);
+    EXPECT_EQ(fx->state().engine->getAttackCoeff(), attack48);
+    EXPECT_EQ(fx->state().engine->getReleaseCoeff(), release48);
 }
 
 TEST_F(EffectTest, SuspendAndResumeKeepTheEngineState)
@@ -389,12 +389,12 @@ TEST_F(EffectTest, SuspendAndResumeKeepTheEngineState)
     const std::vector<float> in1 = testSignal(5, 1.5f), in2 = testSignal(6, 0.3f);
     std::vector<float> out1, out2;
     process(in1, &in2, out1, out2);
-    const tube_engine::channel_state before[2] = {fx->engine->getChannelState(0),
-                                                  fx->engine->getChannelState(1)};
+    const tube_engine::channel_state before[2] = {fx->state().engine->getChannelState(0),
+                                                  fx->state().engine->getChannelState(1)};
     fx->suspend();
     fx->resume();
     for (int c = 0; c < 2; ++c) {
-        const tube_engine::channel_state after = fx->engine->getChannelState(c);
+        const tube_engine::channel_state after = fx->state().engine->getChannelState(c);
         EXPECT_EQ(after.dcPrevIn, before[c].dcPrevIn);
         EXPECT_EQ(after.dcPrevOut, before[c].dcPrevOut);
         EXPECT_EQ(after.envelope, before[c].envelope);
@@ -414,7 +414,7 @@ TEST_F(EffectTest, ReadPeaksHandsOverTheEnginePeaks)
     process(in1, nullptr, out1, out2);
     double inPeak = 0, outPeak = 0;
     fx->readPeaks(inPeak, outPeak);
-    EXPECT_EQ(inPeak, 0.5 * fx->engine->getInputGain());
+    EXPECT_EQ(inPeak, 0.5 * fx->state().engine->getInputGain());
     EXPECT_EQ(static_cast<float>(outPeak), std::fabs(out1[10])); // the peak is taken in double
     // The read-out clears both at the start of the next block, even an empty one.
     float *none[2] = {nullptr, nullptr};
@@ -593,14 +593,15 @@ TEST_F(EffectTest, SetParameterMovesTheRealValueTheEngineAndTheDisplay)
     };
     for (const set_case &c : cases) {
         effect_bench row;
-        row.fx->clipIndicator = true; // as the editor sets it
+        row.fx->setClipIndicator(true); // as the editor sets it
         row.fx->setParameter(c.index, c.n);
         SCOPED_TRACE(testing::Message() << "index " << c.index << ", n " << c.n);
         EXPECT_EQ(row.display(c.index), c.display);
         EXPECT_EQ(row.fx->getParameter(c.index), c.readBack);
         row.expectEngineFollows();
         if (c.index != kClipIndicator) {
-            EXPECT_TRUE(row.fx->clipIndicator.load()) << "only parameter 5 clears the indicator";
+            EXPECT_TRUE(row.fx->state().clipIndicator.load())
+                << "only parameter 5 clears the indicator";
         }
     }
 }
@@ -608,14 +609,14 @@ TEST_F(EffectTest, SetParameterMovesTheRealValueTheEngineAndTheDisplay)
 TEST_F(EffectTest, EngineFollowsDriveVoicingAndLevelling)
 {
     fx->setParameter(kDrive, 1.f);
-    EXPECT_NEAR(fx->engine->getShaperGain(), 1.99526, 1e-5);
+    EXPECT_NEAR(fx->state().engine->getShaperGain(), 1.99526, 1e-5);
     fx->setParameter(kVoicing, 0.5f);
-    EXPECT_NEAR(fx->engine->getShaperGain(), 3.98107, 1e-5);
-    EXPECT_NEAR(fx->engine->getMakeupGain(), 0.660693, 1e-6);
+    EXPECT_NEAR(fx->state().engine->getShaperGain(), 3.98107, 1e-5);
+    EXPECT_NEAR(fx->state().engine->getMakeupGain(), 0.660693, 1e-6);
     fx->setParameter(kLeveller, 1.f);
-    EXPECT_EQ(fx->engine->getLevellerMode(), 1);
+    EXPECT_EQ(fx->state().engine->getLevellerMode(), 1);
     fx->setParameter(kLeveller, 0.999f);
-    EXPECT_EQ(fx->engine->getLevellerMode(), 0);
+    EXPECT_EQ(fx->state().engine->getLevellerMode(), 0);
 }
 
 TEST_F(EffectTest, NamesLabelsAndDefaultDisplays)
@@ -635,7 +636,7 @@ TEST_F(EffectTest, NamesLabelsAndDefaultDisplays)
         EXPECT_STREQ(label, expected[i].label);
         EXPECT_EQ(display(i), expected[i].display);
     }
-    fx->clipIndicator = true;
+    fx->setClipIndicator(true);
     EXPECT_EQ(display(kClipIndicator), "  1");
     EXPECT_EQ(fx->getParameter(kClipIndicator), 1.f);
 }
@@ -649,7 +650,7 @@ TEST_F(EffectTest, OnlyTheClipIndicatorCannotBeAutomated)
 TEST_F(EffectTest, AutomatedChangesAreToldToTheHost)
 {
     fx->setParameterAutomated(kDrive, 0.5f);
-    EXPECT_EQ(fx->driveDb.load(), 6.f);
+    EXPECT_EQ(fx->state().driveDb.load(), 6.f);
     ASSERT_EQ(host.calls().size(), 1u);
     EXPECT_EQ(host.calls()[0].opcode, audioMasterAutomate);
     EXPECT_EQ(host.calls()[0].index, kDrive);
@@ -659,8 +660,9 @@ TEST_F(EffectTest, AutomatedChangesAreToldToTheHost)
 TEST_F(EffectTest, IndicesOutsideTheModelAreAnsweredWithFixedTexts)
 {
     fx->setParameter(kDrive, 0.25f);
-    const float realBefore[5] = {fx->inputGainDb, fx->driveDb, fx->outputDb,
-                                 static_cast<float>(fx->voicing), static_cast<float>(fx->leveller)};
+    const float realBefore[5] = {fx->state().inputGainDb, fx->state().driveDb, fx->state().outputDb,
+                                 static_cast<float>(fx->state().voicing),
+                                 static_cast<float>(fx->state().leveller)};
     for (VstInt32 i : {-1, 6, 7, 1000, std::numeric_limits<VstInt32>::min(),
                        std::numeric_limits<VstInt32>::max()}) {
         SCOPED_TRACE(testing::Message() << "index " << i);
@@ -675,8 +677,9 @@ TEST_F(EffectTest, IndicesOutsideTheModelAreAnsweredWithFixedTexts)
         EXPECT_FALSE(string2parameter(i, "1"));
         EXPECT_FALSE(string2parameter(i, nullptr));
     }
-    const float realAfter[5] = {fx->inputGainDb, fx->driveDb, fx->outputDb,
-                                static_cast<float>(fx->voicing), static_cast<float>(fx->leveller)};
+    const float realAfter[5] = {fx->state().inputGainDb, fx->state().driveDb, fx->state().outputDb,
+                                static_cast<float>(fx->state().voicing),
+                                static_cast<float>(fx->state().leveller)};
     for (int k = 0; k < 5; ++k)
         EXPECT_EQ(realAfter[k], realBefore[k]);
     for (VstInt32 p = 0; p < kNumPrograms; ++p)
@@ -748,7 +751,7 @@ TEST_F(EffectTest, TextInputIsReadClampedAndStored)
         row.fx->setParameter(kOutputAttenuation, 0.5f);
         row.fx->setParameter(kVoicing, 0.75f);
         row.fx->setParameter(kLeveller, 0.f);
-        row.fx->clipIndicator = true;
+        row.fx->setClipIndicator(true);
         const float storedBefore[kNumParams] = {row.stored(0, 0), row.stored(0, 1),
                                                 row.stored(0, 2), row.stored(0, 3),
                                                 row.stored(0, 4), row.stored(0, 5)};
@@ -756,12 +759,12 @@ TEST_F(EffectTest, TextInputIsReadClampedAndStored)
         SCOPED_TRACE(testing::Message()
                      << "index " << c.index << ", text \"" << (c.text ? c.text : "(null)") << "\"");
         EXPECT_EQ(row.string2parameter(c.index, c.text), c.result);
-        const float real[kNumParams] = {row.fx->inputGainDb,
-                                        row.fx->driveDb,
-                                        row.fx->outputDb,
-                                        static_cast<float>(row.fx->voicing),
-                                        static_cast<float>(row.fx->leveller),
-                                        row.fx->clipIndicator ? 1.f : 0.f};
+        const float real[kNumParams] = {row.fx->state().inputGainDb,
+                                        row.fx->state().driveDb,
+                                        row.fx->state().outputDb,
+                                        static_cast<float>(row.fx->state().voicing),
+                                        static_cast<float>(row.fx->state().leveller),
+                                        row.fx->state().clipIndicator ? 1.f : 0.f};
         const float start[kNumParams] = {kStartInputDb, kStartDriveDb, kStartOutputDb,
                                          1.f,           0.f,           1.f};
         for (VstInt32 i = 0; i < kNumParams; ++i) {
@@ -813,7 +816,7 @@ TEST_F(EffectTest, TextInputOfTheVoicingStoresItsReadBack)
     EXPECT_EQ(stored(0, kVoicing), 0.75f);
     EXPECT_FALSE(string2parameter(kVoicing, "0"));
     EXPECT_EQ(stored(0, kVoicing), 0.5f);
-    EXPECT_EQ(fx->voicing.load(), 1);
+    EXPECT_EQ(fx->state().voicing.load(), 1);
 }
 
 // ---- Programs ----
@@ -863,14 +866,15 @@ TEST_F(EffectTest, SelectingAProgramReappliesAllSixValues)
         EXPECT_EQ(fx->getParameter(i), defaultNormalized(i)) << "parameter " << i;
     expectEngineFollows();
 
-    fx->clipIndicator = true;
+    fx->setClipIndicator(true);
     fx->setProgram(1);
-    EXPECT_EQ(fx->inputGainDb.load(), normalizedToReal(kInputGain, 0.8f));
-    EXPECT_EQ(fx->driveDb.load(), 6.f);
-    EXPECT_EQ(fx->outputDb.load(), -9.f);
-    EXPECT_EQ(fx->voicing.load(), 1);
-    EXPECT_EQ(fx->leveller.load(), 1);
-    EXPECT_FALSE(fx->clipIndicator.load()) << "the write of parameter 5 clears the indicator";
+    EXPECT_EQ(fx->state().inputGainDb.load(), normalizedToReal(kInputGain, 0.8f));
+    EXPECT_EQ(fx->state().driveDb.load(), 6.f);
+    EXPECT_EQ(fx->state().outputDb.load(), -9.f);
+    EXPECT_EQ(fx->state().voicing.load(), 1);
+    EXPECT_EQ(fx->state().leveller.load(), 1);
+    EXPECT_FALSE(fx->state().clipIndicator.load())
+        << "the write of parameter 5 clears the indicator";
     expectEngineFollows();
     for (VstInt32 i = 0; i < kNumParams; ++i)
         EXPECT_EQ(stored(1, i), values[i]) << "the program keeps what was written";
@@ -883,18 +887,17 @@ TEST_F(EffectTest, DriveFollowsTheSelectedProgram)
     EXPECT_EQ(display(kDrive), "0.0");
     fx->setProgram(0);
     EXPECT_EQ(display(kDrive), "6.0");
-    EXPECT_EQ(fx->engine->getDrive(), 6.0);
+    EXPECT_EQ(fx->state().engine->getDrive(), 6.0);
 }
 
 TEST_F(EffectTest, SelectingTheCurrentProgramAppliesItAgain)
 {
     fx->setParameter(kDrive, 0.5f);
-    fx->engine->setDrive(9.f); // the engine strayed
-    fx->driveDb = 1.f;
-    fx->clipIndicator = true;
+    fx->state().engine->setDrive(9.f); // the engine strayed
+    fx->setClipIndicator(true);
     fx->setProgram(0);
-    EXPECT_EQ(fx->driveDb.load(), 6.f);
-    EXPECT_FALSE(fx->clipIndicator.load());
+    EXPECT_EQ(fx->state().driveDb.load(), 6.f);
+    EXPECT_FALSE(fx->state().clipIndicator.load());
     expectEngineFollows();
 }
 
@@ -902,13 +905,13 @@ TEST_F(EffectTest, ProgramIndicesOutsideTheBankChangeNothing)
 {
     fx->setProgram(2);
     fx->setParameter(kDrive, 0.5f);
-    fx->clipIndicator = true;
+    fx->setClipIndicator(true);
     for (VstInt32 p :
          {-1, 10, 11, std::numeric_limits<VstInt32>::min(), std::numeric_limits<VstInt32>::max()}) {
         fx->setProgram(p);
         EXPECT_EQ(fx->getProgram(), 2) << "program " << p;
-        EXPECT_EQ(fx->driveDb.load(), 6.f);
-        EXPECT_TRUE(fx->clipIndicator.load());
+        EXPECT_EQ(fx->state().driveDb.load(), 6.f);
+        EXPECT_TRUE(fx->state().clipIndicator.load());
         char text[32];
         std::memset(text, '#', sizeof text);
         EXPECT_FALSE(fx->getProgramNameIndexed(0, p, text));
@@ -953,15 +956,16 @@ TEST_F(EffectTest, ProgramNamesAreCutToTheirFields)
     const std::string digits = "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
     const struct {
         size_t length;
-        size_t kept;  // in the program's 52-byte field
+        size_t kept;  // in the program's 52-byte field: no more than the host's 24-byte name room
+                      // is read, terminated or not
         size_t given; // to a host's 24-byte buffer
-    } cases[] = {{23, 23, 23}, {24, 24, 23}, {51, 51, 23}, {52, 51, 23}, {60, 51, 23}, {5, 5, 5}};
+    } cases[] = {{23, 23, 23}, {24, 24, 23}, {51, 24, 23}, {52, 24, 23}, {60, 24, 23}, {5, 5, 5}};
     for (const auto &c : cases) {
         effect_bench row;
         row.fx->setProgram(6);
         std::string name = digits.substr(0, c.length);
         row.fx->setProgramName(&name[0]);
-        EXPECT_EQ(std::string(row.fx->programBank[6].name), digits.substr(0, c.kept));
+        EXPECT_EQ(std::string(row.fx->state().programBank[6].name), digits.substr(0, c.kept));
 
         char text[64];
         std::memset(text, '#', sizeof text);

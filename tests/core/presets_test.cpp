@@ -79,8 +79,8 @@ TEST(FactoryPresets, ApplyingOneSetsWhatTypingItsValuesSets)
         }
         for (int32_t i = 0; i < kNumParams; ++i) {
             EXPECT_EQ(applied.real(i), typed.real(i)) << parameterDescriptor(i).name;
-            EXPECT_EQ(applied.programBank[3].values[i].load(),
-                      typed.programBank[3].values[i].load())
+            EXPECT_EQ(applied.state().programBank[3].values[i].load(),
+                      typed.state().programBank[3].values[i].load())
                 << "the current program keeps the value";
         }
     }

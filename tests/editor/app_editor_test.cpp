@@ -56,7 +56,7 @@ struct open_editor : ::testing::Test {
     }
     float meter(uint32_t id) { return control(id)->getValue(); }
     bool lampShown() { return editor.isViewShown(kIdClipLamp); }
-    bool clipIndicator() { return fx.effect.clipIndicator.load(); }
+    bool clipIndicator() { return fx.effect.state().clipIndicator.load(); }
 };
 
 // ---- Meters and clip lamp ----
@@ -448,7 +448,7 @@ TEST_F(open_editor, VoicingClickIsAnAutomatedChangeBetweenBeginAndEndEdit)
     CPoint where(270, 310);
     editor.getFrame()->mouse(editor.getFrame()->createDrawContext(), where, kLButton);
     EXPECT_EQ(fx.host.editLog(), (log_t{"begin 3", "automate 3 1", "end 3"}));
-    EXPECT_EQ(fx.effect.voicing.load(), 1);
+    EXPECT_EQ(fx.effect.state().voicing.load(), 1);
     EXPECT_EQ(control(kIdVoicing)->getValue(), 0.5f);
     EXPECT_TRUE(editor.isViewShown(kIdStripC));
 }
@@ -460,7 +460,7 @@ TEST_F(open_editor, LevellingKeySwitchesAtTheRelease)
     CPoint where(60, 380);
     editor.getFrame()->mouse(editor.getFrame()->createDrawContext(), where, kLButton);
     EXPECT_EQ(fx.host.editLog(), (log_t{"begin 4", "automate 4 1", "end 4"}));
-    EXPECT_EQ(fx.effect.leveller.load(), 1);
+    EXPECT_EQ(fx.effect.state().leveller.load(), 1);
 }
 
 // ---- The editor's answers to the host ----

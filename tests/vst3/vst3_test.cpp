@@ -667,10 +667,11 @@ TEST(Vst3Params, ValuesShownAndTypedAsTheModelShowsAndReadsThem)
         double normalized;
     };
     const typed_case typed[] = {
-        {1, "9", V3_OK, 0.75},  {1, "30", V3_OK, 1.0},  {1, "-3", V3_OK, 0.0},
-        {0, "12", V3_OK, 1.0},  {2, "-12", V3_OK, 0.0}, {4, "1", V3_OK, 1.0},
-        {1, "abc", V3_OK, 0.0}, // no number: the current value (the default)
-        {4, "On", V3_OK, 1.0},  {4, "Off", V3_OK, 0.0},
+        {1, "9", V3_OK, 0.75},    {1, "30", V3_OK, 1.0},  {1, "-3", V3_OK, 0.0},
+        {0, "12", V3_OK, 1.0},    {2, "-12", V3_OK, 0.0}, {4, "1", V3_OK, 1.0},
+        {1, "abc", V3_FALSE, -1}, // no number: refused, nothing written
+        {4, "On", V3_OK, 1.0},    {4, "Off", V3_OK, 0.0}, {3, "C", V3_OK, 0.5},
+        {3, "V", V3_OK, 0.0},     {3, "1", V3_FALSE, -1},
     };
     for (const typed_case &c : typed) {
         SCOPED_TRACE(c.typed);
@@ -690,9 +691,8 @@ TEST(Vst3Params, EveryParametersTextReadsBackToItsValue)
     instance fx;
     ASSERT_NE(fx.controller, nullptr);
     for (v3_param_id id = 0; id < kNumParams; ++id) {
+        // Every row, the voicing (which takes no typed number) among them.
         const param_descriptor &d = parameterDescriptor(static_cast<int32_t>(id));
-        if (!d.acceptsText)
-            continue;
         for (int step = 0; step <= 24; ++step) {
             const double wanted = step / 24.0;
             const std::string shown = fx.display(id, wanted);
@@ -1024,10 +1024,10 @@ TEST(Vst3Hostile, MissingAndShortBuffersAndEmptyBlocks)
                   V3_OK);
         EXPECT_EQ(o1, std::vector<float>(256, 0.f));
     }
-    // Too few output channels: nothing written.
+    // Too few output channels: the one there is silenced.
     o1.assign(256, 7.f);
     EXPECT_EQ(fx.process(ins, 2, outs, 1, 256, nullptr), V3_OK);
-    EXPECT_EQ(o1, std::vector<float>(256, 7.f));
+    EXPECT_EQ(o1, std::vector<float>(256, 0.f));
     EXPECT_EQ(fx.process(ins, 2, outs, 2, 0, nullptr), V3_OK);
     EXPECT_EQ(fx.process(ins, 2, outs, 2, -5, nullptr), V3_OK);
     // 64-bit samples are refused.
