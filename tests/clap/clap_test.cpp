@@ -11,6 +11,7 @@
 #include <clap/plugin-factory.h>
 #include <clap/process.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -1012,13 +1013,16 @@ TEST(ClapHostile, ProcessingBeforeActivationTwiceActivatedAndAtBadRates)
         EXPECT_EQ(differences(pluginOutput(fx, input, 128, {}), modelOutput(input, 44100, 128, {})),
                   "");
     }
-    for (double bad : {0.0, -48000.0, std::nan(""), double(INFINITY), 1e300}) {
+    // The rates every format refuses alike (VST 3's setupProcessing the same): none, negative,
+    // no number, infinite, one a float holds as 0, below 1 Hz, above 1.5 MHz.
+    for (double bad :
+         {0.0, -48000.0, std::nan(""), double(INFINITY), 1e300, 5e-324, 0.5, 1.6e6, 1e9}) {
         SCOPED_TRACE(bad);
         instance fx;
         ASSERT_TRUE(fx.plugin->activate(fx.plugin, 96000, 1, 128));
         fx.plugin->deactivate(fx.plugin);
-        fx.plugin->activate(fx.plugin, bad, 1, 128); // the rate is kept
-        fx.plugin->activate(fx.plugin, bad, 1, 128); // twice without a deactivation
+        EXPECT_FALSE(fx.plugin->activate(fx.plugin, bad, 1, 128)); // refused; the rate is kept
+        EXPECT_FALSE(fx.plugin->activate(fx.plugin, bad, 1, 128)); // and again
         EXPECT_EQ(differences(pluginOutput(fx, input, 128, {}), modelOutput(input, 96000, 128, {})),
                   "");
     }
@@ -1071,6 +1075,158 @@ TEST(ClapHostile, MissingBuffersAndEmptyBlocksDoNotCrashAndEventsStillApply)
     }
     EXPECT_EQ(outL, std::vector<float>(64, 0.f)); // an output without an input is silenced
     EXPECT_EQ(fx.plugin->process(fx.plugin, nullptr), CLAP_PROCESS_ERROR);
+}
+
+// Output buses short of channels: whatever output channels exist are silenced and marked
+// constant; a whole block marks none.
+TEST(ClapHostile, OutputChannelsThatExistAreSilencedOnShortBuses)
+{
+    instance fx;
+    ASSERT_TRUE(fx.plugin->activate(fx.plugin, 48000, 1, 64));
+    std::vector<float> a(64, 0.5f), b(64, 0.5f), l(64), r(64);
+    float *ins[2] = {a.data(), b.data()};
+    float *outs[2] = {l.data(), r.data()};
+    float *firstOnly[2] = {l.data(), nullptr};
+    float *secondOnly[2] = {nullptr, r.data()};
+    const struct {
+        const char *what;
+        float **out;
+        uint32_t channels;
+        uint64_t constant; // the mask the plug-in leaves
+    } cases[] = {
+        {"one channel", outs, 1, 1},
+        {"a null second channel", firstOnly, 2, 1},
+        {"a null first channel", secondOnly, 2, 2},
+        {"both channels", outs, 2, 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        l.assign(64, 7.f);
+        r.assign(64, 7.f);
+        clap_audio_buffer_t input{ins, nullptr, 2, 0, 0};
+        clap_audio_buffer_t output{c.out, nullptr, c.channels, 0, ~uint64_t{0}};
+        clap_process_t p{};
+        p.frames_count = 64;
+        p.audio_inputs = &input;
+        p.audio_outputs = &output;
+        p.audio_inputs_count = p.audio_outputs_count = 1;
+        EXPECT_EQ(fx.plugin->process(fx.plugin, &p), CLAP_PROCESS_CONTINUE);
+        EXPECT_EQ(output.constant_mask, c.constant);
+        for (uint32_t ch = 0; ch < 2; ++ch) {
+            const bool there = ch < c.channels && c.out[ch];
+            const std::vector<float> &buffer = ch == 0 ? l : r;
+            if (!there)
+                EXPECT_EQ(buffer, std::vector<float>(64, 7.f)) << "channel " << ch;
+            else if (c.constant)
+                EXPECT_EQ(buffer, std::vector<float>(64, 0.f)) << "channel " << ch;
+            else
+                EXPECT_NE(buffer, std::vector<float>(64, 7.f)) << "channel " << ch;
+        }
+    }
+}
+
+// An event list that claims 2^32 - 1 events: a block, or a flush, reads no more of it than it
+// can use, and the values still apply.
+TEST(ClapHostile, AListThatClaimsBillionsOfEventsIsReadNoFurtherThanTheBlockUses)
+{
+    struct endless {
+        uint64_t reads = 0;
+        clap_event_param_value_t change{};
+        clap_input_events_t list{
+            this, [](const clap_input_events_t *) -> uint32_t { return UINT32_MAX; },
+            [](const clap_input_events_t *l, uint32_t) -> const clap_event_header_t * {
+                auto *self = static_cast<endless *>(l->ctx);
+                ++self->reads;
+                return &self->change.header;
+            }};
+    } lying;
+    lying.change.header.size = sizeof lying.change;
+    lying.change.header.space_id = CLAP_CORE_EVENT_SPACE_ID;
+    lying.change.header.type = CLAP_EVENT_PARAM_VALUE;
+    lying.change.param_id = kDrive;
+    lying.change.note_id = -1;
+    lying.change.value = 4.0;
+    instance fx;
+    ASSERT_TRUE(fx.plugin->activate(fx.plugin, 48000, 1, 64));
+    fx.params()->flush(fx.plugin, &lying.list, nullptr);
+    EXPECT_LE(lying.reads, 4u * kNumParams);
+    EXPECT_EQ(fx.value(kDrive), 4.0);
+    lying.reads = 0;
+    lying.change.value = 5.0;
+    std::vector<float> a(64, 0.5f), b(64, 0.5f), l(64), r(64);
+    float *ins[2] = {a.data(), b.data()};
+    float *outs[2] = {l.data(), r.data()};
+    clap_audio_buffer_t input{ins, nullptr, 2, 0, 0};
+    clap_audio_buffer_t output{outs, nullptr, 2, 0, 0};
+    clap_process_t p{};
+    p.frames_count = 64;
+    p.audio_inputs = &input;
+    p.audio_outputs = &output;
+    p.audio_inputs_count = p.audio_outputs_count = 1;
+    p.in_events = &lying.list;
+    EXPECT_EQ(fx.plugin->process(fx.plugin, &p), CLAP_PROCESS_CONTINUE);
+    EXPECT_LE(lying.reads, 2u * 4u * kNumParams * 65u); // each read at most twice
+    EXPECT_EQ(fx.value(kDrive), 5.0);
+}
+
+// A stream that miscounts (more than asked, far more, a negative count, none) fails the save and
+// the load cleanly; a refused load changes nothing.
+TEST(ClapState, AStreamThatMiscountsFailsCleanly)
+{
+    struct lying_stream {
+        std::vector<int64_t> reports; // what each call answers, in turn
+        std::vector<uint8_t> bytes;   // what a load reads from
+        size_t at = 0;
+        int64_t next(uint64_t asked)
+        {
+            const int64_t r = reports.empty() ? static_cast<int64_t>(asked) : reports.front();
+            if (!reports.empty())
+                reports.erase(reports.begin());
+            return r;
+        }
+        clap_ostream_t out{this, [](const clap_ostream_t *s, const void *, uint64_t n) {
+                               return static_cast<lying_stream *>(s->ctx)->next(n);
+                           }};
+        clap_istream_t in{this, [](const clap_istream_t *s, void *buf, uint64_t n) {
+                              auto *self = static_cast<lying_stream *>(s->ctx);
+                              const int64_t r = self->next(n);
+                              // Moves no more than it may, whatever it reports.
+                              size_t take = std::min<size_t>(n, self->bytes.size() - self->at);
+                              if (r >= 0 && static_cast<uint64_t>(r) < take)
+                                  take = static_cast<size_t>(r);
+                              std::memcpy(buf, self->bytes.data() + self->at, take);
+                              self->at += take;
+                              return r;
+                          }};
+    };
+    instance fx;
+    event_list drive;
+    drive.add(0, kDrive, 9.0);
+    fx.flush(drive);
+    const std::vector<uint8_t> good = fx.save();
+    drive.add(0, kDrive, 3.0);
+    fx.flush(drive);
+    const std::vector<uint8_t> before = fx.save();
+    const struct {
+        const char *what;
+        std::vector<int64_t> reports;
+    } cases[] = {
+        {"10 bytes, then far more than asked", {10, INT64_MAX}},
+        {"one more than asked", {static_cast<int64_t>(good.size()) + 1}},
+        {"10 bytes, then -1", {10, -1}},
+        {"10 bytes, then none", {10, 0}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        lying_stream save;
+        save.reports = c.reports;
+        EXPECT_FALSE(fx.state()->save(fx.plugin, &save.out));
+        lying_stream load;
+        load.reports = c.reports;
+        load.bytes = good;
+        EXPECT_FALSE(fx.state()->load(fx.plugin, &load.in));
+        EXPECT_EQ(fx.save(), before);
+    }
 }
 
 TEST(ClapHostile, EventsThatAreNotOurParameterValuesAreIgnored)

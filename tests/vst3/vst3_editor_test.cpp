@@ -205,10 +205,22 @@ TEST(Vst3Editor, OneViewEmbeddedInTheSystemsWindowsAtOneSize)
     EXPECT_NE(fx.create(), nullptr) << "a new view once the old one is gone";
 }
 
+void openAndCloseCycles(bool runLoopKeepsHandlers);
+
 TEST(Vst3Editor, OpenAndCloseCyclesLeaveNothingBehind)
 {
+    // Also with a run loop that keeps a reference to each timer handler it holds: the view's
+    // release still closes the window and unregisters the timer.
+    for (bool keeps : {false, true})
+        openAndCloseCycles(keeps);
+}
+
+void openAndCloseCycles(bool runLoopKeepsHandlers)
+{
+    SCOPED_TRACE(runLoopKeepsHandlers ? "the run loop keeps its handlers" : "a plain run loop");
     host_window parent;
     editor_instance fx;
+    fx.frame.keepsHandlers = runLoopKeepsHandlers;
     ASSERT_NE(fx.controller, nullptr);
     for (int cycle = 0; cycle < 20; ++cycle) {
         SCOPED_TRACE("cycle " + std::to_string(cycle));
@@ -381,6 +393,32 @@ TEST(Vst3Editor, KeysTheHostHandsOverStepTheSliderLastTouched)
     EXPECT_EQ(fx.handler.calls[2], "perform " + id);
     ASSERT_EQ(fx.handler.performed.size(), 2u);
     EXPECT_NEAR(fx.handler.performed.back(), 0.6 / 12, 1e-6); // 0.5 dB, then 0.1 dB
+}
+
+// A value typed into the drive's box (a double click opens it): one gesture of the host's,
+// performing the value the model's text input leaves.
+TEST(Vst3Editor, AValueTypedIntoTheDrivesBoxReachesTheHostAsOneGesture)
+{
+    host_window parent;
+    editor_instance fx;
+    ASSERT_NE(fx.create(), nullptr);
+    ASSERT_EQ(fx.attach(parent), V3_OK);
+    fx.idle(5);
+    const std::vector<Window> children = test_support::childWindows(parent.display, parent.xid);
+    ASSERT_EQ(children.size(), 1u);
+    const std::string window = std::to_string(children[0]);
+    ASSERT_EQ(test_support::xdotool("mousemove --window " + window +
+                                    " 328 357 click --repeat 2 --delay 120 1"),
+              0)
+        << "xdotool failed (is it installed?)";
+    fx.idle(10);
+    ASSERT_EQ(test_support::xdotool("key 6 space d B Return"), 0);
+    fx.idle(10);
+    const double sixDb = 6.0 / 12.0; // the drive's range is 0 to 12 dB
+    EXPECT_EQ(fx.handler.calls, (std::vector<std::string>{"begin 1", "perform 1", "end 1"}));
+    ASSERT_EQ(fx.handler.performed.size(), 1u);
+    EXPECT_NEAR(fx.handler.performed[0], sixDb, 1e-6);
+    EXPECT_NEAR(fx.value(kDrive), sixDb, 1e-6);
 }
 
 // The host removes the view while the button is down on the drive handle: the gesture ends at

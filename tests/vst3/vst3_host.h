@@ -47,11 +47,24 @@ inline uint32_t V3_API staticRef(void *)
     return 1;
 }
 
-// A stream over a byte vector; reads hand out at most `chunk` bytes at a time.
+// A stream over a byte vector; reads hand out at most `chunk` bytes at a time. A stream that
+// lies reports the counts of `reports` in turn (moving no more than it may) while it has any.
 struct memory_stream {
     std::vector<uint8_t> bytes;
     size_t at = 0;
     size_t chunk = SIZE_MAX;
+    std::vector<int32_t> reports;
+
+    // The count to report for a call that moved `moved` bytes, and how many it moves.
+    int32_t report(size_t &moved)
+    {
+        if (reports.empty())
+            return static_cast<int32_t>(moved);
+        const int32_t r = reports.front();
+        reports.erase(reports.begin());
+        moved = std::min(moved, r < 0 ? size_t{0} : static_cast<size_t>(r));
+        return r;
+    }
 
     struct table : v3_funknown {
         v3_bstream stream;
@@ -61,19 +74,22 @@ struct memory_stream {
         auto *self = objectOf<memory_stream>(s);
         size_t take = n < 0 ? 0 : static_cast<size_t>(n);
         take = std::min(take, std::min(self->chunk, self->bytes.size() - self->at));
+        const int32_t reported = self->report(take);
         std::memcpy(buffer, self->bytes.data() + self->at, take);
         self->at += take;
         if (got)
-            *got = static_cast<int32_t>(take);
+            *got = reported;
         return V3_OK;
     }
     static v3_result V3_API write(void *s, void *buffer, int32_t n, int32_t *written)
     {
         auto *self = objectOf<memory_stream>(s);
         const auto *p = static_cast<const uint8_t *>(buffer);
-        self->bytes.insert(self->bytes.end(), p, p + n);
+        size_t take = n < 0 ? 0 : static_cast<size_t>(n);
+        const int32_t reported = self->report(take);
+        self->bytes.insert(self->bytes.end(), p, p + take);
         if (written)
-            *written = n;
+            *written = reported;
         return V3_OK;
     }
     static v3_result V3_API seek(void *s, int64_t pos, int32_t mode, int64_t *result)
@@ -293,15 +309,21 @@ struct plug_frame {
     }
     static v3_result V3_API addTimer(void *s, v3_timer_handler **h, uint64_t ms)
     {
-        objectOf<plug_frame>(s)->timers.push_back({h, ms});
+        auto *f = objectOf<plug_frame>(s);
+        f->timers.push_back({h, ms});
+        if (f->keepsHandlers)
+            v3_cpp_obj_ref(h);
         return V3_OK;
     }
     static v3_result V3_API removeTimer(void *s, v3_timer_handler **h)
     {
-        auto &list = objectOf<plug_frame>(s)->timers;
+        auto *f = objectOf<plug_frame>(s);
+        auto &list = f->timers;
         for (size_t i = 0; i < list.size(); ++i)
             if (list[i].handler == h) {
                 list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
+                if (f->keepsHandlers)
+                    v3_cpp_obj_unref(h);
                 return V3_OK;
             }
         return V3_INVALID_ARG;
@@ -312,6 +334,9 @@ struct plug_frame {
     slot<plug_frame> frameSlot{&kFrame, this};
     slot<plug_frame> loopSlot{&kLoop, this};
     bool offersRunLoop = true;
+    // A run loop that holds a reference to each timer handler while it is registered, as the
+    // interface allows.
+    bool keepsHandlers = false;
 
     plug_frame() = default;
     plug_frame(const plug_frame &) = delete;

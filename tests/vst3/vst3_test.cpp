@@ -989,7 +989,106 @@ TEST(Vst3State, AForeignOrDamagedStreamIsRefusedAndChangesNothing)
     EXPECT_EQ(fx.value(1), 0.5);
 }
 
+// A stream that miscounts (a count past what was asked, as one that wraps a 32-bit count, a
+// negative one, none at all) fails the save and the load cleanly: nothing is read or written
+// outside the record, and a refused load changes nothing.
+TEST(Vst3State, AStreamThatMiscountsFailsCleanly)
+{
+    instance fx;
+    ASSERT_NE(fx.component, nullptr);
+    fx.set(1, 0.5);
+    const std::vector<uint8_t> good = fx.save();
+    fx.set(1, 0.25);
+    const std::vector<uint8_t> before = fx.save();
+    const struct {
+        const char *what;
+        std::vector<int32_t> reports;
+    } cases[] = {
+        {"10 bytes, then INT32_MAX - 5", {10, INT32_MAX - 5}},
+        {"INT32_MAX at once", {INT32_MAX}},
+        {"10 bytes, then -4", {10, -4}},
+        {"10 bytes, then none", {10, 0}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        memory_stream out;
+        out.reports = c.reports;
+        EXPECT_NE(v3_cpp_obj(fx.component)->get_state(fx.component, out.host()), V3_OK);
+        memory_stream in;
+        in.bytes = good;
+        in.reports = c.reports;
+        EXPECT_NE(v3_cpp_obj(fx.component)->set_state(fx.component, in.host()), V3_OK);
+        EXPECT_EQ(fx.save(), before);
+    }
+}
+
 // ---- Hosts that break the rules ----
+
+// Changes that claim 2^31 - 1 queues of 2^31 - 1 points for the drive; each point read is counted.
+struct endless_changes {
+    int64_t reads = 0;
+    struct queue_table : v3_funknown {
+        v3_param_value_queue queue;
+    };
+    struct changes_table : v3_funknown {
+        v3_param_changes changes;
+    };
+    static v3_param_id V3_API id(void *) { return kDrive; }
+    static int32_t V3_API count(void *) { return INT32_MAX; }
+    static v3_result V3_API point(void *s, int32_t i, int32_t *offset, double *value)
+    {
+        ++objectOf<endless_changes>(s)->reads;
+        *offset = i < 32 ? i : 32;
+        *value = 0.5;
+        return V3_OK;
+    }
+    static v3_result V3_API add(void *, int32_t, double, int32_t *) { return V3_FALSE; }
+    static v3_param_value_queue **V3_API data(void *s, int32_t)
+    {
+        return reinterpret_cast<v3_param_value_queue **>(&objectOf<endless_changes>(s)->queueSlot);
+    }
+    static v3_param_value_queue **V3_API addData(void *, v3_param_id *, int32_t *)
+    {
+        return nullptr;
+    }
+    static constexpr queue_table kQueue = {{noInterface, staticRef, staticRef},
+                                           {id, count, point, add}};
+    static constexpr changes_table kChanges = {{noInterface, staticRef, staticRef},
+                                               {count, data, addData}};
+    slot<endless_changes> queueSlot{&kQueue, this};
+    slot<endless_changes> changesSlot{&kChanges, this};
+};
+
+// A host's changes that claim 2^31 - 1 queues of 2^31 - 1 points each: the block reads no more
+// of them than it can use, and the values still apply.
+TEST(Vst3Hostile, ChangesThatClaimBillionsOfPointsAreReadNoFurtherThanTheBlockUses)
+{
+    endless_changes lying;
+    instance fx;
+    ASSERT_NE(fx.processor, nullptr);
+    fx.start(48000);
+    const int32_t frames = 64;
+    std::vector<float> a(frames, 0.25f), b(frames, 0.25f), o1(frames), o2(frames);
+    float *ins[2] = {a.data(), b.data()};
+    float *outs[2] = {o1.data(), o2.data()};
+    v3_audio_bus_buffers input{}, output{};
+    input.num_channels = output.num_channels = 2;
+    input.channel_buffers_32 = ins;
+    output.channel_buffers_32 = outs;
+    v3_process_data d{};
+    d.process_mode = V3_REALTIME;
+    d.symbolic_sample_size = V3_SAMPLE_32;
+    d.nframes = frames;
+    d.num_input_buses = d.num_output_buses = 1;
+    d.inputs = &input;
+    d.outputs = &output;
+    d.input_params = reinterpret_cast<v3_param_changes **>(&lying.changesSlot);
+    EXPECT_EQ(v3_cpp_obj(fx.processor)->process(fx.processor, &d), V3_OK);
+    // A queue per parameter a few times over, a point per frame and the end, each read at most
+    // twice (once more where it ends a piece of the block).
+    EXPECT_LE(lying.reads, int64_t{2} * 4 * kNumParams * (frames + 1));
+    EXPECT_EQ(fx.value(kDrive), 0.5);
+}
 
 TEST(Vst3Hostile, MissingAndShortBuffersAndEmptyBlocks)
 {
@@ -1028,6 +1127,11 @@ TEST(Vst3Hostile, MissingAndShortBuffersAndEmptyBlocks)
     o1.assign(256, 7.f);
     EXPECT_EQ(fx.process(ins, 2, outs, 1, 256, nullptr), V3_OK);
     EXPECT_EQ(o1, std::vector<float>(256, 0.f));
+    // A null second output channel: the first is silenced.
+    float *halfOut[2] = {o1.data(), nullptr};
+    o1.assign(256, 7.f);
+    EXPECT_EQ(fx.process(ins, 2, halfOut, 2, 256, nullptr), V3_OK);
+    EXPECT_EQ(o1, std::vector<float>(256, 0.f));
     EXPECT_EQ(fx.process(ins, 2, outs, 2, 0, nullptr), V3_OK);
     EXPECT_EQ(fx.process(ins, 2, outs, 2, -5, nullptr), V3_OK);
     // 64-bit samples are refused.
@@ -1047,8 +1151,10 @@ TEST(Vst3Hostile, RatesThatAreNotFiniteAndPositiveChangeNothing)
     const stereo in = testInput(4096);
     const std::vector<change> driven = changesOf(0, kSettings[1]);
     const stereo expected = vst2Render(in, 48000, 2, 2, 512, driven);
+    // The rates every format refuses alike: none, negative, no number, infinite, one a float
+    // holds as 0, below 1 Hz, above 1.5 MHz.
     for (double bad : {0.0, -44100.0, std::numeric_limits<double>::quiet_NaN(),
-                       std::numeric_limits<double>::infinity(), 1e300}) {
+                       std::numeric_limits<double>::infinity(), 1e300, 5e-324, 0.5, 1.6e6, 1e9}) {
         SCOPED_TRACE(bad);
         instance fx;
         ASSERT_NE(fx.processor, nullptr);
