@@ -585,14 +585,14 @@ v3_result plugin::setupProcessing(const v3_process_setup *setup)
         return V3_FALSE;
     rate = setup->sample_rate;
     if (!active)
-        model.setSampleRate(static_cast<float>(rate));
+        model.setSampleRate(rate);
     return V3_OK;
 }
 
 v3_result plugin::setActive(bool on)
 {
     if (on && !active)
-        model.setSampleRate(static_cast<float>(rate));
+        model.setSampleRate(rate);
     active = on;
     return V3_OK;
 }
