@@ -3,12 +3,15 @@
 # Run as: cmake -DROOT=<source dir> -P check_layers.cmake
 set(layers vst2 engine core toolkit resources editor host lv2 clap vst3 bench tools tests)
 # Folders inside a layer with rules of their own (a source takes the rule of the longest match).
-set(sublayers vst2/host)
+set(sublayers vst2/host clap/host vst3/host)
 # What each layer may include besides itself.
 # The VST 2 plug-in: the adapter over the model, its entry and its editor binding, as the other
 # formats' folders; the interface itself (below) and its host side include nothing.
 set(allowed_vst2 "core;editor;engine;toolkit;resources")
 set(allowed_vst2/host "")
+# The CLAP and VST 3 loaders of tests and benchmarks stand on the host side's module helper.
+set(allowed_clap/host "vst2")
+set(allowed_vst3/host "vst2")
 foreach(interface aeffect.h aeffeditor.h audioeffect.h audioeffect.cpp audioeffectx.h)
     set(allowed_file_vst2/${interface} "")
 endforeach()

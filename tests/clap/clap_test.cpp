@@ -1,5 +1,5 @@
 // The built CLAP file loaded through its clap_entry, as a CLAP host loads it: entry, factory and
-// descriptor, ports, parameters, processing against the model driven in-process, events at
+// descriptor, ports, parameters, processing against the VST 2 build, events at
 // their frames, the state record, texts, and hosts that break the rules.
 #include <gtest/gtest.h>
 
@@ -27,6 +27,7 @@
 #include "core/presets.h"
 #include "core/tube_model.h"
 #include "tests/support/signals.h"
+#include "tests/support/vst2_reference.h"
 
 namespace {
 
@@ -231,9 +232,7 @@ private:
 
 // ---- Signals and the reference ----
 
-struct stereo {
-    std::vector<float> ch[2];
-};
+using test_support::stereo;
 
 stereo testInput(int frames)
 {
@@ -243,46 +242,25 @@ stereo testInput(int frames)
     return s;
 }
 
-// A host's real value as the adapter hands it to the model: gains in dB, switches by position.
-void setReal(tube_model &model, clap_id id, double value)
-{
-    const param_descriptor &d = parameterDescriptor(static_cast<int32_t>(id));
-    if (d.kind == param_kind::gain_db)
-        model.setGainDb(static_cast<int32_t>(id), static_cast<float>(value));
-    else if (d.kind == param_kind::switch_)
-        model.setSwitchPosition(static_cast<int32_t>(id), value >= 0.5 ? 1 : 0);
-}
-
+// A host's real value at a frame: a gain in dB, a switch's position (0 or 1).
 struct change {
     uint32_t frame; // within the whole signal
     clap_id id;
     double value;
 };
 
-// The model driven in-process: the same rate, channels, blocks and changes at their frames.
-stereo modelOutput(const stereo &input, double rate, uint32_t block,
-                   const std::vector<change> &changes)
+// The VST 2 file of this build, the reference of every format: the same rate, blocks and
+// changes at their frames, each written as the normalized form the table gives the real value
+// (the tests' values have exact normalized forms, so both formats hold the same real values).
+stereo vst2Reference(const stereo &input, double rate, uint32_t block,
+                     const std::vector<change> &changes)
 {
-    tube_model model;
-    model.setSampleRate(static_cast<float>(rate));
-    model.setStereoIO(true, true);
-    stereo in = input, out;
-    const uint32_t frames = static_cast<uint32_t>(in.ch[0].size());
-    out.ch[0].assign(frames, 0.f);
-    out.ch[1].assign(frames, 0.f);
-    size_t next = 0;
-    for (uint32_t done = 0; done < frames;) {
-        while (next < changes.size() && changes[next].frame <= done)
-            setReal(model, changes[next].id, changes[next].value), ++next;
-        uint32_t end = std::min(frames, (done / block + 1) * block);
-        if (next < changes.size() && changes[next].frame < end)
-            end = changes[next].frame;
-        float *ins[2] = {in.ch[0].data() + done, in.ch[1].data() + done};
-        float *outs[2] = {out.ch[0].data() + done, out.ch[1].data() + done};
-        model.processBlock(ins, outs, static_cast<int32_t>(end - done));
-        done = end;
-    }
-    return out;
+    std::vector<test_support::change> normalized;
+    for (const change &c : changes)
+        normalized.push_back(
+            {static_cast<int32_t>(c.frame), c.id,
+             realToNormalized(static_cast<int32_t>(c.id), static_cast<float>(c.value))});
+    return test_support::vst2Render(input, rate, 2, 2, static_cast<int32_t>(block), normalized);
 }
 
 // The plug-in's output, block by block, each change sent as an event in its block.
@@ -304,17 +282,7 @@ stereo pluginOutput(instance &fx, const stereo &input, uint32_t block,
     return out;
 }
 
-// Frames where two outputs differ, with the first one.
-std::string differences(const stereo &a, const stereo &b)
-{
-    size_t count = 0, first = 0;
-    for (int c = 0; c < 2; ++c)
-        for (size_t i = 0; i < a.ch[c].size(); ++i)
-            if (std::memcmp(&a.ch[c][i], &b.ch[c][i], sizeof(float)) != 0 && count++ == 0)
-                first = i;
-    return count == 0 ? ""
-                      : std::to_string(count) + " samples, first at frame " + std::to_string(first);
-}
+using test_support::differences;
 
 // ---- Entry, factory, descriptor ----
 
@@ -561,9 +529,9 @@ struct render_case {
 
 class ClapRender : public ::testing::TestWithParam<render_case> {};
 
-// Every rate and block size gives the model's output sample for sample, with a drive and a
+// Every rate and block size gives the VST 2 build's output sample for sample, with a drive and a
 // voicing set before the first block.
-TEST_P(ClapRender, EqualsTheModelSampleForSample)
+TEST_P(ClapRender, EqualsTheVst2BuildSampleForSample)
 {
     const render_case c = GetParam();
     instance fx;
@@ -573,8 +541,8 @@ TEST_P(ClapRender, EqualsTheModelSampleForSample)
     const stereo input = testInput(6000);
     const std::vector<change> settings = {{0, 0, 3.0}, {0, 1, 9.0}, {0, 3, 1}, {0, 4, 1}};
     const stereo got = pluginOutput(fx, input, c.block, settings);
-    EXPECT_EQ(differences(got, modelOutput(input, c.rate, c.block, settings)), "");
-    EXPECT_NE(differences(got, modelOutput(input, c.rate, c.block, {})), ""); // settings heard
+    EXPECT_EQ(differences(got, vst2Reference(input, c.rate, c.block, settings)), "");
+    EXPECT_NE(differences(got, vst2Reference(input, c.rate, c.block, {})), ""); // settings heard
     fx.plugin->stop_processing(fx.plugin);
     fx.plugin->deactivate(fx.plugin);
 }
@@ -586,9 +554,9 @@ INSTANTIATE_TEST_SUITE_P(RatesAndBlocks, ClapRender,
                                            render_case{96000, 1023}, render_case{192000, 32},
                                            render_case{192000, 2048}));
 
-// Changes inside blocks take effect at their frame: the plug-in's output equals the model's
-// with the change made between the two halves of the block, and an event at the block's first
-// or last frame or beyond its end (applied at the end) is no exception.
+// Changes inside blocks take effect at their frame: the plug-in's output equals the VST 2
+// build's with the change made between the two halves of the block, and an event at the block's
+// first or last frame or beyond its end (applied at the end) is no exception.
 TEST(ClapEvents, ChangesTakeEffectAtTheirFrame)
 {
     const stereo input = testInput(2048);
@@ -598,11 +566,11 @@ TEST(ClapEvents, ChangesTakeEffectAtTheirFrame)
     instance fx;
     ASSERT_TRUE(fx.plugin->activate(fx.plugin, 48000, 1, 256));
     const stereo got = pluginOutput(fx, input, 256, changes);
-    EXPECT_EQ(differences(got, modelOutput(input, 48000, 256, changes)), "");
+    EXPECT_EQ(differences(got, vst2Reference(input, 48000, 256, changes)), "");
     // One frame early is another output: the frame is heard.
     std::vector<change> early = changes;
     early[1].frame = 99;
-    EXPECT_NE(differences(got, modelOutput(input, 48000, 256, early)), "");
+    EXPECT_NE(differences(got, vst2Reference(input, 48000, 256, early)), "");
 
     // An event stamped beyond a block's end is applied once its frames are done.
     instance late;
@@ -612,7 +580,7 @@ TEST(ClapEvents, ChangesTakeEffectAtTheirFrame)
     events.add(500, 0, 12.0);
     late.process(in.ch, out.ch, 0, 64, &events);
     EXPECT_NEAR(late.value(0), 12.0, 1e-6);
-    const stereo ref = modelOutput(input, 48000, 64, {{64, 0, 12.0}});
+    const stereo ref = vst2Reference(input, 48000, 64, {{64, 0, 12.0}});
     for (int i = 0; i < 64; ++i)
         EXPECT_EQ(out.ch[0][i], ref.ch[0][i]);
 }
@@ -1010,8 +978,9 @@ TEST(ClapHostile, ProcessingBeforeActivationTwiceActivatedAndAtBadRates)
     const stereo input = testInput(512);
     {
         instance fx; // never activated: the model runs at its default 44.1 kHz
-        EXPECT_EQ(differences(pluginOutput(fx, input, 128, {}), modelOutput(input, 44100, 128, {})),
-                  "");
+        EXPECT_EQ(
+            differences(pluginOutput(fx, input, 128, {}), vst2Reference(input, 44100, 128, {})),
+            "");
     }
     // The rates every format refuses alike (VST 3's setupProcessing the same): none, negative,
     // no number, infinite, one a float holds as 0, below 1 Hz, above 1.5 MHz.
@@ -1023,8 +992,9 @@ TEST(ClapHostile, ProcessingBeforeActivationTwiceActivatedAndAtBadRates)
         fx.plugin->deactivate(fx.plugin);
         EXPECT_FALSE(fx.plugin->activate(fx.plugin, bad, 1, 128)); // refused; the rate is kept
         EXPECT_FALSE(fx.plugin->activate(fx.plugin, bad, 1, 128)); // and again
-        EXPECT_EQ(differences(pluginOutput(fx, input, 128, {}), modelOutput(input, 96000, 128, {})),
-                  "");
+        EXPECT_EQ(
+            differences(pluginOutput(fx, input, 128, {}), vst2Reference(input, 96000, 128, {})),
+            "");
     }
 }
 

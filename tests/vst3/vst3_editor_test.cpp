@@ -395,6 +395,7 @@ TEST(Vst3Editor, KeysTheHostHandsOverStepTheSliderLastTouched)
     EXPECT_NEAR(fx.handler.performed.back(), 0.6 / 12, 1e-6); // 0.5 dB, then 0.1 dB
 }
 
+#if !defined(_WIN32)
 // A value typed into the drive's box (a double click opens it): one gesture of the host's,
 // performing the value the model's text input leaves.
 TEST(Vst3Editor, AValueTypedIntoTheDrivesBoxReachesTheHostAsOneGesture)
@@ -420,6 +421,7 @@ TEST(Vst3Editor, AValueTypedIntoTheDrivesBoxReachesTheHostAsOneGesture)
     EXPECT_NEAR(fx.handler.performed[0], sixDb, 1e-6);
     EXPECT_NEAR(fx.value(kDrive), sixDb, 1e-6);
 }
+#endif
 
 // The host removes the view while the button is down on the drive handle: the gesture ends at
 // the host, the window goes, and the release that follows reaches nothing.

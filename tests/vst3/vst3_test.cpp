@@ -19,6 +19,7 @@
 #include "core/presets.h"
 #include "core/tube_model.h"
 #include "tests/support/signals.h"
+#include "tests/support/vst2_reference.h"
 #include "tests/vst3/vst3_host.h"
 #include "vst2/aeffect.h"
 #include "vst2/host/plugin_file.h"
@@ -26,6 +27,11 @@
 namespace {
 
 using namespace vst3_host;
+using test_support::change;
+using test_support::differences;
+using test_support::stereo;
+using test_support::vst2Module;
+using test_support::vst2Render;
 
 // ---- The bundle and the VST 2 build beside it ----
 
@@ -83,21 +89,6 @@ std::vector<uint8_t> expectedClassId()
     for (int i = 0; i < 16; ++i)
         id[static_cast<size_t>(i)] = textOrder[order[i]];
     return id;
-}
-
-VstIntPtr VSTCALLBACK vstHost(AEffect *, VstInt32 opcode, VstInt32, VstIntPtr, void *, float)
-{
-    return opcode == audioMasterVersion ? kVstVersion : 0;
-}
-
-plugin_file &vst2Module()
-{
-    static plugin_file file;
-    static bool loaded =
-        file.load(plugin_file::executableDir() + plugin_file::moduleFileName(TUBE_PLUGIN_NAME));
-    if (!loaded)
-        ADD_FAILURE() << file.error();
-    return file;
 }
 
 // ---- One instance ----
@@ -240,10 +231,6 @@ public:
 
 // ---- Signals, settings and renders ----
 
-struct stereo {
-    std::vector<float> ch[2];
-};
-
 stereo testInput(int frames)
 {
     stereo s;
@@ -268,61 +255,11 @@ const std::vector<settings> kSettings = {
     {0.37f, 0.52f, 0.99f, 0.25f, 0.f},
 };
 
-struct change {
-    int32_t frame; // within the whole signal
-    v3_param_id id;
-    float value;
-};
-
 std::vector<change> changesOf(int32_t frame, const settings &s)
 {
     std::vector<change> out;
     for (size_t i = 0; i < s.size(); ++i)
         out.push_back({frame, static_cast<v3_param_id>(i), s[i]});
-    return out;
-}
-
-// The VST 2 build at a rate and on its channels, in blocks of `block` frames split where the
-// changes fall, each change written by setParameter.
-stereo vst2Render(const stereo &in, double rate, int32_t inChannels, int32_t outChannels,
-                  int32_t block, const std::vector<change> &changes)
-{
-    AEffect *fx = vst2Module().entry()(vstHost);
-    auto dispatch = [fx](VstInt32 op, VstInt32 index = 0, VstIntPtr value = 0, void *ptr = nullptr,
-                         float opt = 0) { return fx->dispatcher(fx, op, index, value, ptr, opt); };
-    dispatch(effSetSampleRate, 0, 0, nullptr, static_cast<float>(rate));
-    dispatch(effSetBlockSize, 0, block);
-    VstSpeakerArrangement ia{}, oa{};
-    ia.type = inChannels == 2 ? kSpeakerArrStereo : kSpeakerArrMono;
-    ia.numChannels = inChannels;
-    oa.type = outChannels == 2 ? kSpeakerArrStereo : kSpeakerArrMono;
-    oa.numChannels = outChannels;
-    dispatch(effSetSpeakerArrangement, 0, reinterpret_cast<VstIntPtr>(&ia), &oa);
-    dispatch(effMainsChanged, 0, 1);
-    const int32_t frames = static_cast<int32_t>(in.ch[0].size());
-    stereo src = in, out;
-    if (inChannels == 1)
-        src.ch[1].assign(static_cast<size_t>(frames), 0.f);
-    out.ch[0].assign(static_cast<size_t>(frames), 0.f);
-    out.ch[1].assign(static_cast<size_t>(frames), 0.f);
-    size_t next = 0;
-    for (int32_t done = 0; done < frames;) {
-        while (next < changes.size() && changes[next].frame <= done) {
-            fx->setParameter(fx, static_cast<VstInt32>(changes[next].id), changes[next].value);
-            ++next;
-        }
-        int32_t end = std::min(frames, (done / block + 1) * block);
-        if (next < changes.size() && changes[next].frame < end)
-            end = changes[next].frame;
-        float *ins[2] = {src.ch[0].data() + done, src.ch[1].data() + done};
-        float *outs[2] = {out.ch[0].data() + done, out.ch[1].data() + done};
-        fx->processReplacing(fx, ins, outs, end - done);
-        done = end;
-    }
-    dispatch(effMainsChanged, 0, 0);
-    dispatch(effClose);
-    if (outChannels == 1)
-        out.ch[1].assign(static_cast<size_t>(frames), 0.f);
     return out;
 }
 
@@ -358,16 +295,6 @@ float peak(const std::vector<float> &v)
 }
 
 // Frames where two outputs differ, with the first one; "" when they are equal bit for bit.
-std::string differences(const stereo &a, const stereo &b)
-{
-    size_t count = 0, first = 0;
-    for (int c = 0; c < 2; ++c)
-        for (size_t i = 0; i < a.ch[c].size(); ++i)
-            if (std::memcmp(&a.ch[c][i], &b.ch[c][i], sizeof(float)) != 0 && count++ == 0)
-                first = i;
-    return count == 0 ? ""
-                      : std::to_string(count) + " samples, first at frame " + std::to_string(first);
-}
 
 // ---- Factory and class ----
 

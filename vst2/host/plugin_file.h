@@ -1,15 +1,16 @@
-// plugin_file: loads a VST 2 module from disk and finds its entry function, as a host does.
+// plugin_file: loads a VST 2 module from disk and finds its entry function, as a host does
+// (through the host side's module helper, loaded_module).
 // Threads: [ui] throughout.
 #pragma once
 
 #include <string>
 
 #include "vst2/aeffect.h"
+#include "vst2/host/loaded_module.h"
 
 class plugin_file {
 public:
     plugin_file() = default;
-    ~plugin_file();
     plugin_file(const plugin_file &) = delete;
     plugin_file &operator=(const plugin_file &) = delete;
 
@@ -20,12 +21,12 @@ public:
     const std::string &error() const { return errorText; }
 
     // The directory of the running executable, with a trailing separator.
-    static std::string executableDir();
+    static std::string executableDir() { return loaded_module::executableDir(); }
     // The platform's file name of the plug-in, for example "OrvelleTube.so".
     static std::string moduleFileName(const std::string &base);
 
 private:
-    void *handle = nullptr;
+    loaded_module file;
     VstPluginMainProc entryProc = nullptr;
     std::string errorText;
 };

@@ -8,12 +8,7 @@
 
 #include <string>
 
-#if defined(_WIN32)
-#include <windows.h>
-#else
-#include <dlfcn.h>
-#include <unistd.h>
-#endif
+#include "vst2/host/loaded_module.h"
 
 namespace vst3_host {
 
@@ -24,24 +19,18 @@ public:
     module_file(const module_file &) = delete;
     module_file &operator=(const module_file &) = delete;
 
-    // Loads the module and calls its load routine; false with a one-line reason in error().
+    // Loads the module (through the host side's module helper, loaded_module) and calls its
+    // load routine; false with a one-line reason in error().
     bool load(const std::string &path)
     {
-#if defined(_WIN32)
-        HMODULE m = LoadLibraryA(path.c_str());
-        if (!m) {
-            errorText = "cannot load " + path + " (error " + std::to_string(GetLastError()) + ")";
+        if (!file.open(path)) {
+            errorText = file.error();
             return false;
         }
-        handle = m;
+#if defined(_WIN32)
         using init_proc = bool(V3_API *)();
         auto init = reinterpret_cast<init_proc>(symbol("InitDll"));
 #else
-        handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-        if (!handle) {
-            errorText = dlerror();
-            return false;
-        }
         using init_proc = bool (*)(void *);
         auto init = reinterpret_cast<init_proc>(symbol("ModuleEntry"));
 #endif
@@ -54,7 +43,7 @@ public:
 #if defined(_WIN32)
         if (!init()) {
 #else
-        if (!init(handle)) {
+        if (!init(file.handle())) {
 #endif
             errorText = path + ": the load routine failed";
             return false;
@@ -77,23 +66,12 @@ public:
 #endif
         }
         entered = false;
-#if defined(_WIN32)
-        if (handle)
-            FreeLibrary(static_cast<HMODULE>(handle));
-#else
-        if (handle)
-            dlclose(handle);
-#endif
-        handle = nullptr;
+        file.close();
         factoryObject = nullptr;
     }
     void *symbol(const char *name) const
     {
-#if defined(_WIN32)
-        return reinterpret_cast<void *>(GetProcAddress(static_cast<HMODULE>(handle), name));
-#else
-        return dlsym(handle, name);
-#endif
+        return file.symbol(name);
     }
     v3_plugin_factory **factory() const
     {
@@ -122,21 +100,11 @@ public:
     // The folder of the running program, with a trailing separator.
     static std::string executableDir()
     {
-#if defined(_WIN32)
-        char buf[MAX_PATH];
-        const DWORD n = GetModuleFileNameA(nullptr, buf, MAX_PATH);
-        std::string p(buf, n);
-#else
-        char buf[4096];
-        const ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
-        std::string p(buf, n > 0 ? static_cast<size_t>(n) : 0);
-#endif
-        const size_t cut = p.find_last_of("\\/");
-        return cut == std::string::npos ? std::string("./") : p.substr(0, cut + 1);
+        return loaded_module::executableDir();
     }
 
 private:
-    void *handle = nullptr;
+    loaded_module file;
     bool entered = false;
     v3_plugin_factory **factoryObject = nullptr;
     std::string errorText;
