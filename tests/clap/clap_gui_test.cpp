@@ -20,7 +20,9 @@
 #include "core/parameter_table.h"
 #include "core/plugin_info.h"
 
-#if !defined(_WIN32)
+#if defined(_WIN32)
+#include <windows.h>
+#else
 #include "tests/support/x11_desktop.h" // last: Xlib's macros
 #endif
 
