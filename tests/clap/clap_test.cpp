@@ -146,7 +146,8 @@ struct byte_stream {
                           size_t take = n < left ? static_cast<size_t>(n) : left;
                           if (take > self->chunk)
                               take = self->chunk;
-                          std::memcpy(buf, self->bytes.data() + self->readAt, take);
+                          if (take) // an empty stream has no data to point at
+                              std::memcpy(buf, self->bytes.data() + self->readAt, take);
                           self->readAt += take;
                           return static_cast<int64_t>(take);
                       }};
@@ -1164,7 +1165,8 @@ TEST(ClapState, AStreamThatMiscountsFailsCleanly)
                               size_t take = std::min<size_t>(n, self->bytes.size() - self->at);
                               if (r >= 0 && static_cast<uint64_t>(r) < take)
                                   take = static_cast<size_t>(r);
-                              std::memcpy(buf, self->bytes.data() + self->at, take);
+                              if (take)
+                                  std::memcpy(buf, self->bytes.data() + self->at, take);
                               self->at += take;
                               return r;
                           }};

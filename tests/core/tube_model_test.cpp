@@ -210,7 +210,8 @@ struct scripted_stream {
         size_t moved = 0;
         const int64_t r = self->answer(size, moved);
         moved = std::min(moved, self->bytes.size() - self->at);
-        std::memcpy(data, self->bytes.data() + self->at, moved);
+        if (moved) // an empty stream has no data to point at
+            std::memcpy(data, self->bytes.data() + self->at, moved);
         self->at += moved;
         return scripted ? r : static_cast<int64_t>(moved);
     }

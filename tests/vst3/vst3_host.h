@@ -75,7 +75,8 @@ struct memory_stream {
         size_t take = n < 0 ? 0 : static_cast<size_t>(n);
         take = std::min(take, std::min(self->chunk, self->bytes.size() - self->at));
         const int32_t reported = self->report(take);
-        std::memcpy(buffer, self->bytes.data() + self->at, take);
+        if (take) // an empty stream has no data to point at
+            std::memcpy(buffer, self->bytes.data() + self->at, take);
         self->at += take;
         if (got)
             *got = reported;
