@@ -165,7 +165,7 @@ TEST_F(open_editor, TypedValuesMeanWhatTheySay)
         fx.effect.setParameter(kDrive, 0.25f);
         fx.host.clear();
         EXPECT_EQ(editor.textEntered(nullptr, &field, c.text), c.taken);
-        EXPECT_EQ(fx.effect.driveDb.load(), c.driveDb);
+        EXPECT_EQ(fx.effect.state().driveDb.load(), c.driveDb);
         EXPECT_EQ(fx.host.count(audioMasterBeginEdit, kDrive), c.taken ? 1u : 0u);
         EXPECT_EQ(fx.host.count(audioMasterAutomate, kDrive), c.taken ? 1u : 0u);
         EXPECT_EQ(fx.host.count(audioMasterEndEdit, kDrive), c.taken ? 1u : 0u);
