@@ -951,6 +951,15 @@ TEST_F(EffectTest, ProgramsNamedInitAreListedWithTheirNumber)
     }
 }
 
+// A host's name that fills its 24-byte room without a terminator: nothing past the room is read
+// (the buffer on the heap, so that AddressSanitizer sees a read past it).
+TEST_F(EffectTest, AProgramNameWithoutItsEndIsReadNoFurtherThanTheHostsRoom)
+{
+    std::vector<char> name(kVstMaxProgNameLen, 'x');
+    fx->dispatcher(effSetProgramName, 0, 0, name.data(), 0);
+    EXPECT_EQ(std::string(fx->state().programBank[0].name), std::string(kVstMaxProgNameLen, 'x'));
+}
+
 TEST_F(EffectTest, ProgramNamesAreCutToTheirFields)
 {
     const std::string digits = "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
