@@ -228,6 +228,14 @@ std::vector<uint8_t> recordOf(const tube_model &model)
     return std::vector<uint8_t>(record, record + sizeof record);
 }
 
+// What a format saves: the record and the bypass byte.
+std::vector<uint8_t> stateOf(const tube_model &model)
+{
+    std::vector<uint8_t> state = recordOf(model);
+    state.push_back(model.bypassed() ? 1 : 0);
+    return state;
+}
+
 TEST(BankRecord, SavedAndLoadedInPiecesAsAStreamHandsThemOver)
 {
     tube_model a;
@@ -235,15 +243,17 @@ TEST(BankRecord, SavedAndLoadedInPiecesAsAStreamHandsThemOver)
     a.setGainDb(kDrive, 7.5f);
     a.setSwitchPosition(kVoicing, 1);
     a.setProgramName("Lead");
+    a.setBypass(true);
     for (size_t chunk : {size_t{1}, size_t{7}, size_t{SIZE_MAX}}) {
         SCOPED_TRACE(chunk);
         scripted_stream s;
         s.chunk = chunk;
         ASSERT_TRUE(bank_record::save(a, kTag, s.output()));
-        EXPECT_EQ(s.bytes, recordOf(a));
+        EXPECT_EQ(s.bytes, stateOf(a));
         tube_model b;
         ASSERT_TRUE(bank_record::load(b, kTag, s.input()));
-        EXPECT_EQ(recordOf(b), recordOf(a));
+        EXPECT_EQ(stateOf(b), stateOf(a));
+        EXPECT_TRUE(b.bypassed());
         EXPECT_EQ(b.currentProgram(), 3);
         EXPECT_EQ(b.real(kDrive), 7.5f);
         EXPECT_STREQ(b.programName(3), "Lead");
@@ -254,7 +264,7 @@ TEST(BankRecord, AStreamThatMiscountsFailsTheSaveAndTheLoadChangesNothing)
 {
     tube_model source;
     source.setGainDb(kDrive, 9.f);
-    const std::vector<uint8_t> good = recordOf(source);
+    const std::vector<uint8_t> good = stateOf(source);
     const int64_t whole = static_cast<int64_t>(good.size());
     const struct {
         const char *what;
@@ -274,46 +284,53 @@ TEST(BankRecord, AStreamThatMiscountsFailsTheSaveAndTheLoadChangesNothing)
 
         tube_model target;
         target.setGainDb(kInputGain, 2.f);
-        const std::vector<uint8_t> before = recordOf(target);
+        const std::vector<uint8_t> before = stateOf(target);
         scripted_stream in;
         in.bytes = good;
         in.reports = c.reports;
         EXPECT_FALSE(bank_record::load(target, kTag, in.input()));
-        EXPECT_EQ(recordOf(target), before);
+        EXPECT_EQ(stateOf(target), before);
         EXPECT_EQ(target.real(kInputGain), 2.f);
     }
 }
 
-TEST(BankRecord, ALoadTakesOneRecordAndTheStreamsEndOnly)
+TEST(BankRecord, ALoadTakesOneRecordItsBypassByteAndTheStreamsEndOnly)
 {
     tube_model source;
-    std::vector<uint8_t> good = recordOf(source);
-    std::vector<uint8_t> longer = good;
-    longer.push_back(0);
+    const std::vector<uint8_t> record = recordOf(source);
+    auto with = [&record](std::vector<uint8_t> tail) {
+        std::vector<uint8_t> v = record;
+        v.insert(v.end(), tail.begin(), tail.end());
+        return v;
+    };
+    std::vector<uint8_t> otherMagic = with({0});
+    otherMagic[0] = 'X';
     const struct {
         const char *what;
         std::vector<uint8_t> bytes;
         bool loads;
+        bool bypassed; // when it loads
     } cases[] = {
-        {"the record", good, true},
-        {"a byte more", longer, false},
-        {"a byte short", std::vector<uint8_t>(good.begin(), good.end() - 1), false},
-        {"nothing", {}, false},
-        {"another magic",
-         [&] {
-             std::vector<uint8_t> v = good;
-             v[0] = 'X';
-             return v;
-         }(),
-         false},
+        {"the record and the bypass off", with({0}), true, false},
+        {"the record and the bypass on", with({1}), true, true},
+        {"the record alone, as saved before the bypass", record, true, false},
+        {"a bypass byte of 2", with({2}), false, false},
+        {"a byte more", with({0, 0}), false, false},
+        {"a byte short", std::vector<uint8_t>(record.begin(), record.end() - 1), false, false},
+        {"nothing", {}, false, false},
+        {"another magic", otherMagic, false, false},
     };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.what);
-        tube_model target;
-        scripted_stream in;
-        in.bytes = c.bytes;
-        EXPECT_EQ(bank_record::load(target, kTag, in.input()), c.loads);
-    }
+    for (const auto &c : cases)
+        for (size_t chunk : {size_t{1}, size_t{SIZE_MAX}}) {
+            SCOPED_TRACE(std::string(c.what) + (chunk == 1 ? ", a byte at a time" : ""));
+            tube_model target;
+            target.setBypass(!c.bypassed);
+            scripted_stream in;
+            in.bytes = c.bytes;
+            in.chunk = chunk;
+            EXPECT_EQ(bank_record::load(target, kTag, in.input()), c.loads);
+            EXPECT_EQ(target.bypassed(), c.loads ? c.bypassed : !c.bypassed);
+        }
     tube_model target;
     EXPECT_FALSE(bank_record::load(target, kTag, {nullptr, nullptr}));
     EXPECT_FALSE(bank_record::save(target, kTag, {nullptr, nullptr}));
