@@ -17,7 +17,7 @@ namespace vst3_tube {
 namespace {
 
 // The magic of the component state's record, kept forever: projects hold it.
-constexpr bank_record::magic kStateMagic = {'O', 'T', 'v', '3'};
+constexpr bank_record::magic kStateMagic = {'O', 'T', 'v', kOversampledVariant ? 'H' : '3'};
 
 constexpr std::memory_order relaxed = std::memory_order_relaxed;
 constexpr v3_speaker_arrangement kStereo = V3_SPEAKER_L | V3_SPEAKER_R;
@@ -40,10 +40,12 @@ bool isParameter(v3_param_id id)
 // After the table's rows, so that their ids and indices stay as sessions saved them: the host's
 // bypass and the factory preset (a program change). Their ids are published too: a row added to
 // the table must take an id after them, not 6.
-constexpr v3_param_id kBypassId = 6;
-constexpr v3_param_id kPresetId = 7;
-static_assert(kNumParams == 6, "the table's ids run up to the bypass's (6): a new row needs "
-                               "an id of its own after the preset's (7)");
+// OrvelleTube HQ (a plug-in of its own class ID) publishes its seven rows, then these at 7 and 8.
+constexpr v3_param_id kBypassId = kOversampledVariant ? 7 : 6;
+constexpr v3_param_id kPresetId = kBypassId + 1;
+static_assert(kOversampledVariant || kNumParams == 6,
+              "the table's ids run up to the bypass's (6): a new row needs "
+              "an id of its own after the preset's (7)");
 constexpr int32_t kParameterCount = kNumParams + 2;
 // The one program list, the factory presets, on the root unit.
 constexpr int32_t kPresetListId = 1;
@@ -188,9 +190,9 @@ v3_result V3_API canProcessSampleSize(void *, int32_t size)
 }
 
 // [ui]
-uint32_t V3_API latencySamples(void *)
+uint32_t V3_API latencySamples(void *s)
 {
-    return 0;
+    return self(s)->latency();
 }
 
 // [ui]
@@ -904,7 +906,21 @@ bool plugin::hostChange(v3_param_id id, double value, bool fromController)
 // from inside this call would wait for ever in a host that holds its lock around it).
 v3_result plugin::setNormalized(v3_param_id id, double value)
 {
-    return hostChange(id, value, true) ? V3_OK : V3_INVALID_ARG;
+    if (!hostChange(id, value, true))
+        return V3_INVALID_ARG;
+    // HQ's factor moved the delay: the host hears of it and asks getLatencySamples again.
+    if (kOversampledVariant && id == static_cast<v3_param_id>(kOversampling) &&
+        model.latency() != reportedLatency.load(relaxed) && componentHandler)
+        v3_cpp_obj(componentHandler)
+            ->restart_component(componentHandler, V3_RESTART_LATENCY_CHANGED);
+    return V3_OK;
+}
+
+uint32_t plugin::latency()
+{
+    const int32_t delay = model.latency();
+    reportedLatency.store(delay, relaxed);
+    return static_cast<uint32_t>(delay);
 }
 
 v3_result plugin::setHandler(v3_component_handler **handler)

@@ -59,7 +59,9 @@ public:
     double normalized(v3_param_id id);                                                    // [any]
     v3_result setNormalized(v3_param_id id, double value);                                // [ui]
     v3_result setHandler(v3_component_handler **handler);                                 // [ui]
-    void *createView(const char *name);                                                   // [ui]
+    // [ui] The output's delay (HQ's filters at its factor; 0 for OrvelleTube), as now reported.
+    uint32_t latency();
+    void *createView(const char *name); // [ui]
 
 private:
     plugin();
@@ -84,6 +86,9 @@ private:
     vst3_editor *gui = nullptr;
     v3_funknown **context = nullptr;
     v3_component_handler **componentHandler = nullptr;
+    // The delay getLatencySamples last answered: a change of HQ's factor that moves it asks the
+    // host for a restart.
+    std::atomic<int32_t> reportedLatency{0};
     int32_t initializations = 0;
     bool active = false;
     // The channels of each side: 1 (mono) or 2 (stereo); set on the host's main thread while
