@@ -471,8 +471,17 @@ void destroyWindow(window *w)
     link->windows.erase(std::find(link->windows.begin(), link->windows.end(), w));
     // The host may have destroyed its window, and ours with it, already.
     withoutXErrors(w->display, [&] {
-        if (w->surface)
+        if (w->surface) {
+            // cairo sends a changed region of more than 2048 pixels through a shared-memory
+            // image of its own, and lets the image go before the server has read it: it keeps a
+            // record of it, freed when cairo next makes such an image, but not when the display
+            // closes (one record lost per editor whose last paint was partial, in a host that
+            // unloads the plug-in and its libraries). Everything sent has been read by now (the
+            // sync that opens this run), so one small image made and let go frees them all.
+            cairo_surface_destroy(
+                cairo_surface_create_similar_image(w->surface, CAIRO_FORMAT_RGB24, 16, 16));
             cairo_surface_destroy(w->surface);
+        }
         if (!w->gone)
             XDestroyWindow(w->display, w->handle);
     });
