@@ -122,8 +122,13 @@ int main(int argc, char **argv)
     plugin->destroy(plugin);
     clapFile.entry()->deinit();
 
-    // Both ran the same settings from the first sample: their last rounds must agree.
-    const bool same = std::memcmp(vstLeft.data(), out[0].data(), kFrames * sizeof(float)) == 0;
+    std::vector<float> bareOut[2];
+    const double bareNs = timeBareEngine(in, bareOut);
+
+    // All ran the same settings from the first sample: their last rounds must agree.
+    const size_t bytes = kFrames * sizeof(float);
+    const bool same = std::memcmp(vstLeft.data(), out[0].data(), bytes) == 0 &&
+                      std::memcmp(vstLeft.data(), bareOut[0].data(), bytes) == 0;
     std::printf("bench: 60 s stereo, %.0f Hz, %d-frame blocks, drive 6 dB, voicing C, levelling "
                 "on; best of %d rounds\n",
                 kRate, blockFrames, kRounds);
@@ -131,5 +136,6 @@ int main(int argc, char **argv)
     std::printf("CLAP  %-40s %8.2f ns/frame\n", clapPath.c_str(), clapNs);
     std::printf("CLAP / VST 2: %.3fx; outputs %s\n", clapNs / vstNs,
                 same ? "equal sample for sample" : "DIFFER");
+    printPerCall("CLAP", clapNs, vstNs, bareNs);
     return same ? 0 : 1;
 }

@@ -1,7 +1,8 @@
 // What the format benchmarks share: the signal, the timing, and the VST 2 file's figure that each
 // format is measured against (drive 6 dB, voicing C, levelling on; 512-frame blocks at 44.1 kHz
 // unless the program's argument names another block size, such as 16 for hosts that split
-// blocks at automation points).
+// blocks at automation points), and the bare engine (the model's block, called directly) that
+// tells what each format adds per call.
 #pragma once
 
 #include <algorithm>
@@ -13,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "core/tube_model.h"
 #include "vst2/host/plugin_file.h"
 
 namespace format_bench {
@@ -113,6 +115,36 @@ inline double timeVst2(const char *program, const std::string &path,
     fx->dispatcher(fx, effMainsChanged, 0, 0, nullptr, 0.f);
     fx->dispatcher(fx, effClose, 0, 0, nullptr, 0.f);
     return ns;
+}
+
+// The model's block at the same settings, called directly with no format around it: its ns per
+// frame, and out holding its last round.
+inline double timeBareEngine(const std::vector<float> (&in)[2], std::vector<float> (&out)[2])
+{
+    tube_model model;
+    model.setSampleRate(kRate);
+    model.setStereoIO(true, true);
+    model.setNormalized(1, 0.5f);
+    model.setNormalized(3, 0.5f);
+    model.setNormalized(4, 1.f);
+    return timeRounds(in, out,
+                      [&model](float **i, float **o, int32_t n) { model.processBlock(i, o, n); });
+}
+
+// A figure in ns per frame as ns per call at this run's block size.
+inline double perCall(double nsPerFrame)
+{
+    const int64_t calls = (kFrames + blockFrames - 1) / blockFrames;
+    return nsPerFrame * static_cast<double>(kFrames) / static_cast<double>(calls);
+}
+
+// One line: what the VST 2 file and the format add per call over the bare engine.
+inline void printPerCall(const char *format, double formatNs, double vstNs, double bareNs)
+{
+    std::printf("per call, %d-frame blocks: bare engine %.1f ns; over it VST 2 %+.1f ns, %s %+.1f "
+                "ns\n",
+                blockFrames, perCall(bareNs), perCall(vstNs) - perCall(bareNs), format,
+                perCall(formatNs) - perCall(bareNs));
 }
 
 } // namespace format_bench

@@ -89,8 +89,13 @@ int main(int argc, char **argv)
     descriptor->cleanup(instance);
     dlclose(module);
 
-    // Both ran the same settings from the first sample: their last rounds must agree.
-    const bool same = std::memcmp(vstLeft.data(), out[0].data(), kFrames * sizeof(float)) == 0;
+    std::vector<float> bareOut[2];
+    const double bareNs = timeBareEngine(in, bareOut);
+
+    // All ran the same settings from the first sample: their last rounds must agree.
+    const size_t bytes = kFrames * sizeof(float);
+    const bool same = std::memcmp(vstLeft.data(), out[0].data(), bytes) == 0 &&
+                      std::memcmp(vstLeft.data(), bareOut[0].data(), bytes) == 0;
     std::printf("bench: 60 s stereo, %.0f Hz, %d-frame blocks, drive 6 dB, voicing C, levelling "
                 "on; best of %d rounds\n",
                 kRate, blockFrames, kRounds);
@@ -98,5 +103,6 @@ int main(int argc, char **argv)
     std::printf("LV2   %-56s %8.2f ns/frame\n", lv2Path.c_str(), lv2Ns);
     std::printf("LV2 / VST 2: %.3fx; outputs %s\n", lv2Ns / vstNs,
                 same ? "equal sample for sample" : "DIFFER");
+    printPerCall("LV2", lv2Ns, vstNs, bareNs);
     return same ? 0 : 1;
 }

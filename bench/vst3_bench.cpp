@@ -96,8 +96,13 @@ int main(int argc, char **argv)
     v3_cpp_obj_terminate(component);
     v3_cpp_obj_unref(component);
 
-    // Both ran the same settings from the first sample: their last rounds must agree.
-    const bool same = std::memcmp(vstLeft.data(), out[0].data(), kFrames * sizeof(float)) == 0;
+    std::vector<float> bareOut[2];
+    const double bareNs = timeBareEngine(in, bareOut);
+
+    // All ran the same settings from the first sample: their last rounds must agree.
+    const size_t bytes = kFrames * sizeof(float);
+    const bool same = std::memcmp(vstLeft.data(), out[0].data(), bytes) == 0 &&
+                      std::memcmp(vstLeft.data(), bareOut[0].data(), bytes) == 0;
     std::printf("bench: 60 s stereo, %.0f Hz, %d-frame blocks, drive 6 dB, voicing C, levelling "
                 "on; best of %d rounds\n",
                 kRate, blockFrames, kRounds);
@@ -105,5 +110,6 @@ int main(int argc, char **argv)
     std::printf("VST 3 %-48s %8.2f ns/frame\n", vst3Path.c_str(), vst3Ns);
     std::printf("ratio VST 3 / VST 2: %.3f; outputs %s\n", vst3Ns / vstNs,
                 same ? "equal sample for sample" : "DIFFER");
+    printPerCall("VST 3", vst3Ns, vstNs, bareNs);
     return same ? 0 : 1;
 }
