@@ -29,8 +29,7 @@ struct lv2_instance {
     float *ports[portCount(true)];
     // The control values last handed to the model, in port order.
     float seen[kNumControlInputs];
-    peak_window inputLevel;
-    peak_window outputLevel;
+    peak_window levels; // the input's level, then the output's
 };
 
 // [audio] A control value reaches the model as the text input and the VST 2 switches set it:
@@ -78,8 +77,7 @@ LV2_Handle instantiateWith(bool stereo, double rate)
         self->model.setSampleRate(rate);
         self->model.setStereoIO(stereo, stereo);
         const uint64_t window = static_cast<uint64_t>(std::ceil(kLevelHoldSeconds * rate));
-        self->inputLevel.configure(window);
-        self->outputLevel.configure(window);
+        self->levels.configure(window);
         return self;
     } catch (...) {
         return nullptr; // an allocation failed; the host is told there is no instance
@@ -110,8 +108,7 @@ void connectPort(LV2_Handle handle, uint32_t port, void *data)
 void activate(LV2_Handle handle)
 {
     lv2_instance *self = static_cast<lv2_instance *>(handle);
-    self->inputLevel.clear();
-    self->outputLevel.clear();
+    self->levels.clear();
 }
 
 // [audio] Reads the controls, processes the block, writes the levels; allocates, locks and calls
@@ -119,7 +116,18 @@ void activate(LV2_Handle handle)
 void run(LV2_Handle handle, uint32_t frames)
 {
     lv2_instance *self = static_cast<lv2_instance *>(handle);
+    // Most runs change no control: the ports' bits against the values last handed over, with no
+    // branch per port, tell so (a NaN, or a port not connected, differs and takes the walk).
+    uint32_t differ = 0;
     for (uint32_t port = 0; port < kNumControlInputs; ++port) {
+        const float *control = self->ports[port];
+        uint32_t bits = 0, seenBits = 0;
+        if (control)
+            std::memcpy(&bits, control, sizeof bits);
+        std::memcpy(&seenBits, &self->seen[port], sizeof seenBits);
+        differ |= (bits ^ seenBits) | (control ? 0u : 1u);
+    }
+    for (uint32_t port = 0; differ != 0 && port < kNumControlInputs; ++port) {
         const float *control = self->ports[port];
         if (!control)
             continue;
@@ -155,15 +163,15 @@ void run(LV2_Handle handle, uint32_t frames)
             self->model.processBlock(in, out, static_cast<int32_t>(piece));
             double inPeak = 0, outPeak = 0;
             self->model.readPeaks(inPeak, outPeak); // the next block starts from 0
-            self->inputLevel.push(piece, static_cast<float>(inPeak));
-            self->outputLevel.push(piece, static_cast<float>(outPeak));
+            self->levels.push(piece, {static_cast<float>(inPeak), static_cast<float>(outPeak)});
             done += piece;
         }
     }
+    const peak_window::pair highest = self->levels.highest();
     if (float *level = p[kInputLevelPort])
-        *level = publishedLevel(self->inputLevel.highest());
+        *level = publishedLevel(highest.first);
     if (float *level = p[kOutputLevelPort])
-        *level = publishedLevel(self->outputLevel.highest());
+        *level = publishedLevel(highest.second);
     // lv2:reportsLatency: the delay of the factor this run was processed at.
     if (kHasLatencyPort)
         if (float *latency = p[kLatencyPort])

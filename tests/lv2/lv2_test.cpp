@@ -768,21 +768,30 @@ TEST(Lv2Levels, TheWindowIsTheHighestBlockPeakThatOverlapsIt)
     const uint64_t window = 2646;
     peak_window w;
     w.configure(window);
-    std::vector<std::pair<uint64_t, float>> blocks; // end frame, peak
+    struct block {
+        uint64_t end;
+        float first, second;
+    };
+    std::vector<block> blocks;
     uint64_t now = 0;
     uint32_t s = 1;
     for (int i = 0; i < 20000; ++i) {
         s = s * 1664525u + 1013904223u;
         const uint32_t frames = 1 + (s >> 8) % (i % 3000 < 1500 ? 17 : 700);
-        const float peak = static_cast<float>((s >> 12) % 1000) / 1000.0f;
+        // The two signals' peaks rise and fall apart, so each is kept for itself.
+        const float first = static_cast<float>((s >> 12) % 1000) / 1000.0f;
+        const float second = static_cast<float>((s >> 2) % 997) / 1000.0f;
         now += frames;
-        blocks.push_back({now, peak});
-        w.push(frames, peak);
-        float want = 0;
+        blocks.push_back({now, first, second});
+        w.push(frames, {first, second});
+        float wantFirst = 0, wantSecond = 0;
         for (size_t b = blocks.size();
-             b-- > 0 && (b + 1 == blocks.size() || blocks[b].first + window > now);)
-            want = std::max(want, blocks[b].second);
-        ASSERT_EQ(w.highest(), want) << "after block " << i;
+             b-- > 0 && (b + 1 == blocks.size() || blocks[b].end + window > now);) {
+            wantFirst = std::max(wantFirst, blocks[b].first);
+            wantSecond = std::max(wantSecond, blocks[b].second);
+        }
+        ASSERT_EQ(w.highest().first, wantFirst) << "after block " << i;
+        ASSERT_EQ(w.highest().second, wantSecond) << "after block " << i;
     }
 }
 
@@ -794,16 +803,16 @@ TEST(Lv2Levels, AWindowOfMoreBlocksThanItKeepsHoldsAPeakNoShorter)
     peak_window w;
     w.configure(window);
     for (uint64_t i = 0; i < window; ++i)
-        w.push(1, 0.1f);
-    w.push(1, 0.9f);
+        w.push(1, {0.1f, 0.f});
+    w.push(1, {0.9f, 0.f});
     uint64_t held = 0;
-    while (w.highest() == 0.9f && held < 2 * window) {
-        w.push(1, 0.2f);
+    while (w.highest().first == 0.9f && held < 2 * window) {
+        w.push(1, {0.2f, 0.f});
         ++held;
     }
     EXPECT_GE(held + 1, window);
     EXPECT_LE(held + 1, window + window / peak_window::kMostBlocks + 2);
-    EXPECT_EQ(w.highest(), 0.2f);
+    EXPECT_EQ(w.highest().first, 0.2f);
 }
 
 } // namespace
