@@ -34,6 +34,7 @@ public:
         // At most one block per frame of the window, plus the one that reaches past its start.
         const uint64_t blocks = window < kMostBlocks ? window + 2 : kMostBlocks;
         ring.assign(static_cast<size_t>(blocks), entry{0, pair{0.f, 0.f}, pair{0.f, 0.f}});
+        slots = ring.size();
         clear();
     }
 
@@ -51,7 +52,7 @@ public:
     void push(uint32_t frames, pair peak)
     {
         now += frames;
-        if (older + newer < ring.size()) {
+        if (older + newer < slots) {
             newerHighest = newer > 0 ? higher(newerHighest, peak) : peak;
             at(older + newer) = entry{now, peak, newerHighest};
             ++newer;
@@ -74,7 +75,7 @@ public:
                 older = newer;
                 newer = 0;
             }
-            head = head + 1 == ring.size() ? 0 : head + 1;
+            head = head + 1 == slots ? 0 : head + 1;
             --older;
         }
     }
@@ -106,7 +107,7 @@ private:
     size_t indexOf(size_t i) const
     {
         const size_t k = head + i;
-        return k >= ring.size() ? k - ring.size() : k;
+        return k >= slots ? k - slots : k;
     }
     entry &at(size_t i) { return ring[indexOf(i)]; }
     const entry &at(size_t i) const { return ring[indexOf(i)]; }
@@ -123,6 +124,7 @@ private:
     }
 
     std::vector<entry> ring;
+    size_t slots = 0;               // ring.size(), kept so that no run divides by the entry's size
     size_t head = 0;                // the oldest kept block
     size_t older = 0;               // blocks in the older run, from head
     size_t newer = 0;               // blocks in the newer run, after the older
