@@ -514,6 +514,16 @@ void CFrame::hideTooltip()
 
 void CFrame::checkTooltip()
 {
+    // While a tooltip shows, the frame looks where the pointer is (a backend may not report its
+    // leaving): gone elsewhere, the tooltip goes.
+    if (tooltip && window) {
+        const CPoint now = platform::mousePosition(window);
+        if (now.h != restingAt.h || now.v != restingAt.v) {
+            onMouseMoved(now);
+            if (!getDrawArea().pointInside(now))
+                onMouseExited();
+        }
+    }
     if (!pointerInside || tooltipDone || tooltip || closed || !editor || mouseDepth > 0 ||
         dragging || focusView)
         return;

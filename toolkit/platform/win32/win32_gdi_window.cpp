@@ -25,7 +25,6 @@ struct window {
     int32_t wheelRest = 0;      // a high-resolution wheel's turn short of a whole notch
     HWND focusBefore = nullptr; // who had the keyboard when a press gave it to this window
     bool usedKeyDown = false;   // the editor used the last WM_KEYDOWN: its WM_CHAR is no key
-    bool trackingLeave = false; // WM_MOUSELEAVE asked for (TrackMouseEvent), not yet come
 };
 
 } // namespace platform
@@ -277,20 +276,13 @@ LRESULT CALLBACK windowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
         mousePress(w, lParam, wParam);
         return 0;
     case WM_MOUSEMOVE:
-        // For the tooltips: where the pointer rests, and when it leaves.
+        // For the tooltips: where the pointer rests. (Its leaving the frame sees for itself
+        // while a tooltip shows: Wine's leave tracking, TrackMouseEvent, upsets the idle-driven
+        // drags.)
         if (w->frame && !w->inMouse) {
-            if (!w->trackingLeave) {
-                TRACKMOUSEEVENT track = {sizeof track, TME_LEAVE, hwnd, 0};
-                w->trackingLeave = TrackMouseEvent(&track) != FALSE;
-            }
             w->frame->onMouseMoved(
                 CPoint(static_cast<int16_t>(LOWORD(lParam)), static_cast<int16_t>(HIWORD(lParam))));
         }
-        return 0;
-    case WM_MOUSELEAVE:
-        w->trackingLeave = false;
-        if (w->frame)
-            w->frame->onMouseExited();
         return 0;
     case WM_MOUSEWHEEL:
         if (wheelToFrame(w, wParam, lParam))
