@@ -21,7 +21,7 @@
 #include "core/plugin_info.h"
 
 #if defined(_WIN32)
-#include <windows.h>
+#include "tests/support/win32_desktop.h"
 #else
 #include "tests/support/x11_desktop.h" // last: Xlib's macros
 #endif
@@ -157,69 +157,26 @@ struct out_list {
 const char *const kApi = CLAP_WINDOW_API_WIN32;
 const char *const kOtherApi = CLAP_WINDOW_API_X11;
 
-struct host_window {
-    host_window()
-    {
-        hwnd = CreateWindowExW(0, L"STATIC", L"clap_gui_test", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0,
-                               0, 600, 520, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
-    }
-    ~host_window() { DestroyWindow(hwnd); }
-    clap_window_t window() const
-    {
-        clap_window_t w{};
-        w.api = kApi;
-        w.win32 = hwnd;
-        return w;
-    }
-    // The size of each child window.
-    std::vector<std::pair<int, int>> children() const
-    {
-        std::vector<std::pair<int, int>> sizes;
-        for (HWND c = GetWindow(hwnd, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
-            RECT r{};
-            GetClientRect(c, &r);
-            sizes.push_back({r.right - r.left, r.bottom - r.top});
-        }
-        return sizes;
-    }
-    HWND hwnd = nullptr;
-};
+clap_window_t clapWindow(const test_support::host_window &parent)
+{
+    clap_window_t w{};
+    w.api = kApi;
+    w.win32 = parent.hwnd;
+    return w;
+}
+
 #else
 const char *const kApi = CLAP_WINDOW_API_X11;
 const char *const kOtherApi = CLAP_WINDOW_API_WIN32;
 
-struct host_window {
-    host_window() : display(test_support::hostDisplay())
-    {
-        if (display)
-            xid = test_support::topWindow(display, 0, 0, 600, 520);
-    }
-    ~host_window()
-    {
-        if (display && xid)
-            XDestroyWindow(display, xid), XSync(display, False);
-    }
-    clap_window_t window() const
-    {
-        clap_window_t w{};
-        w.api = kApi;
-        w.x11 = xid;
-        return w;
-    }
-    std::vector<std::pair<int, int>> children() const
-    {
-        XSync(display, False);
-        std::vector<std::pair<int, int>> sizes;
-        for (Window c : test_support::childWindows(display, xid)) {
-            XWindowAttributes a{};
-            XGetWindowAttributes(display, c, &a);
-            sizes.push_back({a.width, a.height});
-        }
-        return sizes;
-    }
-    Display *display;
-    Window xid = 0;
-};
+clap_window_t clapWindow(const test_support::host_window &parent)
+{
+    clap_window_t w{};
+    w.api = kApi;
+    w.x11 = parent.xid;
+    return w;
+}
+
 #endif
 
 const std::vector<std::pair<int, int>> kEditorSize = {
@@ -251,16 +208,16 @@ TEST(ClapGui, EmbeddedOnlyInTheSystemsWindowsAtOneSize)
 
 TEST(ClapGui, TheWindowOpensInTheHostsAndGoesWithDestroy)
 {
-    host_window parent;
+    test_support::host_window parent(600, 520);
     gui_instance fx;
     ASSERT_NE(fx.gui, nullptr);
     ASSERT_TRUE(fx.gui->create(fx.plugin, kApi, false));
-    const clap_window_t window = parent.window();
+    const clap_window_t window = clapWindow(parent);
     ASSERT_TRUE(fx.gui->set_parent(fx.plugin, &window));
     EXPECT_FALSE(fx.gui->set_parent(fx.plugin, &window)); // one window at a time
     EXPECT_TRUE(fx.gui->show(fx.plugin));
     fx.idle(5);
-    EXPECT_EQ(parent.children(), kEditorSize);
+    EXPECT_EQ(parent.childSizes(), kEditorSize);
 #if !defined(_WIN32)
     ASSERT_EQ(fx.host.timers.size(), 1u);
     EXPECT_GT(fx.host.periods[0], 0u);
@@ -282,13 +239,13 @@ TEST(ClapGui, TheWindowOpensInTheHostsAndGoesWithDestroy)
     fx.idle(5);
     EXPECT_TRUE(fx.gui->hide(fx.plugin));
     fx.gui->destroy(fx.plugin);
-    EXPECT_TRUE(parent.children().empty());
+    EXPECT_TRUE(parent.childSizes().empty());
     EXPECT_TRUE(fx.host.timers.empty());
     // And again, in the same instance.
     ASSERT_TRUE(fx.gui->create(fx.plugin, kApi, false));
     ASSERT_TRUE(fx.gui->set_parent(fx.plugin, &window));
     fx.idle(2);
-    EXPECT_EQ(parent.children(), kEditorSize);
+    EXPECT_EQ(parent.childSizes(), kEditorSize);
     // Destroyed with the instance while open.
 }
 
@@ -317,14 +274,14 @@ TEST(ClapGui, NoWindowForAHostWithoutTimersOnLinux)
 // the host gets the gesture and the value at its next flush, and reads it from get_value.
 TEST(ClapGui, AClickOnTheLevellingKeyReachesTheHost)
 {
-    host_window parent;
+    test_support::host_window parent(600, 520);
     gui_instance fx;
     ASSERT_NE(fx.gui, nullptr);
     ASSERT_TRUE(fx.gui->create(fx.plugin, kApi, false));
-    const clap_window_t window = parent.window();
+    const clap_window_t window = clapWindow(parent);
     ASSERT_TRUE(fx.gui->set_parent(fx.plugin, &window));
     fx.idle(5);
-    const std::vector<Window> children = test_support::childWindows(parent.display, parent.xid);
+    const std::vector<Window> children = parent.children();
     ASSERT_EQ(children.size(), 1u);
     ASSERT_EQ(test_support::xdotool("mousemove --window " + std::to_string(children[0]) +
                                     " 70 383 click 1"),
@@ -365,14 +322,14 @@ TEST(ClapGui, TheWheelAndATypedValueReachTheHostAsOneGesture)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        host_window parent;
+        test_support::host_window parent(600, 520);
         gui_instance fx;
         ASSERT_NE(fx.gui, nullptr);
         ASSERT_TRUE(fx.gui->create(fx.plugin, kApi, false));
-        const clap_window_t window = parent.window();
+        const clap_window_t window = clapWindow(parent);
         ASSERT_TRUE(fx.gui->set_parent(fx.plugin, &window));
         fx.idle(5);
-        const std::vector<Window> children = test_support::childWindows(parent.display, parent.xid);
+        const std::vector<Window> children = parent.children();
         ASSERT_EQ(children.size(), 1u);
         for (std::string step : c.steps) {
             const size_t w = step.find(" W ");

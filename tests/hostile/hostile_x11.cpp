@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -24,22 +25,27 @@
 #include <dlfcn.h>
 #include <unistd.h>
 
+#include "tests/support/vanishing_window.h"
 #include "tests/support/x11_desktop.h"
 
 namespace hostile {
 
+namespace {
+std::unique_ptr<test_support::host_window> openedParent; // the one openParent gave
+} // namespace
+
 void *openParent()
 {
-    return test_support::hostDisplay() ? test_support::asParent(test_support::topWindow(
-                                             test_support::hostDisplay(), 0, 0, 490, 450))
-                                       : nullptr;
+    if (!test_support::hostDisplay())
+        return nullptr;
+    openedParent = std::make_unique<test_support::host_window>(490, 450);
+    return openedParent->parent();
 }
 
 void closeParent(void *parent)
 {
-    XDestroyWindow(test_support::hostDisplay(),
-                   static_cast<Window>(reinterpret_cast<uintptr_t>(parent)));
-    XSync(test_support::hostDisplay(), False);
+    if (openedParent && openedParent->parent() == parent)
+        openedParent.reset();
 }
 
 bool holdsOneEditorWindow(void *parent)
@@ -60,16 +66,14 @@ constexpr int kDriveGrabX = 149 + 24, kDriveGrabY = 350 + 11;
 
 using test_support::asParent;
 using test_support::hostDisplay;
+using test_support::vanish;
 using test_support::xdotool;
 
-Window makeParent()
-{
-    return test_support::topWindow(hostDisplay(), 0, 0, kWidth, kHeight);
-}
+using parent_window = test_support::host_window;
 
-size_t children(Window w)
+size_t children(const parent_window &w)
 {
-    return test_support::childWindows(hostDisplay(), w).size();
+    return w.children().size();
 }
 
 // ---- Closing the editor from audioMasterIdle while the user drags ----
@@ -79,9 +83,9 @@ enum class on_idle { closeEditor, closeEditorAndEffect };
 
 void dragAndCloseFromIdle(on_idle what)
 {
-    Display *d = hostDisplay();
-    ASSERT_NE(d, nullptr) << "no X display (the test runs under tests/window/run_in_xvfb)";
-    const Window parent = makeParent();
+    ASSERT_NE(hostDisplay(), nullptr)
+        << "no X display (the test runs under tests/window/run_in_xvfb)";
+    const parent_window parent(kWidth, kHeight);
     AEffect *effect = newEffect();
     ASSERT_NE(effect, nullptr) << module().error();
     host.reset();
@@ -94,7 +98,7 @@ void dragAndCloseFromIdle(on_idle what)
             effectGone = true;
         }
     };
-    ASSERT_EQ(dispatch(effect, effEditOpen, 0, 0, asParent(parent)), 1);
+    ASSERT_EQ(dispatch(effect, effEditOpen, 0, 0, parent.parent()), 1);
     ASSERT_EQ(children(parent), 1u);
     for (int i = 0; i < 10; ++i) {
         dispatch(effect, effEditIdle);
@@ -103,7 +107,7 @@ void dragAndCloseFromIdle(on_idle what)
 
     // The press reaches the editor inside effEditIdle; the slider's loop then keeps this
     // thread, calling audioMasterIdle, until the button is released.
-    const std::string id = std::to_string(parent);
+    const std::string id = std::to_string(parent.xid);
     std::atomic<bool> scriptDone{false};
     std::thread script([&] {
         xdotool("mousemove --window " + id + " " + std::to_string(kDriveGrabX) + " " +
@@ -137,15 +141,13 @@ void dragAndCloseFromIdle(on_idle what)
     EXPECT_EQ(host.beginEdits, host.endEdits) << "every edit begun is ended";
     if (!effectGone) {
         // The editor opens again as if nothing had happened.
-        EXPECT_EQ(dispatch(effect, effEditOpen, 0, 0, asParent(parent)), 1);
+        EXPECT_EQ(dispatch(effect, effEditOpen, 0, 0, parent.parent()), 1);
         EXPECT_EQ(children(parent), 1u);
         for (int i = 0; i < 5; ++i)
             dispatch(effect, effEditIdle);
         dispatch(effect, effEditClose);
         dispatch(effect, effClose);
     }
-    XDestroyWindow(d, parent);
-    XSync(d, False);
 }
 
 TEST(HostileHostX11, ClosingTheEditorFromIdleDuringADragFreesNothingInUse)
@@ -160,48 +162,23 @@ TEST(HostileHostX11, ClosingTheEffectFromIdleDuringADragFreesNothingInUse)
 
 // ---- The host's window goes away under the editor ----
 
-// Who takes the host's window away.
-enum class vanish {
-    hostDestroysIt,          // the host, from audioMasterIdle, with XSync
-    anotherClientDestroysIt, // another program, on a connection of its own
-    itsConnectionCloses,     // the host's connection that made it closes
-};
-
 // A drag on the drive handle during which the window goes, from inside audioMasterIdle; the
 // host idles the editor on, then closes it. What went wrong, or nothing.
 std::string vanishDuringDrag(vanish how)
 {
-    Display *d = hostDisplay();
-    if (!d)
+    if (!hostDisplay())
         return "no X display (the test runs under tests/window/run_in_xvfb)";
-    Display *owner = how == vanish::itsConnectionCloses ? XOpenDisplay(nullptr) : d;
-    const Window parent = test_support::topWindow(owner, 0, 0, kWidth, kHeight);
+    test_support::vanishing_window parent(how, kWidth, kHeight);
     AEffect *effect = newEffect();
     if (!effect)
         return module().error();
     host.reset();
     std::atomic<bool> vanished{false};
     host.onIdleDuringEdit = [&] {
-        switch (how) {
-        case vanish::hostDestroysIt:
-            XDestroyWindow(d, parent);
-            XSync(d, False);
-            break;
-        case vanish::anotherClientDestroysIt:
-            if (Display *other = XOpenDisplay(nullptr)) {
-                XDestroyWindow(other, parent);
-                XSync(other, False);
-                XCloseDisplay(other);
-            }
-            break;
-        case vanish::itsConnectionCloses:
-            XCloseDisplay(owner);
-            owner = nullptr;
-            break;
-        }
+        parent.takeAway();
         vanished = true;
     };
-    if (dispatch(effect, effEditOpen, 0, 0, asParent(parent)) != 1)
+    if (dispatch(effect, effEditOpen, 0, 0, asParent(parent.xid)) != 1)
         return "effEditOpen failed";
     for (int i = 0; i < 10; ++i) {
         dispatch(effect, effEditIdle);
@@ -242,8 +219,6 @@ std::string vanishDuringDrag(vanish how)
         dispatch(effect, effEditIdle);
     dispatch(effect, effEditClose);
     dispatch(effect, effClose);
-    if (owner && owner != d)
-        XCloseDisplay(owner);
     return complaint;
 }
 
@@ -258,7 +233,7 @@ std::string vanishBeforeIdle(int rounds)
     if (!effect)
         return module().error();
     for (int round = 0; round < rounds; ++round) {
-        const Window parent = makeParent();
+        const Window parent = test_support::topWindow(d, 0, 0, kWidth, kHeight);
         if (dispatch(effect, effEditOpen, 0, 0, asParent(parent)) != 1)
             return "effEditOpen failed in round " + std::to_string(round);
         for (int i = 0; i < 3; ++i)
@@ -277,35 +252,11 @@ std::string vanishBeforeIdle(int rounds)
     return "";
 }
 
-// Each case runs in a process of its own: an X error that reaches Xlib's default handler ends
-// the process (status 1, "X Error of failed request" on stderr) as it would end a host.
 TEST(HostileHostX11, AWindowThatGoesAwayUnderTheEditorEndsNothingButTheEditor)
 {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    const struct {
-        const char *name;
-        std::string (*run)();
-    } cases[] = {
-        {"the host destroys its window from audioMasterIdle during a drag",
-         [] { return vanishDuringDrag(vanish::hostDestroysIt); }},
-        {"another client destroys the host's window during a drag",
-         [] { return vanishDuringDrag(vanish::anotherClientDestroysIt); }},
-        {"the connection that made the host's window closes during a drag",
-         [] { return vanishDuringDrag(vanish::itsConnectionCloses); }},
-        {"the host destroys its window and idles the editor before closing it, 30 times",
-         [] { return vanishBeforeIdle(30); }},
-    };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EXIT(
-            {
-                const std::string complaint = c.run();
-                std::fputs(complaint.c_str(), stderr);
-                std::fflush(stderr);
-                _exit(complaint.empty() ? 0 : 2);
-            },
-            testing::ExitedWithCode(0), "");
-    }
+    test_support::expectEveryVanishingEndsOnlyTheEditor(
+        vanishDuringDrag, [] { return vanishBeforeIdle(30); },
+        "the host destroys its window and idles the editor before closing it, 30 times");
 }
 
 // ---- Many editors, one X connection ----
@@ -335,26 +286,25 @@ TEST(HostileHostX11, EditorsOpenAtOnceShareOneXConnection)
     ASSERT_NE(d, nullptr) << "no X display (the test runs under tests/window/run_in_xvfb)";
     constexpr int kEditors = 24;
     const long before = openSockets();
-    std::vector<Window> parents;
+    std::vector<std::unique_ptr<parent_window>> parents;
     std::vector<AEffect *> effects;
     long opened = 0;
     for (int i = 0; i < kEditors; ++i) {
-        parents.push_back(makeParent());
+        parents.push_back(std::make_unique<parent_window>(kWidth, kHeight));
         effects.push_back(newEffect());
         ASSERT_NE(effects.back(), nullptr) << module().error();
-        opened += dispatch(effects.back(), effEditOpen, 0, 0, asParent(parents.back())) == 1;
+        opened += dispatch(effects.back(), effEditOpen, 0, 0, parents.back()->parent()) == 1;
         dispatch(effects.back(), effEditIdle);
     }
     const long during = openSockets();
     long shown = 0;
     for (int i = 0; i < kEditors; ++i)
-        shown += children(parents[size_t(i)]) == 1;
+        shown += children(*parents[size_t(i)]) == 1;
     for (int i = 0; i < kEditors; ++i) {
         dispatch(effects[size_t(i)], effEditClose);
         dispatch(effects[size_t(i)], effClose);
-        XDestroyWindow(d, parents[size_t(i)]);
     }
-    XSync(d, False);
+    parents.clear();
     const long after = openSockets();
     std::printf("sockets: %ld before, %ld with %d editors open, %ld after\n", before, during,
                 kEditors, after);
@@ -378,10 +328,10 @@ TEST(HostileHostX11, EditorsOpenedOnFourThreadsLeaveTheHostsErrorHandlerInPlace)
     Display *d = hostDisplay();
     ASSERT_NE(d, nullptr) << "no X display (the test runs under tests/window/run_in_xvfb)";
     constexpr int kThreads = 4, kRounds = 12;
-    std::vector<Window> parents;
+    std::vector<std::unique_ptr<parent_window>> parents;
     std::vector<AEffect *> effects;
     for (int t = 0; t < kThreads; ++t) {
-        parents.push_back(makeParent());
+        parents.push_back(std::make_unique<parent_window>(kWidth, kHeight));
         effects.push_back(newEffect());
         ASSERT_NE(effects.back(), nullptr) << module().error();
     }
@@ -394,7 +344,7 @@ TEST(HostileHostX11, EditorsOpenedOnFourThreadsLeaveTheHostsErrorHandlerInPlace)
         std::atomic<int> ready{0};
         std::vector<VstIntPtr> answers(kThreads, -1);
         const auto parentOf = [&](int t) {
-            return t == kThreads - 1 && round % 2 ? Window(0x3fffff0) : parents[size_t(t)];
+            return t == kThreads - 1 && round % 2 ? Window(0x3fffff0) : parents[size_t(t)]->xid;
         };
         std::vector<std::thread> threads;
         for (int t = 0; t < kThreads; ++t)
@@ -409,8 +359,8 @@ TEST(HostileHostX11, EditorsOpenedOnFourThreadsLeaveTheHostsErrorHandlerInPlace)
             th.join();
         threads.clear();
         for (int t = 0; t < kThreads; ++t) {
-            const bool valid = parentOf(t) == parents[size_t(t)];
-            if (valid && (answers[size_t(t)] != 1 || children(parents[size_t(t)]) != 1))
+            const bool valid = parentOf(t) == parents[size_t(t)]->xid;
+            if (valid && (answers[size_t(t)] != 1 || children(*parents[size_t(t)]) != 1))
                 ++failedOpens;
             if (!valid && answers[size_t(t)] != 0)
                 ++wrongAnswers;
@@ -444,11 +394,9 @@ TEST(HostileHostX11, EditorsOpenedOnFourThreadsLeaveTheHostsErrorHandlerInPlace)
     XSetErrorHandler(before);
     EXPECT_EQ(hostErrors, 1) << "the host's own X error did not reach its handler";
 
-    for (int t = 0; t < kThreads; ++t) {
+    for (int t = 0; t < kThreads; ++t)
         dispatch(effects[size_t(t)], effClose);
-        XDestroyWindow(d, parents[size_t(t)]);
-    }
-    XSync(d, False);
+    parents.clear();
 }
 
 // ---- Unloading ----
@@ -457,7 +405,7 @@ TEST(HostileHostX11, AHundredLoadOpenCloseUnloadCyclesKeepMemoryFlat)
 {
     Display *d = hostDisplay();
     ASSERT_NE(d, nullptr) << "no X display (the test runs under tests/window/run_in_xvfb)";
-    const Window parent = makeParent();
+    const parent_window parent(kWidth, kHeight);
     const XErrorHandler before = XSetErrorHandler(hostErrorHandler);
     constexpr int kCycles = 100, kWarmUp = 10;
     long warm = 0;
@@ -469,7 +417,7 @@ TEST(HostileHostX11, AHundredLoadOpenCloseUnloadCyclesKeepMemoryFlat)
         AEffect *effect = file.entry()(hostCallback);
         ASSERT_NE(effect, nullptr);
         dispatch(effect, effOpen);
-        ASSERT_EQ(dispatch(effect, effEditOpen, 0, 0, asParent(parent)), 1) << "cycle " << i;
+        ASSERT_EQ(dispatch(effect, effEditOpen, 0, 0, parent.parent()), 1) << "cycle " << i;
         for (int k = 0; k < 3; ++k)
             dispatch(effect, effEditIdle);
         dispatch(effect, effEditClose);
@@ -491,8 +439,6 @@ TEST(HostileHostX11, AHundredLoadOpenCloseUnloadCyclesKeepMemoryFlat)
     XSync(d, False);
     EXPECT_EQ(hostErrors, 1);
     XSetErrorHandler(before);
-    XDestroyWindow(d, parent);
-    XSync(d, False);
 }
 
 // In a whole run of this program the cases above keep the module loaded (module()), so the
@@ -501,14 +447,14 @@ TEST(HostileHostX11, AHundredLoadOpenCloseUnloadCyclesKeepMemoryFlat)
 // sees what every reload leaves behind.
 TEST(HostileHostX11, AHundredReloadsInAHostWithoutDrawingLibrariesKeepMemoryFlat)
 {
-    Display *d = hostDisplay();
-    ASSERT_NE(d, nullptr) << "no X display (the test runs under tests/window/run_in_xvfb)";
-    const Window parent = makeParent();
-    const test_support::run_result run =
-        test_support::runProgram(plugin_file::executableDir() + "hostile_reload_host",
-                                 {pluginPath(), std::to_string(parent), "100", "10"});
-    XDestroyWindow(d, parent);
-    XSync(d, False);
+    ASSERT_NE(hostDisplay(), nullptr)
+        << "no X display (the test runs under tests/window/run_in_xvfb)";
+    test_support::run_result run{};
+    {
+        const parent_window parent(kWidth, kHeight);
+        run = test_support::runProgram(plugin_file::executableDir() + "hostile_reload_host",
+                                       {pluginPath(), std::to_string(parent.xid), "100", "10"});
+    }
     ASSERT_EQ(run.status, 0) << run.err;
     std::printf("%s", run.out.c_str());
     const std::string::size_type at = run.out.find("growth_kb=");

@@ -35,6 +35,7 @@
 #include "vst2/host/plugin_file.h"
 
 // Last: Xlib defines macros (None, True, Status) that other headers use as names.
+#include "tests/support/vanishing_window.h"
 #include "tests/support/x11_desktop.h"
 
 std::string editor_pictures::artworkPath(int number)
@@ -62,6 +63,7 @@ constexpr int kDriveHandleWidth = 48;
 constexpr int kDriveTravel = 149 - kDriveHandleWidth; // pixels from drive 0 to drive 12 dB
 
 using test_support::hostDisplay;
+using test_support::vanish;
 using test_support::xdotool;
 
 long openFiles()
@@ -73,11 +75,6 @@ long openFiles()
         closedir(dir);
     }
     return n;
-}
-
-Window topWindow(int x)
-{
-    return test_support::topWindow(hostDisplay(), x, 0, kWidth, kHeight);
 }
 
 std::vector<Window> children(Window w)
@@ -313,13 +310,8 @@ struct urid_map {
 
 class hosted_ui {
 public:
-    hosted_ui() : parent(topWindow(0)) {}
-    ~hosted_ui()
-    {
-        close();
-        XDestroyWindow(hostDisplay(), parent);
-        XSync(hostDisplay(), False);
-    }
+    hosted_ui() = default;
+    ~hosted_ui() { close(); }
     hosted_ui(const hosted_ui &) = delete;
     hosted_ui &operator=(const hosted_ui &) = delete;
 
@@ -416,7 +408,8 @@ public:
     milliseconds longestIdle() const { return milliseconds(longestIdleMs.load()); }
     void resetLongestIdle() { longestIdleMs = 0; }
 
-    Window parent;
+    const test_support::host_window window{kWidth, kHeight};
+    const Window parent = window.xid;
     host_record record;
     LV2UI_Handle handle = nullptr;
     LV2UI_Widget widget = nullptr;
@@ -435,7 +428,7 @@ private:
 
 class vst2_editor {
 public:
-    vst2_editor() : parent(topWindow(kWidth + 10))
+    vst2_editor()
     {
         if (!file.load(plugin_file::executableDir() + plugin_file::moduleFileName("OrvelleTube")))
             return;
@@ -452,8 +445,6 @@ public:
             dispatch(effEditClose);
             dispatch(effClose);
         }
-        XDestroyWindow(hostDisplay(), parent);
-        XSync(hostDisplay(), False);
     }
     bool loaded() const { return effect != nullptr; }
     std::string error() const { return file.error(); }
@@ -465,7 +456,8 @@ public:
     }
     void idle() { dispatch(effEditIdle); }
 
-    Window parent;
+    const test_support::host_window window{kWidth, kHeight, kWidth + 10};
+    const Window parent = window.xid;
 
 private:
     VstIntPtr dispatch(VstInt32 opcode, VstIntPtr value = 0, void *ptr = nullptr, float opt = 0.f)
@@ -538,9 +530,11 @@ TEST_F(Lv2Ui, OpensInTheParentAndCleansUpWithEachSetOfFeatures)
 TEST_F(Lv2Ui, InstantiateWithoutWhatItNeedsFailsCleanly)
 {
     Display *d = hostDisplay();
-    const Window gone = topWindow(0);
-    XDestroyWindow(d, gone);
-    XSync(d, False);
+    Window gone = 0;
+    {
+        const test_support::host_window window(kWidth, kHeight);
+        gone = window.xid;
+    }
     const struct {
         const char *name;
         unsigned offered;
@@ -1200,18 +1194,13 @@ TEST_F(Lv2Ui, CleanupFromInsideTheWriteFunctionOrTouchFreesNothingInUse)
     }
 }
 
-// Who takes the host's window away.
-enum class vanish { hostDestroysIt, anotherClientDestroysIt, itsConnectionCloses };
-
 // A drag on the drive handle during which the host's window goes; the host idles the UI on,
 // then cleans it up. What went wrong, or nothing.
 std::string vanishDuringDrag(vanish how)
 {
-    Display *d = hostDisplay();
     hosted_ui host; // its own window first: the host's window for the UI goes on top of it
-    Display *owner = how == vanish::itsConnectionCloses ? XOpenDisplay(nullptr) : d;
-    const Window parent = test_support::topWindow(owner, 0, 0, kWidth, kHeight);
-    if (!host.open(kEveryFeature, parent))
+    test_support::vanishing_window parent(how, kWidth, kHeight);
+    if (!host.open(kEveryFeature, parent.xid))
         return "instantiate gave no UI";
     host.idleFor(milliseconds(150));
     host.record.clear();
@@ -1224,22 +1213,7 @@ std::string vanishDuringDrag(vanish how)
         complaint = "the press began no gesture: " + host.record.text();
     xdotool("mousemove " + std::to_string(x + 20) + " " + std::to_string(y));
     host.idleFor(milliseconds(100));
-    switch (how) {
-    case vanish::hostDestroysIt:
-        XDestroyWindow(d, parent);
-        XSync(d, False);
-        break;
-    case vanish::anotherClientDestroysIt:
-        if (Display *other = XOpenDisplay(nullptr)) {
-            XDestroyWindow(other, parent);
-            XSync(other, False);
-            XCloseDisplay(other);
-        }
-        break;
-    case vanish::itsConnectionCloses:
-        XCloseDisplay(owner);
-        break;
-    }
+    parent.takeAway();
     for (int i = 1; i <= 5; ++i) {
         xdotool("mousemove " + std::to_string(x + 20 + 10 * i) + " " + std::to_string(y));
         host.idleFor(milliseconds(40));
@@ -1259,7 +1233,7 @@ std::string vanishBeforeIdle(int rounds)
 {
     Display *d = hostDisplay();
     for (int round = 0; round < rounds; ++round) {
-        const Window parent = topWindow(0);
+        const Window parent = test_support::topWindow(d, 0, 0, kWidth, kHeight);
         hosted_ui host;
         if (!host.open(kEveryFeature, parent))
             return "instantiate gave no UI in round " + std::to_string(round);
@@ -1276,35 +1250,11 @@ std::string vanishBeforeIdle(int rounds)
     return "";
 }
 
-// Each case runs in a process of its own: an X error that reaches Xlib's default handler ends
-// the process (status 1, "X Error of failed request" on stderr) as it would end a host.
 TEST_F(Lv2Ui, AWindowThatGoesAwayUnderTheUiEndsNothingButTheUi)
 {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    const struct {
-        const char *name;
-        std::string (*run)();
-    } cases[] = {
-        {"the host destroys its window during a drag",
-         [] { return vanishDuringDrag(vanish::hostDestroysIt); }},
-        {"another client destroys the host's window during a drag",
-         [] { return vanishDuringDrag(vanish::anotherClientDestroysIt); }},
-        {"the connection that made the host's window closes during a drag",
-         [] { return vanishDuringDrag(vanish::itsConnectionCloses); }},
-        {"the host destroys its window and idles the UI before cleaning it up, 50 times",
-         [] { return vanishBeforeIdle(50); }},
-    };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EXIT(
-            {
-                const std::string complaint = c.run();
-                std::fputs(complaint.c_str(), stderr);
-                std::fflush(stderr);
-                _exit(complaint.empty() ? 0 : 2);
-            },
-            testing::ExitedWithCode(0), "");
-    }
+    test_support::expectEveryVanishingEndsOnlyTheEditor(
+        vanishDuringDrag, [] { return vanishBeforeIdle(50); },
+        "the host destroys its window and idles the UI before cleaning it up, 50 times");
 }
 
 // Three hundred UIs open at once (more than the X server has clients for) all open, on one
@@ -1313,7 +1263,8 @@ TEST_F(Lv2Ui, ThreeHundredUisOpenAtOnceShareOneXConnection)
 {
     constexpr int kUis = 300;
     const long filesBefore = openFiles();
-    const Window parent = topWindow(0);
+    const test_support::host_window window(kWidth, kHeight);
+    const Window parent = window.xid;
     std::vector<std::unique_ptr<hosted_ui>> uis;
     long opened = 0;
     for (int i = 0; i < kUis; ++i) {
@@ -1325,8 +1276,6 @@ TEST_F(Lv2Ui, ThreeHundredUisOpenAtOnceShareOneXConnection)
         ui->idle();
     const size_t windows = children(parent).size();
     uis.clear();
-    XDestroyWindow(hostDisplay(), parent);
-    XSync(hostDisplay(), False);
     std::printf("open files: %ld before, %ld with %d UIs open (%ld opened), %ld after\n",
                 filesBefore, filesOpen, kUis, opened, openFiles());
     EXPECT_EQ(opened, kUis);

@@ -5,6 +5,8 @@
 #include <windows.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace test_support {
 
@@ -31,6 +33,36 @@ inline int childWindowCount(HWND window)
     EnumChildWindows(window, countChildWindow, reinterpret_cast<LPARAM>(&count));
     return count;
 }
+
+// [ui] A visible top-level window of the host at x, 0, as a host gives a plug-in's editor;
+// destroyed with the object.
+class host_window {
+public:
+    host_window(int width, int height, int x = 0)
+        : hwnd(CreateWindowExW(0, L"STATIC", L"host", WS_OVERLAPPEDWINDOW | WS_VISIBLE, x, 0, width,
+                               height, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr))
+    {
+    }
+    ~host_window() { DestroyWindow(hwnd); }
+    host_window(const host_window &) = delete;
+    host_window &operator=(const host_window &) = delete;
+
+    // The window as the parent pointer a plug-in takes.
+    void *parent() const { return hwnd; }
+    // The size of each window right below it.
+    std::vector<std::pair<int, int>> childSizes() const
+    {
+        std::vector<std::pair<int, int>> sizes;
+        for (HWND c = GetWindow(hwnd, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+            RECT r{};
+            GetClientRect(c, &r);
+            sizes.push_back({r.right - r.left, r.bottom - r.top});
+        }
+        return sizes;
+    }
+
+    const HWND hwnd;
+};
 
 // The Unix xdotool as Wine names it.
 constexpr wchar_t kXdotool[] = L"Z:\\usr\\bin\\xdotool";

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 // Last: Xlib defines macros (None, True, Status) that other headers use as names; whoever
@@ -65,6 +66,51 @@ inline std::vector<Window> childWindows(Display *d, Window w)
         XFree(list);
     return result;
 }
+
+// A top-level window of the host, black, at x, 0 on its connection, as a host gives a plug-in's
+// editor; destroyed with the object, the server told at once. No window (xid 0) without a server.
+class host_window {
+public:
+    host_window(unsigned width, unsigned height, int x = 0) : display(hostDisplay())
+    {
+        if (display)
+            xid = topWindow(display, x, 0, width, height);
+    }
+    ~host_window()
+    {
+        if (display && xid) {
+            XDestroyWindow(display, xid);
+            XSync(display, False);
+        }
+    }
+    host_window(const host_window &) = delete;
+    host_window &operator=(const host_window &) = delete;
+
+    // The window as the parent pointer a plug-in takes.
+    void *parent() const { return asParent(xid); }
+    // The windows right below it.
+    std::vector<Window> children() const
+    {
+        if (!display)
+            return {};
+        XSync(display, False);
+        return childWindows(display, xid);
+    }
+    // The size of each window right below it.
+    std::vector<std::pair<int, int>> childSizes() const
+    {
+        std::vector<std::pair<int, int>> sizes;
+        for (Window c : children()) {
+            XWindowAttributes a{};
+            XGetWindowAttributes(display, c, &a);
+            sizes.push_back({a.width, a.height});
+        }
+        return sizes;
+    }
+
+    Display *const display;
+    Window xid = 0;
+};
 
 // The pixels of the window's area from x, y (its child windows included) as 0x00RRGGBB, top row
 // first, as a 24-bit TrueColor server (Xvfb) gives them; empty when the window cannot be read.

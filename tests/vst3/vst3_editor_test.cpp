@@ -41,57 +41,10 @@ module_file &bundle()
 const char *const kPlatform = V3_VIEW_PLATFORM_TYPE_HWND;
 const char *const kOtherPlatform = V3_VIEW_PLATFORM_TYPE_X11;
 
-struct host_window {
-    host_window()
-    {
-        hwnd =
-            CreateWindowExW(0, L"STATIC", L"vst3_editor_test", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0,
-                            0, 600, 520, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
-    }
-    ~host_window() { DestroyWindow(hwnd); }
-    void *parent() const { return hwnd; }
-    std::vector<std::pair<int, int>> children() const
-    {
-        std::vector<std::pair<int, int>> sizes;
-        for (HWND c = GetWindow(hwnd, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
-            RECT r{};
-            GetClientRect(c, &r);
-            sizes.push_back({r.right - r.left, r.bottom - r.top});
-        }
-        return sizes;
-    }
-    HWND hwnd = nullptr;
-};
 #else
 const char *const kPlatform = V3_VIEW_PLATFORM_TYPE_X11;
 const char *const kOtherPlatform = V3_VIEW_PLATFORM_TYPE_HWND;
 
-struct host_window {
-    host_window() : display(test_support::hostDisplay())
-    {
-        if (display)
-            xid = test_support::topWindow(display, 0, 0, 600, 520);
-    }
-    ~host_window()
-    {
-        if (display && xid)
-            XDestroyWindow(display, xid), XSync(display, False);
-    }
-    void *parent() const { return test_support::asParent(xid); }
-    std::vector<std::pair<int, int>> children() const
-    {
-        XSync(display, False);
-        std::vector<std::pair<int, int>> sizes;
-        for (Window c : test_support::childWindows(display, xid)) {
-            XWindowAttributes a{};
-            XGetWindowAttributes(display, c, &a);
-            sizes.push_back({a.width, a.height});
-        }
-        return sizes;
-    }
-    Display *display;
-    Window xid = 0;
-};
 #endif
 
 const std::vector<std::pair<int, int>> kEditorSize = {
@@ -133,7 +86,7 @@ struct editor_instance {
             v3_cpp_obj(view)->set_frame(view, frame.host());
         return view;
     }
-    v3_result attach(const host_window &w)
+    v3_result attach(const test_support::host_window &w)
     {
         return v3_cpp_obj(view)->attached(view, w.parent(), kPlatform);
     }
@@ -218,7 +171,7 @@ TEST(Vst3Editor, OpenAndCloseCyclesLeaveNothingBehind)
 void openAndCloseCycles(bool runLoopKeepsHandlers)
 {
     SCOPED_TRACE(runLoopKeepsHandlers ? "the run loop keeps its handlers" : "a plain run loop");
-    host_window parent;
+    test_support::host_window parent(600, 520);
     editor_instance fx;
     fx.frame.keepsHandlers = runLoopKeepsHandlers;
     ASSERT_NE(fx.controller, nullptr);
@@ -228,7 +181,7 @@ void openAndCloseCycles(bool runLoopKeepsHandlers)
         ASSERT_EQ(fx.attach(parent), V3_OK);
         EXPECT_NE(fx.attach(parent), V3_OK); // one window at a time
         fx.idle(3);
-        EXPECT_EQ(parent.children(), kEditorSize);
+        EXPECT_EQ(parent.childSizes(), kEditorSize);
 #if !defined(_WIN32)
         ASSERT_EQ(fx.frame.timers.size(), 1u);
         EXPECT_GT(fx.frame.timers[0].ms, 0u);
@@ -242,7 +195,7 @@ void openAndCloseCycles(bool runLoopKeepsHandlers)
             EXPECT_EQ(fx.remove(), V3_OK);
         }
         fx.release();
-        EXPECT_TRUE(parent.children().empty());
+        EXPECT_TRUE(parent.childSizes().empty());
         EXPECT_TRUE(fx.frame.timers.empty());
         EXPECT_EQ(fx.frame.references, 0) << "the run loop or frame is still held";
     }
@@ -252,13 +205,13 @@ void openAndCloseCycles(bool runLoopKeepsHandlers)
 #if !defined(_WIN32)
 TEST(Vst3Editor, NoWindowWithoutTheHostsRunLoop)
 {
-    host_window parent;
+    test_support::host_window parent(600, 520);
     editor_instance fx;
     ASSERT_NE(fx.controller, nullptr);
     fx.frame.offersRunLoop = false;
     ASSERT_NE(fx.create(), nullptr);
     EXPECT_NE(fx.attach(parent), V3_OK);
-    EXPECT_TRUE(parent.children().empty());
+    EXPECT_TRUE(parent.childSizes().empty());
     EXPECT_NE(v3_cpp_obj(fx.view)->attached(fx.view, nullptr, kPlatform), V3_OK);
     EXPECT_NE(v3_cpp_obj(fx.view)->attached(fx.view, parent.parent(), kOtherPlatform), V3_OK);
 }
@@ -272,7 +225,7 @@ constexpr int kLevelX = 70, kLevelY = 383;
 
 // Real input from xdotool: the pointer to a point of the editor's window, the left button.
 #if defined(_WIN32)
-bool pointTo(const host_window &parent, int x, int y)
+bool pointTo(const test_support::host_window &parent, int x, int y)
 {
     POINT p = {x, y};
     ClientToScreen(GetWindow(parent.hwnd, GW_CHILD), &p);
@@ -290,9 +243,9 @@ bool button(bool down)
                2000);
 }
 #else
-bool pointTo(const host_window &parent, int x, int y)
+bool pointTo(const test_support::host_window &parent, int x, int y)
 {
-    const std::vector<Window> children = test_support::childWindows(parent.display, parent.xid);
+    const std::vector<Window> children = parent.children();
     return test_support::xdotool("mousemove --window " +
                                  std::to_string(children.empty() ? 0 : children[0]) + " " +
                                  std::to_string(x) + " " + std::to_string(y)) == 0;
@@ -327,7 +280,7 @@ TEST(Vst3Editor, RealMouseGesturesReachTheHostAsEdits)
     };
     for (const gesture_case &c : cases) {
         SCOPED_TRACE(c.what);
-        host_window parent;
+        test_support::host_window parent(600, 520);
         editor_instance fx;
         ASSERT_NE(fx.create(), nullptr);
         ASSERT_EQ(fx.attach(parent), V3_OK);
@@ -364,7 +317,7 @@ TEST(Vst3Editor, RealMouseGesturesReachTheHostAsEdits)
 TEST(Vst3Editor, KeysTheHostHandsOverStepTheSliderLastTouched)
 {
     constexpr int16_t kRight = 13, kShiftKey = 1;
-    host_window parent;
+    test_support::host_window parent(600, 520);
     editor_instance fx;
     ASSERT_NE(fx.create(), nullptr);
     ASSERT_EQ(fx.attach(parent), V3_OK);
@@ -400,12 +353,12 @@ TEST(Vst3Editor, KeysTheHostHandsOverStepTheSliderLastTouched)
 // performing the value the model's text input leaves.
 TEST(Vst3Editor, AValueTypedIntoTheDrivesBoxReachesTheHostAsOneGesture)
 {
-    host_window parent;
+    test_support::host_window parent(600, 520);
     editor_instance fx;
     ASSERT_NE(fx.create(), nullptr);
     ASSERT_EQ(fx.attach(parent), V3_OK);
     fx.idle(5);
-    const std::vector<Window> children = test_support::childWindows(parent.display, parent.xid);
+    const std::vector<Window> children = parent.children();
     ASSERT_EQ(children.size(), 1u);
     const std::string window = std::to_string(children[0]);
     ASSERT_EQ(test_support::xdotool("mousemove --window " + window +
@@ -429,7 +382,7 @@ TEST(Vst3Editor, TheViewRemovedInTheMiddleOfADrag)
 {
     for (bool released : {false, true}) {
         SCOPED_TRACE(released ? "released without removed()" : "removed()");
-        host_window parent;
+        test_support::host_window parent(600, 520);
         editor_instance fx;
         ASSERT_NE(fx.create(), nullptr);
         ASSERT_EQ(fx.attach(parent), V3_OK);
@@ -443,7 +396,7 @@ TEST(Vst3Editor, TheViewRemovedInTheMiddleOfADrag)
             fx.release();
         else
             EXPECT_EQ(fx.remove(), V3_OK);
-        EXPECT_TRUE(parent.children().empty());
+        EXPECT_TRUE(parent.childSizes().empty());
         EXPECT_TRUE(fx.frame.timers.empty());
         EXPECT_TRUE(button(false));
         fx.idle(3);

@@ -2,6 +2,7 @@
 // loop, its pixels, and real input from xdotool. The artwork is read from the source tree.
 #include <dirent.h>
 
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -31,7 +32,8 @@ public:
             return "no X display (the test runs under tests/window/run_in_xvfb)";
         width = w;
         height = h;
-        window = test_support::topWindow(display, 0, 0, unsigned(w), unsigned(h));
+        host = std::make_unique<test_support::host_window>(unsigned(w), unsigned(h));
+        window = host->xid;
         XStoreName(display, window, "OrvelleTube");
         XSync(display, False);
         windowId = std::to_string(window);
@@ -40,19 +42,13 @@ public:
 
     void closeWindow() override
     {
-        if (display && window)
-            XDestroyWindow(display, window);
-        if (display)
-            XSync(display, False);
+        host.reset();
         window = 0;
     }
 
     void *parent() const override { return test_support::asParent(window); }
 
-    int children() override
-    {
-        return static_cast<int>(test_support::childWindows(display, window).size());
-    }
+    int children() override { return host ? static_cast<int>(host->children().size()) : 0; }
 
     editor_pictures::picture shot() override
     {
@@ -145,6 +141,7 @@ public:
 
 private:
     Display *display = nullptr;
+    std::unique_ptr<test_support::host_window> host;
     Window window = 0;
     std::string windowId; // for xdotool, which the script thread runs
     int width = 0, height = 0;
