@@ -27,6 +27,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/parameters.h"
 #include "lv2/lv2_ports.h"
 #include "tests/lv2/published_ports.h"
 #include "tests/support/polling.h"
@@ -1111,6 +1112,71 @@ TEST_F(Lv2Ui, EachGestureWritesItsPortAsOneTouchedGesture)
             EXPECT_NEAR(writes.back().value, c.want, c.tolerance) << host.record.text();
         }
         std::printf("%s: %s\n", c.name, host.record.text().c_str());
+    }
+}
+
+// The text a readout shows, entered unchanged into its value box (a double click opens the box
+// with that text; Return enters it), sets the port to a value shown as the same text: at the ends
+// of each gain's range, between them, and where the text rounds the value ("-0.0" among them).
+TEST_F(Lv2Ui, EachReadoutsTextReadsBackThroughItsValueBox)
+{
+    const struct {
+        uint32_t port;
+        box readout;
+        std::vector<float> values;
+    } rows[] = {
+        {kInputGainPort, kInputReadout, {-6.f, -2.37f, 0.f, 7.25f, 12.f}},
+        {kDrivePort, kDriveReadout, {0.f, 0.04f, 6.66f, 12.f}},
+        {kOutputPort, kOutputReadout, {-12.f, -3.45f, -0.04f, 0.f}},
+    };
+    hosted_ui host;
+    ASSERT_TRUE(host.openAndShow());
+    const std::string window = "mousemove --window " + std::to_string(host.parent) + " ";
+    for (const auto &row : rows) {
+        const int32_t index = lv2PortParameter(row.port);
+        const std::string at = std::to_string((row.readout.left + row.readout.right) / 2) + " " +
+                               std::to_string((row.readout.top + row.readout.bottom) / 2);
+        const std::string off = "touch " + std::to_string(row.port) + " off";
+        for (float value : row.values) {
+            char shown[64];
+            displayText(index, value, shown);
+            SCOPED_TRACE(std::string(row.readout.name) + " at " + std::to_string(value) +
+                         ", shown as \"" + shown + "\"");
+            host.portEvent(row.port, value);
+            host.idleFor(milliseconds(100));
+            host.record.clear();
+            const std::string commands = window + at +
+                                         " sleep 0.2 click --repeat 2 --delay 120 1 sleep 0.4 "
+                                         "key Return";
+            auto script = std::async(std::launch::async, [&, commands] {
+                if (xdotool(commands) != 0)
+                    return std::string("xdotool failed (is it installed?)");
+                return host.record.waitFor(
+                           [&](const auto &, const std::string &) {
+                               const std::vector<std::string> lines = host.record.lines();
+                               return std::count(lines.begin(), lines.end(), off) >= 1;
+                           },
+                           kMouseTimeout)
+                           ? std::string()
+                           : std::string("the entry ended no gesture");
+            });
+            const bool done = host.pollUntil(
+                [&] { return script.wait_for(milliseconds(0)) == std::future_status::ready; },
+                kMouseTimeout * 3);
+            ASSERT_TRUE(done) << "the input script did not finish";
+            ASSERT_EQ(script.get(), "") << "the host saw: " << host.record.text();
+            host.idleFor(kQuietSpan);
+            const std::vector<host_record::write> writes = host.record.writes();
+            ASSERT_EQ(writes.size(), 1u) << "one entry, one write: " << host.record.text();
+            EXPECT_EQ(writes[0].port, row.port) << host.record.text();
+            const float written = writes[0].value;
+            char again[64];
+            displayText(index, written, again);
+            EXPECT_STREQ(again, shown) << host.record.text();
+            std::printf("%s at %g, \"%s\" entered: %s\n", row.readout.name, double(value), shown,
+                        host.record.text().c_str());
+            host.portEvent(row.port, written); // the host's echo of what the UI wrote
+        }
     }
 }
 
