@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -128,30 +129,14 @@ class X11WindowTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        display = XOpenDisplay(nullptr);
-        ASSERT_NE(display, nullptr) << "needs an X server (run under tests/window/run_in_xvfb)";
-        const int screen = DefaultScreen(display);
-        top = XCreateSimpleWindow(display, RootWindow(display, screen), 0, 0, 160, 220, 0,
-                                  BlackPixel(display, screen), BlackPixel(display, screen));
-        XSelectInput(display, top, StructureNotifyMask);
-        XMapWindow(display, top);
-        bool mapped = false;
-        ASSERT_TRUE(waitFor([&] { return mapped; },
-                            [&] {
-                                while (XPending(display)) {
-                                    XEvent e;
-                                    XNextEvent(display, &e);
-                                    mapped |= e.type == MapNotify;
-                                }
-                            }));
+        ASSERT_NE(test_support::hostDisplay(), nullptr)
+            << "needs an X server (run under tests/window/run_in_xvfb)";
+        host = std::make_unique<test_support::host_window>(160, 220);
+        display = host->display;
+        top = host->xid;
     }
-    void TearDown() override
-    {
-        if (display) {
-            XDestroyWindow(display, top);
-            XCloseDisplay(display);
-        }
-    }
+    void TearDown() override { host.reset(); }
+    std::unique_ptr<test_support::host_window> host;
     Display *display = nullptr;
     Window top = 0;
 };
