@@ -400,6 +400,36 @@ public:
     {
         return test_support::pollUntil(condition, timeout, [this] { idle(); });
     }
+    // Runs the xdotool commands on a thread of their own while this host idles the UI, until the
+    // record holds the line `count` times (0: for a moment in which nothing should reach it);
+    // what went wrong, or nothing. A script that does not finish has its button and Shift
+    // released.
+    std::string inputUntil(const std::string &commands, const std::string &line, long count)
+    {
+        auto script = std::async(std::launch::async, [this, commands, line, count] {
+            if (xdotool(commands) != 0)
+                return std::string("xdotool failed (is it installed?)");
+            if (count == 0) {
+                std::this_thread::sleep_for(milliseconds(1200));
+                return std::string();
+            }
+            return record.waitFor(
+                       [&](const auto &, const std::string &) {
+                           const std::vector<std::string> lines = record.lines();
+                           return std::count(lines.begin(), lines.end(), line) >= count;
+                       },
+                       kMouseTimeout)
+                       ? std::string()
+                       : "\"" + line + "\" did not come";
+        });
+        if (!pollUntil(
+                [&] { return script.wait_for(milliseconds(0)) == std::future_status::ready; },
+                kMouseTimeout * 3)) {
+            xdotool("mouseup 1 keyup shift");
+            return "the input script did not finish";
+        }
+        return script.get();
+    }
     void idleFor(milliseconds span)
     {
         pollUntil([] { return false; }, span);
@@ -1069,30 +1099,8 @@ TEST_F(Lv2Ui, EachGestureWritesItsPortAsOneTouchedGesture)
              at = commands.find("WINDOW", at))
             commands.replace(at, 6, window);
         const std::string off = "touch " + std::to_string(c.port) + " off";
-        const long gestures = c.gestures;
-        auto script = std::async(std::launch::async, [&, commands, off, gestures] {
-            if (xdotool(commands) != 0)
-                return std::string("xdotool failed (is it installed?)");
-            if (gestures == 0) {
-                std::this_thread::sleep_for(milliseconds(1200));
-                return std::string();
-            }
-            return host.record.waitFor(
-                       [&](const auto &, const std::string &) {
-                           const std::vector<std::string> lines = host.record.lines();
-                           return std::count(lines.begin(), lines.end(), off) >= gestures;
-                       },
-                       kMouseTimeout)
-                       ? std::string()
-                       : std::string("the gesture did not end");
-        });
-        const bool done = host.pollUntil(
-            [&] { return script.wait_for(milliseconds(0)) == std::future_status::ready; },
-            kMouseTimeout * 3);
-        if (!done)
-            xdotool("mouseup 1 keyup shift");
-        ASSERT_TRUE(done) << "the input script did not finish";
-        ASSERT_EQ(script.get(), "") << "the host saw: " << host.record.text();
+        ASSERT_EQ(host.inputUntil(commands, off, c.gestures), "")
+            << "the host saw: " << host.record.text();
         host.idleFor(kQuietSpan);
 
         const std::vector<std::string> lines = host.record.lines();
@@ -1148,23 +1156,8 @@ TEST_F(Lv2Ui, EachReadoutsTextReadsBackThroughItsValueBox)
             const std::string commands = window + at +
                                          " sleep 0.2 click --repeat 2 --delay 120 1 sleep 0.4 "
                                          "key Return";
-            auto script = std::async(std::launch::async, [&, commands] {
-                if (xdotool(commands) != 0)
-                    return std::string("xdotool failed (is it installed?)");
-                return host.record.waitFor(
-                           [&](const auto &, const std::string &) {
-                               const std::vector<std::string> lines = host.record.lines();
-                               return std::count(lines.begin(), lines.end(), off) >= 1;
-                           },
-                           kMouseTimeout)
-                           ? std::string()
-                           : std::string("the entry ended no gesture");
-            });
-            const bool done = host.pollUntil(
-                [&] { return script.wait_for(milliseconds(0)) == std::future_status::ready; },
-                kMouseTimeout * 3);
-            ASSERT_TRUE(done) << "the input script did not finish";
-            ASSERT_EQ(script.get(), "") << "the host saw: " << host.record.text();
+            ASSERT_EQ(host.inputUntil(commands, off, 1), "")
+                << "the host saw: " << host.record.text();
             host.idleFor(kQuietSpan);
             const std::vector<host_record::write> writes = host.record.writes();
             ASSERT_EQ(writes.size(), 1u) << "one entry, one write: " << host.record.text();
