@@ -152,14 +152,42 @@ VstInt32 app_effect::getPlugCategory()
 
 void app_effect::parameterChanged(int32_t index, float value)
 {
-    // The HQ variant's factor sets its filters' delay: the host hears of a new one at once (it
-    // reads initialDelay again on audioMasterIOChanged and moves the compensation).
+    // The HQ variant's factor sets its filters' delay: initialDelay holds the new one at once,
+    // and the host hears of it (it reads initialDelay again on audioMasterIOChanged and moves the
+    // compensation) from its UI thread: a host may restart processing inside that call, which it
+    // must not do from the audio thread that automation sets the factor on.
     if (kOversampledVariant && index == kOversampling && latency() != getAeffect()->initialDelay) {
         setInitialDelay(latency());
-        ioChanged();
+        latencyNoticePending.store(true, std::memory_order_relaxed);
     }
     if (editor)
         editorParameterChanged(editor, index, value);
+}
+
+VstIntPtr app_effect::dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr value, void *ptr,
+                                 float opt)
+{
+    const VstIntPtr result = AEffectWrapper::dispatcher(opcode, index, value, ptr, opt);
+    switch (opcode) {
+    case effEditIdle: // the host's idle time, with the editor open or (in some hosts) not
+    case effIdle:     // the older idle call some hosts still send
+    case effMainsChanged:
+    case effEditOpen:
+    case effEditClose:
+    case effGetChunk:
+    case effSetChunk:
+        deliverLatencyNotice();
+        break;
+    default:
+        break;
+    }
+    return result;
+}
+
+void app_effect::deliverLatencyNotice()
+{
+    if (latencyNoticePending.exchange(false, std::memory_order_relaxed))
+        ioChanged();
 }
 
 void app_effect::setParameter(VstInt32 index, float value)

@@ -26,6 +26,11 @@ public:
     explicit app_effect(audioMasterCallback audioMaster);
     ~app_effect() override;
 
+    // [ui] The base's dispatcher; after the opcodes that only come on the host's UI thread, the
+    // latency notice a change of the HQ variant's factor left (see parameterChanged).
+    VstIntPtr dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr value, void *ptr,
+                         float opt) override;
+
     // Audio path.
     void suspend() override;                       // [ui]
     void resume() override;                        // [ui]
@@ -82,4 +87,11 @@ public:
 protected:
     // [any] The model's change reaches the editor.
     void parameterChanged(int32_t index, float value) override;
+
+private:
+    // [ui] Tells the host of a delay that moved since it last heard (audioMasterIOChanged).
+    void deliverLatencyNotice();
+    // The HQ variant's factor moved, from whichever thread: the UI thread's next moment tells
+    // the host. Written and read as a whole value from any thread.
+    std::atomic<bool> latencyNoticePending{false};
 };

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/support/recording_host.h"
@@ -84,25 +85,69 @@ TEST_F(AbiHqTest, ItsOwnIdentityAndTheFactorAsTheSeventhParameter)
     }
 }
 
-// The delay follows the factor at once; the host hears of each change of it (and only then).
+// The delay follows the factor at once; the host hears of each change of it (and only then) at
+// its UI thread's next idle moment, once, whichever thread set the factor.
 TEST_F(AbiHqTest, InitialDelayFollowsTheFactorAndTheHostIsTold)
 {
     EXPECT_EQ(effect->initialDelay, 63);
     struct row {
         float normalized;
         VstInt32 delay;
-        size_t ioChanges; // audioMasterIOChanged calls so far
+        size_t ioChanges; // audioMasterIOChanged calls so far, after the next idle call
     };
     const row rows[] = {{0.f, 55, 1}, {1 / 3.f, 61, 2}, {2 / 3.f, 63, 3},
                         {1.f, 63, 3}, {1.f, 63, 3},     {0.f, 55, 4}};
+    size_t before = 0;
     for (const row &r : rows) {
         effect->setParameter(effect, kOversampling, r.normalized);
         EXPECT_EQ(effect->initialDelay, r.delay) << r.normalized;
+        EXPECT_EQ(host.count(audioMasterIOChanged), before) << "not told inside setParameter";
+        dispatch(effEditIdle);
+        dispatch(effEditIdle);
         EXPECT_EQ(host.count(audioMasterIOChanged), r.ioChanges) << r.normalized;
+        before = r.ioChanges;
     }
     // A program change that brings another factor moves the delay too.
     dispatch(effSetProgram, 0, 1);
     EXPECT_EQ(effect->initialDelay, 63) << "program 2 holds the default factor";
+}
+
+// Automation sets the factor on the audio thread, between blocks: the host hears of the new
+// delay once, on its UI thread, at the UI-thread call that follows (idle, the editor's idle, a
+// switch of processing, the state), never from inside the audio thread's call.
+TEST_F(AbiHqTest, TheLatencyNoticeComesOnTheUiThreadOnce)
+{
+    const VstInt32 uiOpcodes[] = {effEditIdle, effIdle, effMainsChanged, effGetChunk};
+    float position = 1.f; // the default factor, 16x
+    for (VstInt32 opcode : uiOpcodes) {
+        SCOPED_TRACE("opcode " + std::to_string(opcode));
+        host.clear();
+        position = position == 0.f ? 1.f : 0.f;
+        std::thread audio([&] {
+            float in[64] = {}, outL[64], outR[64];
+            float *inputs[2] = {in, in};
+            float *outputs[2] = {outL, outR};
+            effect->processReplacing(effect, inputs, outputs, 64);
+            effect->setParameter(effect, kOversampling, position);
+            effect->processReplacing(effect, inputs, outputs, 64);
+        });
+        audio.join();
+        EXPECT_EQ(effect->initialDelay, position == 0.f ? 55 : 63);
+        EXPECT_EQ(host.count(audioMasterIOChanged), 0u) << "told from the audio thread";
+        void *chunk = nullptr;
+        dispatch(opcode, 0, opcode == effMainsChanged ? 1 : 0,
+                 opcode == effGetChunk ? &chunk : nullptr);
+        dispatch(effEditIdle);
+        const std::vector<test_support::host_call> calls = host.calls();
+        size_t told = 0;
+        for (const test_support::host_call &c : calls) {
+            if (c.opcode != audioMasterIOChanged)
+                continue;
+            ++told;
+            EXPECT_EQ(c.thread, std::this_thread::get_id());
+        }
+        EXPECT_EQ(told, 1u);
+    }
 }
 
 // An impulse comes out, band-limited, with its peak exactly initialDelay frames later, at every

@@ -9,6 +9,7 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "vst2/aeffect.h"
@@ -22,6 +23,7 @@ struct host_call {
     VstInt32 index;
     VstIntPtr value;
     float opt;
+    std::thread::id thread = std::this_thread::get_id(); // the thread that made the call
 };
 
 // A call as a line of text: "begin 3", "end 3", "automate 3 0.5" (%g), "idle", "opcode 42".
