@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "clap/clap_plugin.h"
+#include "core/parameters.h"
 #include "core/plugin_info.h"
 #include "core/tube_model.h"
 #include "toolkit/cframe.h"
@@ -251,6 +252,16 @@ bool clap_editor::setParameterFromText(int32_t index, const char *text)
 void clap_editor::readPeaks(double &inPeak, double &outPeak)
 {
     model.readPeaks(inPeak, outPeak);
+}
+
+float clap_editor::parameterDefault(int32_t index)
+{
+    return defaultNormalized(index);
+}
+
+bool clap_editor::readTypedNumber(int32_t index, const char *text, float &out)
+{
+    return readTypedValue(index, text, out);
 }
 
 void clap_editor::setClipIndicator(bool on)

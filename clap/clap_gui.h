@@ -41,14 +41,16 @@ public:
     static const clap_plugin_timer_support_t kTimer;
 
     // ---- editor_effect ----
-    float getParameter(int32_t index) override;                          // [ui]
-    void setParameterAutomated(int32_t index, float value) override;     // [ui]
-    bool beginEdit(int32_t index) override;                              // [ui]
-    bool endEdit(int32_t index) override;                                // [ui]
-    void getParameterDisplay(int32_t index, char *text) override;        // [ui]
-    bool setParameterFromText(int32_t index, const char *text) override; // [ui]
-    void readPeaks(double &inPeak, double &outPeak) override;            // [ui]
-    void setClipIndicator(bool on) override;                             // [ui]
+    float getParameter(int32_t index) override;                                 // [ui]
+    void setParameterAutomated(int32_t index, float value) override;            // [ui]
+    bool beginEdit(int32_t index) override;                                     // [ui]
+    bool endEdit(int32_t index) override;                                       // [ui]
+    void getParameterDisplay(int32_t index, char *text) override;               // [ui]
+    bool setParameterFromText(int32_t index, const char *text) override;        // [ui]
+    float parameterDefault(int32_t index) override;                             // [any]
+    bool readTypedNumber(int32_t index, const char *text, float &out) override; // [ui]
+    void readPeaks(double &inPeak, double &outPeak) override;                   // [ui]
+    void setClipIndicator(bool on) override;                                    // [ui]
 
     // ---- The gui extension's operations [ui] ----
     bool create(const char *api, bool floating);

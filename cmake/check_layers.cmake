@@ -22,7 +22,10 @@ set(allowed_toolkit "")
 # The bitmap lookup that the module's resources define is declared by the toolkit's platform
 # contract (toolkit/platform/embedded_bitmap_source.h).
 set(allowed_resources "toolkit")
-set(allowed_editor "core;engine;toolkit;resources")
+set(allowed_editor "core;toolkit;resources")
+# The editor is compiled once for both variants: of the model it may include only the headers
+# that do not change with TUBE_VARIANT_HQ.
+set(neutral_core_editor "core/parameter_rows.h;core/editor_effect.h")
 set(allowed_host "vst2")
 set(allowed_lv2 "core;editor;engine;toolkit;resources")
 # The CLAP plug-in: the model, and for its window the neutral editor and the toolkit; no VST 2.
@@ -72,6 +75,12 @@ foreach(layer ${layers})
             list(FIND ${rule} ${target_layer} ok)
             if(ok EQUAL -1)
                 list(APPEND violations "${srcrel} includes ${inc} (${src_layer} -> ${target_layer})")
+            elseif(src_layer STREQUAL "editor" AND target_layer STREQUAL "core")
+                list(FIND neutral_core_editor ${inc} neutral)
+                if(neutral EQUAL -1)
+                    list(APPEND violations
+                         "${srcrel} includes ${inc}, which changes with the variant (editor -> core)")
+                endif()
             endif()
         endforeach()
     endforeach()

@@ -8,18 +8,11 @@
 #include <atomic>
 #include <cstdint>
 
+#include "core/parameter_rows.h"
 #include "core/variant.h"
 
-enum param_index : int32_t {
-    kInputGain = 0,
-    kDrive = 1,
-    kOutputAttenuation = 2,
-    kVoicing = 3,
-    kLeveller = 4,
-    kClipIndicator = 5,
-    kOversampling = 6, // the HQ variant only: its factor (2x, 4x, 8x, 16x)
-    kNumParams = kOversampledVariant ? 7 : 6,
-};
+// Every parameter of this variant: the shared rows, and the HQ variant's factor after them.
+constexpr int32_t kNumParams = kOversampledVariant ? kSharedParams + 1 : kSharedParams;
 
 constexpr int32_t kNumPrograms = 10;
 
@@ -44,22 +37,6 @@ struct tube_state {
     std::atomic<bool> secondOutputConnected{false};
     std::atomic<int32_t> oversampling{0}; // the HQ variant's factor by its position
     variant_engine *engine = nullptr;
-};
-
-// What a parameter is, and so which conversions apply to it.
-enum class param_kind : uint8_t {
-    gain_db,   // a level in decibels, linear in the normalized value
-    switch_,   // a setting with whole-number positions (0, 1)
-    indicator, // a state the effect reports; a write clears it
-    choice,    // one of choiceCount named positions (0 to choiceCount - 1), evenly spread over
-               // the normalized range: position p is p / (choiceCount - 1), and a normalized n
-               // stands for the position min(floor(n * choiceCount), choiceCount - 1)
-};
-
-// The end of the real range from which a gain's formula counts.
-enum class gain_anchor : uint8_t {
-    bottom, // real = span * n + min
-    top,    // real = span * (n - 1) + max
 };
 
 // How a parameter appears in the LV2 description.
@@ -367,3 +344,32 @@ constexpr bool tableIsConsistent()
 static_assert(tableIsConsistent(),
               "kParameterTable rows must be in index order, each with the field of its kind, and "
               "the LV2 control ports numbered 0, 1, ... once each");
+
+// The shared rows are the same in both variants' tables (core/parameter_rows.h), which the
+// editor reads in place of the table.
+constexpr bool sameText(const char *a, const char *b)
+{
+    if (a == nullptr || b == nullptr)
+        return a == b;
+    while (*a && *a == *b) {
+        ++a;
+        ++b;
+    }
+    return *a == *b;
+}
+
+constexpr bool sharedRowsAgree()
+{
+    for (int32_t i = 0; i < kSharedParams; ++i) {
+        const param_descriptor &d = kParameterTable[i];
+        const shared_row &r = kSharedRows[i];
+        if (!sameText(d.name, r.name) || !sameText(d.label, r.label) || !sameText(d.unit, r.unit) ||
+            d.kind != r.kind || d.realMin != r.realMin || d.realMax != r.realMax ||
+            d.realDefault != r.realDefault || d.anchor != r.anchor ||
+            d.acceptsText != r.acceptsText)
+            return false;
+    }
+    return kNumParams >= kSharedParams;
+}
+static_assert(sharedRowsAgree(),
+              "the table's first rows must be the shared rows of parameter_rows.h");

@@ -23,6 +23,8 @@
 
 #include <cstdint>
 
+#include "core/parameter_rows.h"
+
 namespace plugin_info {
 
 constexpr const char *kName = TUBE_PLUGIN_NAME;
@@ -89,9 +91,9 @@ constexpr char vst3ClassIdByte(int32_t i)
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
-// The editor window's size in pixels.
-constexpr int32_t kEditorWidth = 490;
-constexpr int32_t kEditorHeight = 450;
+// The editor window's size in pixels (both variants' one editor: core/parameter_rows.h).
+constexpr int32_t kEditorWidth = kSharedEditorWidth;
+constexpr int32_t kEditorHeight = kSharedEditorHeight;
 
 } // namespace plugin_info
 

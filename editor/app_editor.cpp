@@ -42,7 +42,7 @@ app_editor::app_editor(editor_effect *link) : parmDef_editor(link), appEffect(li
     rect.bottom = kHeight;
     rect.right = kWidth;
     uiThread.store(std::this_thread::get_id(), relaxed);
-    for (int i = 0; i < kNumParams; ++i) {
+    for (int i = 0; i < kSharedParams; ++i) {
         handedValue[i].store(0.f, relaxed);
         handedPending[i].store(false, relaxed);
     }
@@ -85,7 +85,7 @@ bool app_editor::open(void *ptr)
 
     uiThread.store(std::this_thread::get_id(), relaxed);
     // What other threads left for a window now gone is stale: the views read the effect anew.
-    for (int i = 0; i < kNumParams; ++i)
+    for (int i = 0; i < kSharedParams; ++i)
         handedPending[i].store(false, relaxed);
 
     gui_editor::open(ptr);
@@ -175,7 +175,7 @@ void app_editor::setParameter(int32_t index, float value)
         return;
     if (std::this_thread::get_id() == uiThread.load(relaxed)) {
         // What another thread left for this parameter is older than this change.
-        if (validParameter(index))
+        if (sharedParameter(index))
             handedPending[index].store(false, relaxed);
         applyParameter(index, value);
         return;
@@ -183,7 +183,7 @@ void app_editor::setParameter(int32_t index, float value)
     // Another thread (the host's audio or automation thread) must not touch views while the
     // window may be drawing: leave the value for the next idle. The release store of the flag
     // makes the value written before it visible to the idle that takes the flag.
-    if (!validParameter(index))
+    if (!sharedParameter(index))
         return;
     handedValue[index].store(value, relaxed);
     handedPending[index].store(true, std::memory_order_release);
@@ -191,7 +191,7 @@ void app_editor::setParameter(int32_t index, float value)
 
 void app_editor::applyHandedOver()
 {
-    for (int i = 0; i < kNumParams; ++i)
+    for (int i = 0; i < kSharedParams; ++i)
         if (handedPending[i].exchange(false, std::memory_order_acquire))
             applyParameter(i, handedValue[i].load(relaxed));
 }
@@ -205,10 +205,10 @@ void app_editor::applyParameter(int32_t index, float value)
     // The control shows the value as the parameter model holds it (voicing C reads 0.5).
     if (CControl *control = dynamic_cast<CControl *>(findViewByParam(index)))
         control->setValue(appEffect->getParameter(index));
-    if (!validParameter(index))
+    if (!sharedParameter(index))
         return;
 
-    const param_descriptor &d = parameterDescriptor(index);
+    const shared_row &d = sharedRow(index);
     if (d.kind == param_kind::gain_db) {
         if (CControl *readout = dynamic_cast<CControl *>(findViewById(readoutOf(index)))) {
             readout->setValue(appEffect->getParameter(index));
@@ -279,7 +279,7 @@ CView *app_editor::createCustomControl(int32_t type, const CRect &rect, int32_t 
 
 float app_editor::getParameterDefault(int32_t param)
 {
-    return defaultNormalized(param);
+    return appEffect->parameterDefault(param);
 }
 
 void app_editor::moveView(uint32_t id, int32_t distance)

@@ -6,8 +6,7 @@
 #include <functional>
 #include <thread>
 
-#include "core/parameters.h"
-#include "core/plugin_info.h"
+#include "core/parameter_rows.h"
 #include "editor/parmdef_editor.h"
 
 namespace VSTGUI {
@@ -16,8 +15,8 @@ class CControl;
 
 class app_editor : public parmDef_editor {
 public:
-    static constexpr int32_t kWidth = plugin_info::kEditorWidth;
-    static constexpr int32_t kHeight = plugin_info::kEditorHeight;
+    static constexpr int32_t kWidth = kSharedEditorWidth;
+    static constexpr int32_t kHeight = kSharedEditorHeight;
 
     // Where the editor takes its millisecond ticks from (the system's counter by default).
     using tick_source = std::function<uint32_t()>;
@@ -104,8 +103,9 @@ private:
 
     // The thread the window lives on: the one that opened it.
     std::atomic<std::thread::id> uiThread;
-    // Changes that came from another thread, one slot per parameter: the latest value and a
-    // flag that it waits to be applied.
-    std::atomic<float> handedValue[kNumParams];
-    std::atomic<bool> handedPending[kNumParams];
+    // Changes that came from another thread, one slot per parameter with a view (the shared
+    // rows; the HQ variant's factor has none): the latest value and a flag that it waits to be
+    // applied.
+    std::atomic<float> handedValue[kSharedParams];
+    std::atomic<bool> handedPending[kSharedParams];
 };

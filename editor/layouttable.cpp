@@ -1,7 +1,7 @@
 // layoutTable: every view of the editor window, with its place, kind, binding and bitmaps.
 #include "editor/layouttable.h"
 
-#include "core/parameters.h"
+#include "core/parameter_rows.h"
 #include "resources/bitmap_ids.h"
 
 namespace {

@@ -3,8 +3,7 @@
 
 #include <cstdio>
 
-#include "core/parameter_table.h"
-#include "core/parameters.h"
+#include "core/parameter_rows.h"
 #include "editor/outlineview.h"
 #include "editor/simplelabel.h"
 #include "toolkit/cbitmap.h"
@@ -71,10 +70,10 @@ int32_t parmDef_editor::controlModifierClicked(CDrawContext *, CControl *, int32
 bool parmDef_editor::textEntered(CDrawContext *, CControl *control, const char *text)
 {
     const int32_t index = control->getTag();
-    if (!validParameter(index) || !parameterDescriptor(index).acceptsText)
+    if (!sharedParameter(index) || !sharedRow(index).acceptsText)
         return true; // nothing to set: the field just closes
     float value = 0;
-    if (!readTypedValue(index, text, value))
+    if (!link->readTypedNumber(index, text, value))
         return false;
     // The number as the effect's text input reads it: printed and read back in the same
     // locale, exactly the float read here.
@@ -95,9 +94,9 @@ bool parmDef_editor::tooltipText(CView *view, char *text, size_t room)
     if (index < 0)
         if (const CParamDisplay *readout = dynamic_cast<const CParamDisplay *>(view))
             index = readout->getTextEntry();
-    if (!validParameter(index) || room == 0)
+    if (!sharedParameter(index) || room == 0)
         return false;
-    const param_descriptor &d = parameterDescriptor(index);
+    const shared_row &d = sharedRow(index);
     char value[64] = {0};
     link->getParameterDisplay(index, value);
     const char *shown = value;
@@ -168,7 +167,7 @@ CView *parmDef_editor::createStockView(const parmDef &row)
         context = {link, row.extra};
         display->setStringConvert(&parmDef_editor::readoutText, &context);
         // A double click on the box types a value for the parameter it shows.
-        if (validParameter(row.extra) && parameterDescriptor(row.extra).acceptsText) {
+        if (sharedParameter(row.extra) && sharedRow(row.extra).acceptsText) {
             display->setListener(listener);
             display->setTextEntry(row.extra);
         }
@@ -251,9 +250,9 @@ void parmDef_editor::createControls(const parmDef *table, int32_t backgroundBitm
                 control->setValue(link->getParameter(row->param));
                 control->setDefaultValue(getParameterDefault(row->param));
                 // A gain's control steps by the wheel and the arrows in whole tenths of a dB.
-                if (validParameter(row->param) &&
-                    parameterDescriptor(row->param).kind == param_kind::gain_db) {
-                    const param_descriptor &d = parameterDescriptor(row->param);
+                if (sharedParameter(row->param) &&
+                    sharedRow(row->param).kind == param_kind::gain_db) {
+                    const shared_row &d = sharedRow(row->param);
                     const double span = d.realMax - d.realMin;
                     control->setSteps(static_cast<float>(kStepDb / span),
                                       static_cast<float>(kFineStepDb / span));

@@ -36,7 +36,7 @@ public:
     // [ui] A modified click is left to the control.
     int32_t controlModifierClicked(VSTGUI::CDrawContext *context, VSTGUI::CControl *control,
                                    int32_t buttons) override;
-    // [ui] A value typed into a readout's text field: read as readTypedValue reads it (a
+    // [ui] A value typed into a readout's text field: read as the model reads it (a
     // decimal comma, the unit; no trailing junk), then one edit of the readout's parameter, set
     // through the effect's text input (editor_effect::setParameterFromText), which clamps and
     // rounds it. False, with nothing applied, for a text it cannot read.

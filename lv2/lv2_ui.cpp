@@ -123,6 +123,12 @@ public:
 
     void setClipIndicator(bool on) override { clip = on; }
 
+    float parameterDefault(int32_t index) override { return defaultNormalized(index); }
+    bool readTypedNumber(int32_t index, const char *text, float &out) override
+    {
+        return readTypedValue(index, text, out);
+    }
+
 private:
     static int32_t portOf(int32_t index) { return lv2ParameterPort(index); }
 

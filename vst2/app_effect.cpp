@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/parameters.h"
 #include "vst2/aeffeditor.h"
 #include "vst2/editor_factory.h"
 
@@ -125,6 +126,16 @@ bool app_effect::beginEdit(VstInt32 index)
 bool app_effect::endEdit(VstInt32 index)
 {
     return AEffectWrapper::endEdit(index);
+}
+
+float app_effect::parameterDefault(int32_t index)
+{
+    return defaultNormalized(index);
+}
+
+bool app_effect::readTypedNumber(int32_t index, const char *text, float &out)
+{
+    return readTypedValue(index, text, out);
 }
 
 void app_effect::setClipIndicator(bool on)

@@ -72,10 +72,12 @@ public:
     void readPeaks(double &inPeak, double &outPeak) override;
 
     // What the editor uses besides the above (editor_effect), as the VST 2 base does it.
-    void setParameterAutomated(VstInt32 index, float value) override; // [ui]
-    bool beginEdit(VstInt32 index) override;                          // [ui]
-    bool endEdit(VstInt32 index) override;                            // [ui]
-    void setClipIndicator(bool on) override;                          // [ui]
+    void setParameterAutomated(VstInt32 index, float value) override;           // [ui]
+    bool beginEdit(VstInt32 index) override;                                    // [ui]
+    bool endEdit(VstInt32 index) override;                                      // [ui]
+    void setClipIndicator(bool on) override;                                    // [ui]
+    float parameterDefault(int32_t index) override;                             // [any]
+    bool readTypedNumber(int32_t index, const char *text, float &out) override; // [ui]
     // [ui] The text input (setFromText, as string2parameter), then the host's
     // audioMasterAutomate with the value it left.
     bool setParameterFromText(int32_t index, const char *text) override;

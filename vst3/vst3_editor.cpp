@@ -6,6 +6,7 @@
 #include <cstring>
 #include <new>
 
+#include "core/parameters.h"
 #include "core/plugin_info.h"
 #include "toolkit/cframe.h"
 #include "vst3/vst3_plugin.h"
@@ -534,6 +535,16 @@ bool vst3_editor::setParameterFromText(int32_t index, const char *text)
 void vst3_editor::readPeaks(double &inPeak, double &outPeak)
 {
     effectOwner.effect().readPeaks(inPeak, outPeak);
+}
+
+float vst3_editor::parameterDefault(int32_t index)
+{
+    return defaultNormalized(index);
+}
+
+bool vst3_editor::readTypedNumber(int32_t index, const char *text, float &out)
+{
+    return readTypedValue(index, text, out);
 }
 
 void vst3_editor::setClipIndicator(bool on)

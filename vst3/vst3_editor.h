@@ -41,8 +41,10 @@ public:
     // [ui] A value typed into the editor's field: the model's text input, then the host's
     // perform_edit with the value it left (inside the gesture the editor opens around it).
     bool setParameterFromText(int32_t index, const char *text) override;
-    void readPeaks(double &inPeak, double &outPeak) override; // [ui]
-    void setClipIndicator(bool on) override;                  // [ui]
+    float parameterDefault(int32_t index) override;                             // [any]
+    bool readTypedNumber(int32_t index, const char *text, float &out) override; // [ui]
+    void readPeaks(double &inPeak, double &outPeak) override;                   // [ui]
+    void setClipIndicator(bool on) override;                                    // [ui]
 
     // ---- What the view does with the window [ui] ----
     bool open(void *parent, v3_run_loop **loop, void *timer);
