@@ -1,6 +1,8 @@
 // The CLAP file's editor as a CLAP host opens it: embedded in a real window of the host (X11
 // under Xvfb, Win32 under Wine), at its fixed size, idled by the host's timer on Linux, and a
-// real click on the levelling key reaching the host as a gesture and a value event.
+// real click on the levelling key reaching the host as a gesture and a value event. The same
+// cases run over the HQ file (TUBE_CLAP_VARIANT=hq: the one editor over the other variant's
+// model), with the HQ factor set by the host while the window is open.
 #include <gtest/gtest.h>
 
 #include <clap/events.h>
@@ -28,12 +30,26 @@
 
 namespace {
 
+// Whether the HQ file is under test (TUBE_CLAP_VARIANT=hq).
+bool hqVariant()
+{
+    const char *variant = std::getenv("TUBE_CLAP_VARIANT");
+    return variant && std::strcmp(variant, "hq") == 0;
+}
+
 std::string pluginPath()
 {
     const char *env = std::getenv("TUBE_CLAP_FILE");
     if (env && *env)
         return env;
-    return clap_file::executableDir() + "../clap/OrvelleTube.clap";
+    return clap_file::executableDir() +
+           (hqVariant() ? "../clap/OrvelleTubeHQ.clap" : "../clap/OrvelleTube.clap");
+}
+
+// The HQ plug-in's id, kept forever as OrvelleTube's.
+const char *pluginId()
+{
+    return hqVariant() ? "org.orvelle.tube-hq" : plugin_info::kClapId;
 }
 
 const clap_plugin_factory_t *factory()
@@ -100,8 +116,7 @@ struct gui_host {
 struct gui_instance {
     explicit gui_instance(bool withTimers = true) : host(withTimers)
     {
-        plugin = factory() ? factory()->create_plugin(factory(), &host.host, plugin_info::kClapId)
-                           : nullptr;
+        plugin = factory() ? factory()->create_plugin(factory(), &host.host, pluginId()) : nullptr;
         if (plugin && plugin->init(plugin))
             gui =
                 static_cast<const clap_plugin_gui_t *>(plugin->get_extension(plugin, CLAP_EXT_GUI));
@@ -247,6 +262,43 @@ TEST(ClapGui, TheWindowOpensInTheHostsAndGoesWithDestroy)
     fx.idle(2);
     EXPECT_EQ(parent.childSizes(), kEditorSize);
     // Destroyed with the instance while open.
+}
+
+// HQ's seventh parameter, the factor, has no view: the host sets it while the window is open,
+// and the window and the six controls carry on.
+TEST(ClapGui, TheHqFactorFollowsTheHostWithTheWindowOpen)
+{
+    if (!hqVariant())
+        return; // OrvelleTube has no factor (a skip would mark its whole run skipped)
+    test_support::host_window parent(600, 520);
+    gui_instance fx;
+    ASSERT_NE(fx.gui, nullptr);
+    ASSERT_TRUE(fx.gui->create(fx.plugin, kApi, false));
+    const clap_window_t window = clapWindow(parent);
+    ASSERT_TRUE(fx.gui->set_parent(fx.plugin, &window));
+    fx.idle(5);
+    const auto *params = static_cast<const clap_plugin_params_t *>(
+        fx.plugin->get_extension(fx.plugin, CLAP_EXT_PARAMS));
+    ASSERT_EQ(params->count(fx.plugin), 8u); // the six, the factor, the bypass
+    for (double position : {0.0, 2.0, 3.0}) {
+        SCOPED_TRACE(position);
+        clap_event_param_value_t e{};
+        e.header = {sizeof e, 0, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_PARAM_VALUE, 0};
+        e.param_id = kOversampling;
+        e.value = position;
+        clap_input_events_t in{
+            &e, [](const clap_input_events_t *) -> uint32_t { return 1; },
+            [](const clap_input_events_t *l, uint32_t) {
+                return &static_cast<const clap_event_param_value_t *>(l->ctx)->header;
+            }};
+        params->flush(fx.plugin, &in, nullptr);
+        fx.idle(3);
+        double value = -1;
+        ASSERT_TRUE(params->get_value(fx.plugin, kOversampling, &value));
+        EXPECT_EQ(value, position);
+        EXPECT_EQ(parent.childSizes(), kEditorSize);
+    }
+    fx.gui->destroy(fx.plugin);
 }
 
 TEST(ClapGui, NoWindowWithoutAParent)
