@@ -196,7 +196,7 @@ void processOne(app_effect &fx, FuzzedDataProvider &in)
     float *outputs[2] = {buf[2].data(), buf[3].data()};
     float **out = inPlace ? inputs : outputs;
     const std::vector<float> second(out[1], out[1] + kMaxFrames);
-    const bool stereoOut = fx.secondOutputConnected.load();
+    const bool stereoOut = fx.state().secondOutputConnected.load();
 
     e->processReplacing(e, inputs, out, frames);
 
