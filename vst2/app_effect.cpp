@@ -178,15 +178,24 @@ void app_effect::parameterChanged(int32_t index, float value)
 VstIntPtr app_effect::dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr value, void *ptr,
                                  float opt)
 {
-    const VstIntPtr result = AEffectWrapper::dispatcher(opcode, index, value, ptr, opt);
     switch (opcode) {
+    // Calls during which the host's idle may close and delete this effect (a host that closes
+    // from audioMasterIdle in the editor's mouse loop): the notice goes first, and nothing of
+    // this object is touched once the call returns.
     case effEditIdle: // the host's idle time, with the editor open or (in some hosts) not
     case effIdle:     // the older idle call some hosts still send
-    case effMainsChanged:
     case effEditOpen:
     case effEditClose:
+        deliverLatencyNotice();
+        return AEffectWrapper::dispatcher(opcode, index, value, ptr, opt);
+    default:
+        break;
+    }
+    const VstIntPtr result = AEffectWrapper::dispatcher(opcode, index, value, ptr, opt);
+    switch (opcode) {
+    case effMainsChanged:
     case effGetChunk:
-    case effSetChunk:
+    case effSetChunk: // a loaded factor may have moved the delay
         deliverLatencyNotice();
         break;
     default:
