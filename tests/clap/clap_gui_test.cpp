@@ -268,8 +268,8 @@ TEST(ClapGui, TheWindowOpensInTheHostsAndGoesWithDestroy)
 // and the window and the six controls carry on.
 TEST(ClapGui, TheHqFactorFollowsTheHostWithTheWindowOpen)
 {
-    if (!hqVariant())
-        return; // OrvelleTube has no factor (a skip would mark its whole run skipped)
+    // OrvelleTube has no factor: its run leaves this case out (tests/clap/CMakeLists.txt).
+    ASSERT_TRUE(hqVariant()) << "a case of the HQ file (TUBE_CLAP_VARIANT=hq)";
     test_support::host_window parent(600, 520);
     gui_instance fx;
     ASSERT_NE(fx.gui, nullptr);
