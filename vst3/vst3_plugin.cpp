@@ -708,9 +708,10 @@ v3_result plugin::process(v3_process_data *data)
         bus.channel_silence_bitset = silent;
     }
     run(data->input_params, in, out, frames, inCount, outCount);
-    // After a preset: every setting's new value, as a change at the block's start.
+    // After a preset: every setting's new value, as a change at the block's start. Nearly every
+    // block finds nothing to report: a plain load then, no read-modify-write.
     v3_param_changes **changed = data->output_params;
-    if (changed && reportValues.exchange(false, relaxed))
+    if (changed && reportValues.load(relaxed) && reportValues.exchange(false, relaxed))
         for (int32_t i = 0; i < kNumParams; ++i) {
             if (parameterDescriptor(i).kind == param_kind::indicator)
                 continue;
