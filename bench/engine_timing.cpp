@@ -244,6 +244,11 @@ int main()
                     engine(true, 2, block) / floorOf(true, 2),
                     engine(false, 1, block) / engine(false, 2, block),
                     engine(true, 1, block) / engine(true, 2, block));
+    // Stereo runs its two channels' chains in the two lanes of one register, at the latency of
+    // one: mono's floor is stereo's, and so is the least that mono can cost against stereo.
+    std::printf("floors, mono / stereo: DC chain %.2fx, both chains %.2fx (the least mono can cost "
+                "against stereo while the chains set the pace)\n",
+                floorOf(false, 1) / floorOf(false, 2), floorOf(true, 1) / floorOf(true, 2));
     std::printf("(checksum %g)\n", checksum);
     return 0;
 }

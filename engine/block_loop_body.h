@@ -7,9 +7,10 @@
 // the levelling stage), the levelling gain, shaper and inverse gain, the DC blocker's input
 // difference, the DC blocker's own chain, and the output stage (scale, output peak, NaN to 0,
 // safety clip, float store). Only the two chains run one frame after another; everything else
-// runs TUBE_BLOCK_WIDTH frames of one channel per operation. Each sample meets the very
-// operations of the sample-by-sample loop, in the same order and with the same operands, so
-// every path gives the same bits: branches become selects, and the selects take the second
+// runs TUBE_BLOCK_WIDTH frames of one channel per operation (runFrames), or in stereo with
+// levelling TUBE_BLOCK_WIDTH / 2 frames of both channels (runStereoLevelling). Each sample meets
+// the very operations of the sample-by-sample loop, in the same order and with the same operands,
+// so every path gives the same bits: branches become selects, and the selects take the second
 // operand whenever the comparison fails (on NaN too), as SSE2's min and max do.
 //
 // Everything here has internal linkage, and nothing outside it is called: code compiled for
