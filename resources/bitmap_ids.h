@@ -1,5 +1,8 @@
 // bitmap_ids.h: the numbers of the editor's 24 bitmap resources, for C++ and the resource script.
+// Each picture is also held drawn at twice the size, under its number plus IDB_2X_OFFSET.
 #pragma once
+
+#define IDB_2X_OFFSET 10000
 
 // The resource compiler reads only the macros; C++ code uses the constants below.
 #define IDB_BACKGROUND 3001
@@ -66,4 +69,11 @@ constexpr int32_t kAllBitmaps[] = {
     kBmpVelvetOff,     kBmpVelvetOn,        kBmpCrunchOff,      kBmpCrunchOn,
 };
 constexpr int kBitmapCount = int(sizeof(kAllBitmaps) / sizeof(kAllBitmaps[0]));
+
+// The number of a bitmap's picture drawn at twice its size (each pixel of it 2 x 2 finer ones).
+constexpr int32_t kBitmap2xOffset = IDB_2X_OFFSET;
+constexpr int32_t bitmap2x(int32_t number)
+{
+    return number + kBitmap2xOffset;
+}
 #endif

@@ -244,6 +244,62 @@ uint32_t readLe32(const unsigned char *p)
     return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
 }
 
+// Adds back the byte `distance` before each (none for 0).
+bool undoDistance(std::vector<unsigned char> &bytes, size_t distance)
+{
+    if (distance == 0)
+        return true;
+    for (size_t i = distance; i < bytes.size(); ++i)
+        bytes[i] = static_cast<unsigned char>(bytes[i] + bytes[i - distance]);
+    return true;
+}
+
+// Adds back the prediction of a strip of frames `frameRows` rows high (see the header): the
+// first frame row by row, then the last, then the frames between. The BMP file holds its rows
+// bottom-up, so the top row of frame k is the file's row height - 1 - k * frameRows.
+bool undoFrameBlend(std::vector<unsigned char> &bytes, uint32_t frameRows)
+{
+    if (bytes.size() < kBmpHeaderSize || bytes[0] != 'B' || bytes[1] != 'M')
+        return false;
+    const int32_t width = int32_t(readLe32(bytes.data() + 18));
+    const int32_t height = int32_t(readLe32(bytes.data() + 22));
+    const unsigned bits = bytes[28] | unsigned(bytes[29]) << 8;
+    if (bits != 24 || width <= 0 || height <= 0 || frameRows == 0 ||
+        uint32_t(height) % frameRows != 0 || uint32_t(height) / frameRows < 2)
+        return false;
+    const size_t stride = (size_t(width) * 3 + 3) & ~size_t(3);
+    if (kBmpHeaderSize + stride * size_t(height) != bytes.size())
+        return false;
+    const int frames = int(uint32_t(height) / frameRows);
+    // The file offset of row r (0 at the top) of frame k.
+    const auto row = [&](int k, uint32_t r) {
+        return bytes.data() + kBmpHeaderSize +
+               stride * (size_t(height) - 1 - size_t(k) * frameRows - r);
+    };
+    for (uint32_t r = 1; r < frameRows; ++r) {
+        unsigned char *at = row(0, r);
+        const unsigned char *above = row(0, r - 1);
+        for (size_t i = 0; i < stride; ++i)
+            at[i] = static_cast<unsigned char>(at[i] + above[i]);
+    }
+    for (uint32_t r = 0; r < frameRows; ++r) {
+        unsigned char *at = row(frames - 1, r);
+        const unsigned char *first = row(0, r);
+        for (size_t i = 0; i < stride; ++i)
+            at[i] = static_cast<unsigned char>(at[i] + first[i]);
+    }
+    for (int k = 1; k < frames - 1; ++k) {
+        for (uint32_t r = 0; r < frameRows; ++r) {
+            unsigned char *at = row(k, r);
+            const unsigned char *first = row(0, r), *last = row(frames - 1, r);
+            for (size_t i = 0; i < stride; ++i)
+                at[i] =
+                    static_cast<unsigned char>(at[i] + blendStep(first[i], last[i], k, frames - 1));
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 bool inflateRaw(const unsigned char *data, size_t size, std::vector<unsigned char> &bytes)
@@ -286,17 +342,18 @@ bool unpackBitmap(const unsigned char *data, size_t size, std::vector<unsigned c
     if (!isPackedBitmap(data, size))
         return false;
     const size_t unpacked = readLe32(data + 4);
-    const size_t distance = readLe32(data + 8);
-    if (unpacked == 0 || unpacked > kMaxUnpackedSize || distance == 0)
+    const uint32_t predictor = readLe32(data + 8);
+    const uint32_t kind = predictor >> 24, argument = predictor & 0xFFFFFFu;
+    if (unpacked == 0 || unpacked > kMaxUnpackedSize ||
+        (kind != kPredictByDistance && kind != kPredictByFrameBlend))
         return false;
     bmp.resize(unpacked);
-    if (!inflateRaw(data + kPackedHeaderSize, size - kPackedHeaderSize, bmp)) {
+    const bool ok =
+        inflateRaw(data + kPackedHeaderSize, size - kPackedHeaderSize, bmp) &&
+        (kind == kPredictByDistance ? undoDistance(bmp, argument) : undoFrameBlend(bmp, argument));
+    if (!ok)
         bmp.clear();
-        return false;
-    }
-    for (size_t i = distance; i < unpacked; ++i)
-        bmp[i] = static_cast<unsigned char>(bmp[i] + bmp[i - distance]);
-    return true;
+    return ok;
 }
 
 } // namespace VSTGUI

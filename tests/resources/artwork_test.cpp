@@ -263,3 +263,48 @@ TEST(Bitmaps, ValveGlowsMoreFromFrameToFrame)
         EXPECT_GT(previous - meanChannel(frame(c.number, 0), c.channel), 20.0);
     }
 }
+
+// Each picture is also in the module drawn at twice its size: the same picture (each 2 x 2 block
+// of it close to the pixel it stands for), drawn finer, not the small one's pixels doubled. Its
+// frames and relations follow with it: the strips' frame 0 equals the background under them.
+TEST(Bitmaps, EachPictureIsAlsoDrawnAtTwiceItsSize)
+{
+    for (const BitmapShape &shape : kBitmapShapes) {
+        SCOPED_TRACE(shape.number);
+        const Picture &small = modulePicture(shape.number);
+        const Picture &large = modulePicture(bitmap2x(shape.number));
+        ASSERT_EQ(large.width, 2 * shape.width);
+        ASSERT_EQ(large.height, 2 * shape.height);
+        ASSERT_EQ(small.width, shape.width);
+        double difference = 0;
+        int32_t blocks = 0, uniform = 0;
+        for (int32_t y = 0; y < small.height; ++y) {
+            for (int32_t x = 0; x < small.width; ++x) {
+                const uint32_t corners[4] = {large.at(2 * x, 2 * y), large.at(2 * x + 1, 2 * y),
+                                             large.at(2 * x, 2 * y + 1),
+                                             large.at(2 * x + 1, 2 * y + 1)};
+                for (int c = 0; c < 3; ++c) {
+                    double mean = 0;
+                    for (uint32_t p : corners)
+                        mean += channel(p, c) / 4.0;
+                    difference += std::abs(mean - channel(small.at(x, y), c));
+                }
+                ++blocks;
+                uniform += corners[0] == corners[1] && corners[0] == corners[2] &&
+                           corners[0] == corners[3];
+            }
+        }
+        // Edges and letters drawn at either size differ by a little on average.
+        EXPECT_LT(difference / (3.0 * blocks), 6.0);
+        if (shape.number == kBmpBackground || shape.number == kBmpTubeBlue) {
+            EXPECT_LT(uniform, blocks / 2) << "the large picture looks like the small one doubled";
+        }
+    }
+    const Picture &background = modulePicture(bitmap2x(kBmpBackground));
+    for (int32_t strip : {kBmpTubeBlue, kBmpTubeRed}) {
+        const Picture &p = modulePicture(bitmap2x(strip));
+        const Region frame0{&p, 0, 0, 320, 400}, under{&background, 330, 180, 320, 400};
+        ASSERT_SAME_SIZE(frame0, under);
+        EXPECT_EQ(differingPixels(frame0, under), 0) << strip;
+    }
+}

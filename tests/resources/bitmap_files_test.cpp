@@ -1,19 +1,24 @@
-// bitmap_files_test.cpp: the committed BMP files' format, and the same bytes linked into the
-// module.
+// bitmap_files_test.cpp: the committed BMP files' format at both sizes, and the same bytes
+// linked into the module.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdio>
 
+#include "resources/bitmap_ids.h"
 #include "tests/resources/bitmap_table.h"
 #include "toolkit/packed_bitmap.h"
 #include "toolkit/platform/embedded_bitmap_source.h"
 
 namespace {
 
+// The committed file of a bitmap number: resources/bitmaps/<number>.bmp, or the picture at twice
+// the size, 2x/<number>.bmp, for bitmap2x(number).
 std::vector<unsigned char> readFile(int32_t number)
 {
-    const std::string path = std::string(TUBE_BITMAP_DIR) + "/" + std::to_string(number) + ".bmp";
+    const bool twice = number > kBitmap2xOffset;
+    const std::string path = std::string(TUBE_BITMAP_DIR) + (twice ? "/2x/" : "/") +
+                             std::to_string(twice ? number - kBitmap2xOffset : number) + ".bmp";
     std::vector<unsigned char> bytes;
     FILE *f = std::fopen(path.c_str(), "rb");
     if (!f)
@@ -25,11 +30,21 @@ std::vector<unsigned char> readFile(int32_t number)
     return bytes;
 }
 
+// Every bitmap at the window's size and at twice it, with its size.
+std::vector<BitmapShape> bothSizes()
+{
+    std::vector<BitmapShape> all(std::begin(kBitmapShapes), std::end(kBitmapShapes));
+    for (const BitmapShape &shape : kBitmapShapes)
+        all.push_back(
+            {bitmap2x(shape.number), 2 * shape.width, 2 * shape.height, 2 * shape.frameHeight});
+    return all;
+}
+
 } // namespace
 
 TEST(BitmapFiles, EachIsAnUncompressedBottomUp24BitBmpOfItsSize)
 {
-    for (const BitmapShape &shape : kBitmapShapes) {
+    for (const BitmapShape &shape : bothSizes()) {
         SCOPED_TRACE(shape.number);
         const std::vector<unsigned char> bytes = readFile(shape.number);
         ASSERT_FALSE(bytes.empty()) << "missing file";
@@ -41,11 +56,12 @@ TEST(BitmapFiles, EachIsAnUncompressedBottomUp24BitBmpOfItsSize)
     }
 }
 
-// The module holds each file packed, smaller than the file, and unpacks it byte for byte.
+// The module holds each file, at both sizes, packed, smaller than the file, and unpacks it byte
+// for byte.
 TEST(BitmapFiles, ModuleHoldsEachFileByteForByte)
 {
     size_t files = 0, held = 0;
-    for (const BitmapShape &shape : kBitmapShapes) {
+    for (const BitmapShape &shape : bothSizes()) {
         SCOPED_TRACE(shape.number);
         const unsigned char *data = nullptr;
         size_t size = 0;
@@ -66,7 +82,9 @@ TEST(BitmapFiles, ModuleHoldsEachFileByteForByte)
 // of the stated size, never past it: the decoder reads and writes only inside its buffers.
 TEST(BitmapFiles, DamagedPackedBytesAreRefusedOrStayInBounds)
 {
-    for (int32_t number : {3005, 4040, 4020}) {
+    // Each predictor: none (3005), a row above (4005), a frame above (4020), the blend of a
+    // strip's first and last frame (4020 at twice the size).
+    for (int32_t number : {3005, 4005, 4020, bitmap2x(4020)}) {
         SCOPED_TRACE(number);
         const unsigned char *data = nullptr;
         size_t size = 0;
@@ -97,9 +115,24 @@ TEST(BitmapFiles, DamagedPackedBytesAreRefusedOrStayInBounds)
     }
 }
 
+// The strips at twice the size are blends of their first and last frame, and held as such: the
+// frames between cost next to nothing.
+TEST(BitmapFiles, StripsAtTwiceTheSizeAreHeldAsTheBlendOfTwoFrames)
+{
+    for (int32_t number : {bitmap2x(kBmpTubeRed), bitmap2x(kBmpTubeBlue)}) {
+        SCOPED_TRACE(number);
+        const unsigned char *data = nullptr;
+        size_t size = 0;
+        ASSERT_TRUE(findEmbeddedBitmap(number, &data, &size));
+        ASSERT_GE(size, VSTGUI::kPackedHeaderSize);
+        EXPECT_EQ(data[11], VSTGUI::kPredictByFrameBlend);
+        EXPECT_EQ(data[8] | unsigned(data[9]) << 8 | unsigned(data[10]) << 16, 400u);
+    }
+}
+
 TEST(BitmapFiles, UnknownNumbersAreNotFound)
 {
-    for (int32_t number : {0, -1, 3000, 3002, 4003, 4054, 9999}) {
+    for (int32_t number : {0, -1, 3000, 3002, 4003, 4054, 9999, 13000, 13002, 14054, 23001}) {
         SCOPED_TRACE(number);
         const unsigned char *data = nullptr;
         size_t size = 7;

@@ -1,9 +1,16 @@
-// artwork.cpp: draws the editor's 24 bitmaps with cairo and writes them as 24-bit BMP files.
+// artwork.cpp: draws the editor's 24 bitmaps with cairo and writes them as 24-bit BMP files, at
+// the window's own size and at twice it.
 //
-// Usage: tube_artwork <bitmap dir> [<preview dir>]
-// Writes <number>.bmp for every bitmap into the bitmap dir; with a preview dir it also writes
-// PNG previews there (the background, a panel with every control lit, and strip frames).
+// Usage: tube_artwork <bitmap dir> [<preview dir>]; tube_artwork --cairo-version
+// Writes <number>.bmp for every bitmap into the bitmap dir and the same picture drawn at twice
+// the size into its folder 2x/; with a preview dir it also writes PNG previews there (the
+// background, a panel with every control lit at both sizes, and strip frames).
 // The output is deterministic: the same bytes on every run with the same cairo and fonts.
+//
+// Each picture is drawn in the window's units, on a surface of scale x scale pixels per unit:
+// at scale 2 every shape, gradient, letter and grain dot is drawn at the finer resolution, not
+// copied from the small picture. Positions given in pixels (crops, pastes, the grain) are in the
+// window's units too and multiplied here.
 #include <cairo.h>
 
 #include <algorithm>
@@ -78,6 +85,9 @@ Rgb rgb(int r, int g, int b)
     return {r / 255.0, g / 255.0, b / 255.0};
 }
 
+// Device pixels per window unit of the pictures being drawn: 1, then 2.
+int gScale = 1;
+
 const Rgb kBlueGlow = rgb(60, 135, 255);
 const Rgb kRedGlow = rgb(255, 72, 30);
 
@@ -94,9 +104,13 @@ struct Image {
 // A cairo drawing surface of fixed size; each picture is drawn on one and then read back.
 class Canvas {
 public:
-    Canvas(int w, int h) : surface(cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h))
+    // A w x h canvas in window units, of gScale times as many pixels each way.
+    Canvas(int w, int h)
+        : surface(cairo_image_surface_create(CAIRO_FORMAT_RGB24, w * gScale, h * gScale))
     {
         cr = cairo_create(surface);
+        if (gScale != 1)
+            cairo_scale(cr, gScale, gScale);
         cairo_font_options_t *options = cairo_font_options_create();
         cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
         cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_SLIGHT);
@@ -104,7 +118,8 @@ public:
         cairo_set_font_options(cr, options);
         cairo_font_options_destroy(options);
     }
-    explicit Canvas(const Image &image) : Canvas(image.w, image.h) { put(image, 0, 0); }
+    // A canvas holding the picture (of gScale pixels per unit).
+    explicit Canvas(const Image &image) : Canvas(image.w / gScale, image.h / gScale) { put(image); }
     ~Canvas()
     {
         cairo_destroy(cr);
@@ -127,16 +142,16 @@ public:
         return out;
     }
 
-    // Copies pixels in exactly, bypassing cairo's compositing.
-    void put(const Image &src, int x0, int y0)
+    // Copies pixels in exactly at the top left, bypassing cairo's compositing.
+    void put(const Image &src)
     {
         cairo_surface_flush(surface);
         unsigned char *data = cairo_image_surface_get_data(surface);
         const int stride = cairo_image_surface_get_stride(surface);
         for (int y = 0; y < src.h; ++y) {
-            uint32_t *row = reinterpret_cast<uint32_t *>(data + size_t(y + y0) * stride);
+            uint32_t *row = reinterpret_cast<uint32_t *>(data + size_t(y) * stride);
             for (int x = 0; x < src.w; ++x)
-                row[x + x0] = src.at(x, y);
+                row[x] = src.at(x, y);
         }
         cairo_surface_mark_dirty(surface);
     }
@@ -205,8 +220,9 @@ void text(cairo_t *cr, const char *s, double x, double cy, double size, bool bol
         width = e.x_advance;
     }
     double left = align == Align::left ? x : align == Align::centre ? x - width / 2 : x - width;
-    const double baseline = std::round(cy - capital.y_bearing / 2);
-    left = std::round(left);
+    // On the pixel grid of the picture being drawn.
+    const double baseline = std::round((cy - capital.y_bearing / 2) * gScale) / gScale;
+    left = std::round(left * gScale) / gScale;
     setColor(cr, c);
     if (spacing == 0) {
         cairo_move_to(cr, left, baseline);
@@ -261,12 +277,12 @@ void screw(cairo_t *cr, double cx, double cy, double angle)
     line(cr, cx - dx, cy - dy, cx + dx, cy + dy, rgb(24, 25, 28), 1.4);
 }
 
-// A deterministic grain over the panel, like fine brushed paint.
+// A deterministic grain over the panel, like fine brushed paint: one dot per pixel.
 void addGrain(Image &image, int x0, int y0, int x1, int y1, int amount)
 {
     uint32_t state = 0x2545F491u;
-    for (int y = y0; y < y1; ++y) {
-        for (int x = x0; x < x1; ++x) {
+    for (int y = y0 * gScale; y < y1 * gScale; ++y) {
+        for (int x = x0 * gScale; x < x1 * gScale; ++x) {
             state = state * 1664525u + 1013904223u;
             const int n = int((state >> 24) % unsigned(2 * amount + 1)) - amount;
             uint32_t &p = image.at(x, y);
@@ -278,8 +294,13 @@ void addGrain(Image &image, int x0, int y0, int x1, int y1, int amount)
     }
 }
 
+// The part of a picture at (x0, y0), w x h, in window units.
 Image crop(const Image &src, int x0, int y0, int w, int h)
 {
+    x0 *= gScale;
+    y0 *= gScale;
+    w *= gScale;
+    h *= gScale;
     Image out(w, h);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
@@ -297,8 +318,11 @@ Image stack(const std::vector<Image> &frames)
     return out;
 }
 
+// Pastes a picture at (x0, y0), in window units.
 void blit(Image &dst, const Image &src, int x0, int y0)
 {
+    x0 *= gScale;
+    y0 *= gScale;
     for (int y = 0; y < src.h; ++y)
         for (int x = 0; x < src.w; ++x)
             dst.at(x0 + x, y0 + y) = src.at(x, y);
@@ -818,11 +842,42 @@ Image drawTube(double glow, Rgb colour)
     return c.image();
 }
 
+// Channel a of the cold frame and b of the full glow, blended to frame k of the strip's n + 1:
+// a + (b - a) * k / n, rounded half up (the packed form's blend of a strip's first and last
+// frame, toolkit/packed_bitmap.h, which then stores the frames between in almost nothing).
+uint32_t blendChannel(int a, int b, int k, int n)
+{
+    const int num = 2 * (b - a) * k + n, den = 2 * n;
+    const int q = num / den - ((num % den != 0 && num < 0) ? 1 : 0);
+    return uint32_t(a + q);
+}
+
+uint32_t blendPixel(uint32_t a, uint32_t b, int k, int n)
+{
+    uint32_t out = 0;
+    for (int shift : {16, 8, 0})
+        out |= blendChannel(int(a >> shift & 255), int(b >> shift & 255), k, n) << shift;
+    return out;
+}
+
+// The 32 frames of a valve glowing ever more. The glow is light added to the cold valve, so the
+// frames at twice the size are the cold and the fully lit valve drawn there and, between them,
+// their blend by the glow's strength; the window-size strip draws each frame on its own.
 Image drawStrip(Rgb colour)
 {
     std::vector<Image> frames;
-    for (int i = 0; i < kTubeFrames; ++i)
-        frames.push_back(drawTube(double(i) / (kTubeFrames - 1), colour));
+    if (gScale == 1) {
+        for (int i = 0; i < kTubeFrames; ++i)
+            frames.push_back(drawTube(double(i) / (kTubeFrames - 1), colour));
+        return stack(frames);
+    }
+    const Image cold = drawTube(0, colour), lit = drawTube(1, colour);
+    for (int i = 0; i < kTubeFrames; ++i) {
+        Image frame = cold;
+        for (size_t p = 0; p < frame.px.size(); ++p)
+            frame.px[p] = blendPixel(cold.px[p], lit.px[p], i, kTubeFrames - 1);
+        frames.push_back(frame);
+    }
     return stack(frames);
 }
 
@@ -859,8 +914,8 @@ bool writeBmp(const std::string &path, const Image &image)
     put16(out, 24);
     put32(out, 0);
     put32(out, pixelBytes);
-    put32(out, 2835); // 72 dpi
-    put32(out, 2835);
+    put32(out, 2835 * uint32_t(gScale)); // 72 dpi at the window's size
+    put32(out, 2835 * uint32_t(gScale));
     put32(out, 0);
     put32(out, 0);
     for (int y = image.h - 1; y >= 0; --y) {
@@ -890,7 +945,7 @@ bool writePng(const std::string &path, const Image &image)
 Image drawPreview(const Image &background, const std::map<int32_t, Image> &bmp)
 {
     Image p = background;
-    const auto topPart = [](const Image &src, int h) { return crop(src, 0, 0, src.w, h); };
+    const auto topPart = [](const Image &src, int h) { return crop(src, 0, 0, src.w / gScale, h); };
     const auto meterAt = [&](int x, int y, int litLeds) {
         const int cut = int(std::round(double(kMeterLeds - litLeds) * kMeterH / kMeterLeds));
         blit(p, crop(bmp.at(kBmpInputMeterLit), 0, cut, kMeterW, kMeterH - cut), x, y + cut);
@@ -941,19 +996,9 @@ bool layoutMatchesSizes()
     return ok;
 }
 
-} // namespace
-
-// [ui]
-int main(int argc, char **argv)
+// Every bitmap, drawn at gScale pixels per window unit.
+std::map<int32_t, Image> drawAll()
 {
-    if (argc < 2 || argc > 3) {
-        std::fprintf(stderr, "usage: %s <bitmap dir> [<preview dir>]\n", argv[0]);
-        return 2;
-    }
-    const std::string outDir = argv[1];
-    if (!layoutMatchesSizes())
-        return 1;
-
     const Image base = drawBasePanel();
     std::map<int32_t, Image> bmp;
 
@@ -1010,28 +1055,57 @@ int main(int argc, char **argv)
     blit(background, drawLamp(lampUnder, false), kLampX, kLampY);
     blit(background, crop(bmp[kBmpTubeBlue], 0, 0, kTubeW, kTubeH), kTubeX, kTubeY);
     bmp[kBmpBackground] = background;
+    return bmp;
+}
 
-    int status = 0;
-    for (int32_t number : kAllBitmaps) {
-        const std::string path = outDir + "/" + std::to_string(number) + ".bmp";
-        if (!writeBmp(path, bmp.at(number))) {
-            std::fprintf(stderr, "tube_artwork: cannot write %s\n", path.c_str());
-            status = 1;
+// PNG views of the pictures for looking at; the names carry the scale above 1.
+bool writePreviews(const std::string &dir, const std::map<int32_t, Image> &bmp)
+{
+    const std::string suffix = gScale == 1 ? "" : "@" + std::to_string(gScale) + "x";
+    const Image &background = bmp.at(kBmpBackground);
+    bool ok = writePng(dir + "/background" + suffix + ".png", background) &&
+              writePng(dir + "/panel" + suffix + ".png", drawPreview(background, bmp));
+    for (int frame : {0, 8, 16, 24, 31}) {
+        for (int32_t strip : {kBmpTubeBlue, kBmpTubeRed}) {
+            const std::string name = dir + "/tube_" + std::to_string(strip) + "_" +
+                                     std::to_string(frame) + suffix + ".png";
+            ok = writePng(name, crop(bmp.at(strip), 0, frame * kTubeH, kTubeW, kTubeH)) && ok;
         }
     }
-    if (argc == 3) {
-        const std::string dir = argv[2];
-        bool ok = writePng(dir + "/background.png", background) &&
-                  writePng(dir + "/panel.png", drawPreview(background, bmp));
-        for (int frame : {0, 8, 16, 24, 31}) {
-            for (int32_t strip : {kBmpTubeBlue, kBmpTubeRed}) {
-                const std::string name =
-                    dir + "/tube_" + std::to_string(strip) + "_" + std::to_string(frame) + ".png";
-                ok = writePng(name, crop(bmp[strip], 0, frame * kTubeH, kTubeW, kTubeH)) && ok;
+    return ok;
+}
+
+} // namespace
+
+// [ui]
+int main(int argc, char **argv)
+{
+    if (argc == 2 && std::string(argv[1]) == "--cairo-version") {
+        std::printf("cairo %s\n", cairo_version_string());
+        return 0;
+    }
+    if (argc < 2 || argc > 3) {
+        std::fprintf(stderr, "usage: %s <bitmap dir> [<preview dir>] | --cairo-version\n", argv[0]);
+        return 2;
+    }
+    const std::string outDir = argv[1];
+    if (!layoutMatchesSizes())
+        return 1;
+
+    int status = 0;
+    for (int scale : {1, 2}) {
+        gScale = scale;
+        const std::map<int32_t, Image> bmp = drawAll();
+        const std::string dir = scale == 1 ? outDir : outDir + "/" + std::to_string(scale) + "x";
+        for (int32_t number : kAllBitmaps) {
+            const std::string path = dir + "/" + std::to_string(number) + ".bmp";
+            if (!writeBmp(path, bmp.at(number))) {
+                std::fprintf(stderr, "tube_artwork: cannot write %s\n", path.c_str());
+                status = 1;
             }
         }
-        if (!ok) {
-            std::fprintf(stderr, "tube_artwork: cannot write the previews into %s\n", dir.c_str());
+        if (argc == 3 && !writePreviews(argv[2], bmp)) {
+            std::fprintf(stderr, "tube_artwork: cannot write the previews into %s\n", argv[2]);
             status = 1;
         }
     }

@@ -1,0 +1,36 @@
+# The artwork generator draws the committed bitmaps, at both sizes, byte for byte: run by the test
+# artwork_regenerates as cmake -DARTWORK=<tube_artwork> -DDRAWN_WITH=<script> -DSOURCE=<tree>
+# -DWORK=<folder> -P artwork_regenerates.cmake. On a machine whose cairo, drawing libraries or
+# fonts differ from those the files were drawn with (tools/artwork/drawn_with.txt) it says SKIP.
+execute_process(COMMAND ${DRAWN_WITH} ${ARTWORK} OUTPUT_VARIABLE here RESULT_VARIABLE status)
+file(READ ${SOURCE}/tools/artwork/drawn_with.txt recorded)
+if(NOT status EQUAL 0 OR NOT here STREQUAL recorded)
+    message("SKIP: this machine draws with\n${here}the bitmaps were drawn with\n${recorded}")
+    return()
+endif()
+file(REMOVE_RECURSE ${WORK})
+file(MAKE_DIRECTORY ${WORK}/2x)
+execute_process(COMMAND ${ARTWORK} ${WORK} RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+    message(FATAL_ERROR "tube_artwork failed (${status})")
+endif()
+file(GLOB committed RELATIVE ${SOURCE}/resources/bitmaps ${SOURCE}/resources/bitmaps/*.bmp
+     ${SOURCE}/resources/bitmaps/2x/*.bmp)
+file(GLOB drawn RELATIVE ${WORK} ${WORK}/*.bmp ${WORK}/2x/*.bmp)
+list(LENGTH committed count)
+if(NOT committed STREQUAL drawn OR count LESS 48)
+    message(FATAL_ERROR "the generator drew ${drawn}\nbut the tree holds ${committed}")
+endif()
+set(differ)
+foreach(name IN LISTS committed)
+    execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${SOURCE}/resources/bitmaps/${name}
+                            ${WORK}/${name} RESULT_VARIABLE same)
+    if(NOT same EQUAL 0)
+        list(APPEND differ ${name})
+    endif()
+endforeach()
+file(REMOVE_RECURSE ${WORK})
+if(differ)
+    message(FATAL_ERROR "drawn anew, these differ from the committed files: ${differ}")
+endif()
+message("the generator draws all ${count} committed bitmaps byte for byte")
