@@ -63,9 +63,21 @@ TEST(Win32Resources, EveryBitmapLoadsWithItsSize)
     }
 }
 
+// The pictures at twice the size, packed as RCDATA, load by their numbers through the same path.
+TEST(Win32Resources, EveryBitmapAtTwiceItsSizeLoadsByItsNumber)
+{
+    for (const Size &s : kSizes) {
+        const CBitmap bitmap(bitmap2x(s.number));
+        EXPECT_EQ(bitmap.getWidth(), 2 * s.width) << s.number;
+        EXPECT_EQ(bitmap.getHeight(), 2 * s.height) << s.number;
+        for (uint32_t p : bitmap.getPixels())
+            ASSERT_EQ(p >> 24, 0u) << s.number;
+    }
+}
+
 TEST(Win32Resources, UnknownNumbersGiveEmptyBitmaps)
 {
-    for (int32_t number : {3002, 0, 4003, 9999}) {
+    for (int32_t number : {3002, 0, 4003, 9999, 13002, 23001}) {
         int32_t w = -1, h = -1;
         std::vector<uint32_t> pixels;
         EXPECT_FALSE(platform::loadBitmapResource(number, w, h, pixels)) << number;
