@@ -115,6 +115,11 @@ inline double highestOfLanes(pair v)
 {
     return _mm_cvtsd_f64(_mm_max_sd(v, _mm_unpackhi_pd(v, v)));
 }
+// Whether a mask is set in both lanes.
+inline bool allSet(pair mask)
+{
+    return _mm_movemask_pd(mask) == 3;
+}
 
 #else
 
@@ -210,6 +215,11 @@ inline void storeFloat(pair v, float *out)
 inline double highestOfLanes(pair v)
 {
     return v[0] > v[1] ? v[0] : v[1];
+}
+inline bool allSet(pair mask)
+{
+    const pair_bits bits = (pair_bits)mask;
+    return bits[0] != 0 && bits[1] != 0;
 }
 
 #endif

@@ -5,8 +5,6 @@
 
 namespace tube_oversampling {
 
-using tube_lanes::splat;
-
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
@@ -59,15 +57,16 @@ int32_t chainDelay(int32_t index)
 
 } // namespace
 
-int32_t paddingOf(int32_t index)
+int32_t paddingOf(int32_t index, int32_t processingDelay)
 {
     const int32_t factor = factorOf(index);
-    return (factor - chainDelay(index) % factor) % factor;
+    return (factor - (chainDelay(index) + processingDelay) % factor) % factor;
 }
 
-int32_t latencyOf(int32_t index)
+int32_t latencyOf(int32_t index, int32_t processingDelay)
 {
-    return (chainDelay(index) + paddingOf(index)) / factorOf(index);
+    return (chainDelay(index) + processingDelay + paddingOf(index, processingDelay)) /
+           factorOf(index);
 }
 
 oversampler::oversampler()
@@ -75,15 +74,15 @@ oversampler::oversampler()
     configure(0);
 }
 
-void oversampler::configure(int32_t factorIndex)
+void oversampler::configure(int32_t factorIndex, int32_t processingDelay)
 {
     if (factorIndex < 0)
         factorIndex = 0;
     if (factorIndex >= kFactorCount)
         factorIndex = kFactorCount - 1;
     stages = factorIndex + 1;
-    padding = paddingOf(factorIndex);
-    latencySamples = latencyOf(factorIndex);
+    padding = paddingOf(factorIndex, processingDelay);
+    latencySamples = latencyOf(factorIndex, processingDelay);
     up1.configure(kStageDesigns[0]);
     up2.configure(kStageDesigns[1]);
     up3.configure(kStageDesigns[2]);
@@ -105,83 +104,70 @@ void oversampler::reset()
     down2.reset();
     down3.reset();
     down4.reset();
-    for (float *channel : high)
-        for (int32_t i = 0; i < kMaxHighFrames + kMaxFactor; ++i)
-            channel[i] = 0.0f;
+    for (float &v : highFrames)
+        v = 0.0f;
     carried = 0;
 }
 
 void oversampler::up(int32_t n)
 {
-    // The padding: the last samples of the block before open this one, and the last of this
-    // one stay behind the block for the next.
-    for (int32_t i = 0; i < padding; ++i) {
-        high[0][i] = high[0][carried + i];
-        high[1][i] = high[1][carried + i];
-    }
-    float *left = high[0] + padding;
-    float *right = high[1] + padding;
-    const auto toFloats = [left, right](int32_t i, pair v) {
-        tube_lanes::storeFloats(v, left + i, right + i);
-    };
-    pair *in2 = up2.input();
-    pair *in3 = up3.input();
-    pair *in4 = up4.input();
-    const auto to2 = [in2](int32_t i, pair v) { in2[i] = v; };
-    const auto to3 = [in3](int32_t i, pair v) { in3[i] = v; };
-    const auto to4 = [in4](int32_t i, pair v) { in4[i] = v; };
+    // The padding: the last frames of the block before open this one, and the last of this one
+    // stay behind the block for the next.
+    for (int32_t i = 0; i < 2 * padding; ++i)
+        highFrames[i] = highFrames[2 * carried + i];
+    float *out = highFrames + 2 * padding;
     switch (stages) {
     case 1:
-        up1.run(n, toFloats);
+        up1.run(n, out);
         break;
     case 2:
-        up1.run(n, to2);
-        up2.run(2 * n, toFloats);
+        up1.run(n, up2.input());
+        up2.run(2 * n, out);
         break;
     case 3:
-        up1.run(n, to2);
-        up2.run(2 * n, to3);
-        up3.run(4 * n, toFloats);
+        up1.run(n, up2.input());
+        up2.run(2 * n, up3.input());
+        up3.run(4 * n, out);
         break;
     default:
-        up1.run(n, to2);
-        up2.run(2 * n, to3);
-        up3.run(4 * n, to4);
-        up4.run(8 * n, toFloats);
+        up1.run(n, up2.input());
+        up2.run(2 * n, up3.input());
+        up3.run(4 * n, up4.input());
+        up4.run(8 * n, out);
         break;
     }
     carried = n << stages;
 }
 
-void oversampler::down(const float *in1, const float *in2, pair *out, int32_t n)
+void oversampler::down(const float *in, float *out, int32_t n)
 {
-    const int32_t count = n << stages;
-    const auto to1 = [this](int32_t i, pair v) { down1.put(i, v); };
-    const auto to2 = [this](int32_t i, pair v) { down2.put(i, v); };
-    const auto to3 = [this](int32_t i, pair v) { down3.put(i, v); };
-    const auto toOut = [out](int32_t i, pair v) { out[i] = v; };
+    const auto to1 = [this](int32_t i, quad v) { down1.putPair(i, v); };
+    const auto to2 = [this](int32_t i, quad v) { down2.putPair(i, v); };
+    const auto to3 = [this](int32_t i, quad v) { down3.putPair(i, v); };
+    const auto toOut = [out, n](int32_t i, quad v) {
+        if (i + 1 < n)
+            storeQuad(out + 2 * i, v);
+        else
+            storeLowFrame(out + 2 * i, v);
+    };
     switch (stages) {
     case 1:
-        for (int32_t i = 0; i < count; ++i)
-            down1.put(i, tube_lanes::loadFloats(in1 + i, in2 + i));
+        down1.putAll(in, n);
         down1.run(n, toOut);
         break;
     case 2:
-        for (int32_t i = 0; i < count; ++i)
-            down2.put(i, tube_lanes::loadFloats(in1 + i, in2 + i));
+        down2.putAll(in, 2 * n);
         down2.run(2 * n, to1);
         down1.run(n, toOut);
         break;
     case 3:
-        for (int32_t i = 0; i < count; ++i)
-            down3.put(i, tube_lanes::loadFloats(in1 + i, in2 + i));
+        down3.putAll(in, 4 * n);
         down3.run(4 * n, to2);
         down2.run(2 * n, to1);
         down1.run(n, toOut);
         break;
     default:
-        for (int32_t i = 0; i < count; ++i)
-            down4.put(i, tube_lanes::loadFloats(in1 + i, in2 + i));
+        down4.putAll(in, 8 * n);
         down4.run(8 * n, to3);
         down3.run(4 * n, to2);
         down2.run(2 * n, to1);

@@ -18,6 +18,9 @@ using tube_lanes::mul;
 using tube_lanes::ordered;
 using tube_lanes::splat;
 using tube_lanes::sub;
+using pair = tube_lanes::pair;
+
+constexpr int32_t kMaxHalf = 8;
 
 // The input is held within this before the filters, so that an absurd sample stays finite in
 // them; the engine's own clip at full scale follows.
@@ -30,6 +33,94 @@ int32_t clampIndex(int32_t index)
     if (index >= tube_oversampling::kFactorCount)
         return tube_oversampling::kFactorCount - 1;
     return index;
+}
+
+// The shaper with its clips, anti-aliased by its antiderivative F: each output is the mean of the
+// shaper over the straight line between the last input and this one, (F(u) - F(u')) / (u - u'),
+// or the shaper at the midpoint where the two are closer than this (the quotient would lose its
+// digits; the midpoint differs from the mean by far less than a float's step there).
+constexpr double kCloseInputs = 1e-6;
+// Without levelling the shaper's input is held within this before the antiderivative (the
+// shaper is flat from full scale on, so this changes nothing it gives, and F keeps its digits).
+constexpr double kAntiderivativeLimit = 64.0;
+
+// The flattening filter after the engine, by factor index: its half length K. The mean over one
+// step of the high rate is a filter of two taps, [1/2, 1/2] (half a sample of delay, and a droop
+// of cos(pi f / rate)); after it comes a symmetric filter of 2K taps, chosen so that the two
+// together are flat to the order 2K at 0 Hz. They delay the signal by K whole samples (which
+// the padding takes into the latency) and stay within 0.03 dB up to 20 kHz at 44.1 kHz.
+constexpr int32_t kCorrectionHalf[tube_oversampling::kFactorCount] = {7, 4, 2, 2};
+
+// The coefficients c_0 .. c_(K-1) of the flattening filter, innermost first: its response is
+// 2 sum c_k cos((2k + 1) t) at t = pi f / rate, and cos(t) times it must be 1 + O(t^2K). As
+// cos((2k + 1) t) cos(t) = (cos(2k t) + cos((2k + 2) t)) / 2, that is the K equations
+// sum_k c_k ((2k)^2r + (2k + 2)^2r) = [r == 0], r = 0 .. K - 1, solved here by elimination.
+void correctionOf(int32_t half, double *c)
+{
+    double m[kMaxHalf][kMaxHalf + 1];
+    for (int32_t r = 0; r < half; ++r) {
+        for (int32_t k = 0; k < half; ++k) {
+            double a = 1, b = 1;
+            for (int32_t p = 0; p < 2 * r; ++p) {
+                a *= 2.0 * k;
+                b *= 2.0 * k + 2;
+            }
+            m[r][k] = a + b;
+        }
+        m[r][half] = r == 0 ? 1.0 : 0.0;
+    }
+    for (int32_t i = 0; i < half; ++i)
+        for (int32_t j = i + 1; j < half; ++j) {
+            const double f = m[j][i] / m[i][i];
+            for (int32_t l = i; l <= half; ++l)
+                m[j][l] -= f * m[i][l];
+        }
+    for (int32_t i = half - 1; i >= 0; --i) {
+        double sum = m[i][half];
+        for (int32_t l = i + 1; l < half; ++l)
+            sum -= m[i][l] * c[l];
+        c[i] = sum / m[i][i];
+    }
+}
+
+// The per-block constants of one engine's loop, each in both lanes.
+struct voice_constants {
+    pair h;             // the shaper's gain
+    pair hMinusOne;     // h - 1
+    pair hSquared;      // h * h: the slope below 0
+    pair halfHSquared;  // h * h / 2
+    pair knee;          // -1 / (h * h), where the slope ends at -1
+    pair f3, f4, f5;    // F above 0: v^2 (h^2 / 2 + v (f3 + v (f4 + v f5)))
+    pair limit;         // the shaper's input is held within +-limit
+    pair atLimit;       // the shaper at +limit
+    pair inputLimit;    // without levelling, the hold before the antiderivative
+    pair attack, attackComplement, release, releaseComplement, levelFloor, inverseMaxLevelGain;
+    pair dcCoeff;
+    pair outputScale;
+};
+
+// The shaper at v (v at most limit): x (h - (h - 1) x) twice above 0, h^2 x down to -1 below.
+inline pair shaperAt(const voice_constants &k, pair v)
+{
+    const pair p1 = mul(v, sub(k.h, mul(k.hMinusOne, v)));
+    const pair p2 = mul(p1, sub(k.h, mul(k.hMinusOne, p1)));
+    const pair negative = maxOf(splat(-1.0), mul(v, k.hSquared));
+    return tube_lanes::select(tube_lanes::greater(v, splat(0.0)), p2, negative);
+}
+
+// F, the antiderivative of the shaper with its clips (F(0) = 0), at any u: the polynomial up to
+// the limit and a line of slope shaper(limit) past it; h^2 u^2 / 2 down to the knee and a line of
+// slope -1 past it.
+inline pair antiderivativeAt(const voice_constants &k, pair u)
+{
+    const pair zero = splat(0.0);
+    const pair v = minOf(k.limit, maxOf(zero, u));
+    const pair polynomial =
+        mul(mul(v, v), add(k.halfHSquared, mul(v, add(k.f3, mul(v, add(k.f4, mul(v, k.f5)))))));
+    const pair above = mul(k.atLimit, maxOf(zero, sub(u, k.limit)));
+    const pair w = maxOf(k.knee, minOf(zero, u));
+    const pair below = add(mul(k.halfHSquared, mul(w, w)), maxOf(zero, sub(k.knee, u)));
+    return add(add(polynomial, above), below);
 }
 
 } // namespace
@@ -130,7 +221,8 @@ void tube_engine_hq::setOversampling(int32_t index)
 
 int32_t tube_engine_hq::latencyOf(int32_t index)
 {
-    return tube_oversampling::latencyOf(clampIndex(index));
+    index = clampIndex(index);
+    return tube_oversampling::latencyOf(index, kCorrectionHalf[index]);
 }
 
 void tube_engine_hq::readPeaks(double &in, double &out)
@@ -145,8 +237,17 @@ void tube_engine_hq::configure(float rate, int32_t index)
     const bool first = configuredIndex < 0;
     configuredRate = rate;
     configuredIndex = index;
-    filters.configure(index);
+    // The mean of the antiderivative delays by half a high-rate sample, the flattening filter by
+    // K - 1/2 more.
+    correctionHalf = kCorrectionHalf[index];
+    filters.configure(index, correctionHalf);
     factor = filters.factor();
+    double c[kMaxHalf];
+    correctionOf(correctionHalf, c);
+    for (int32_t k = 0; k < correctionHalf; ++k)
+        correction[k] = splat(c[k]);
+    for (pair &p : correctionHistory)
+        p = splat(0.0);
     const double fs = rate;
     rampFrames = static_cast<int32_t>(std::lround(kRampSeconds * fs));
     if (rampFrames < 1)
@@ -166,6 +267,8 @@ void tube_engine_hq::configure(float rate, int32_t index)
         e.setStereoOutput(true);
         e.setInputGain(0);
     }
+    for (voice_state &v : voices)
+        v = {splat(0.0), splat(0.0), splat(0.0), splat(0.0)};
     if (fadeLeft > 0) { // a factor change cuts a crossfade short: the new setting holds
         active = 1 - active;
         fadeLeft = 0;
@@ -189,31 +292,146 @@ void tube_engine_hq::configure(float rate, int32_t index)
 
 void tube_engine_hq::startCrossfade(int32_t voicing, int32_t leveller)
 {
-    tube_engine &from = engines[active];
     tube_engine &to = engines[1 - active];
     to.setVoicing(voicing);
     to.setLeveller(leveller);
-    to.setChannelState(0, from.getChannelState(0));
-    to.setChannelState(1, from.getChannelState(1));
+    voices[1 - active] = voices[active];
     appliedVoicing = voicing;
     appliedLeveller = leveller;
     fadeLeft = fadeSamples;
 }
 
-void tube_engine_hq::runEngine(tube_engine &e, int32_t from, float (*out)[kHighFrames],
-                               int32_t count)
+namespace {
+
+// One engine over count high-rate frames, both channels in the lanes: tube_engine's stages in
+// its order (levelling envelope and gain, its limit, shaper, the gain undone, DC blocker, output
+// scale, peaks, safety clip), the shaper replaced by its mean between neighbouring inputs.
+template <bool Levelling>
+void voiceLoop(const voice_constants &k, pair &dcIn, pair &dcOut, pair &envelope, pair &previous,
+               pair &inPeak, pair &outPeak, const float *in, float *out, int32_t count)
 {
-    // The engine only reads its inputs.
-    float *ins[2] = {const_cast<float *>(filters.highLeft()) + from,
-                     const_cast<float *>(filters.highRight()) + from};
-    float *outs[2] = {out[0] + from, out[1] + from};
-    e.processBlock(ins, outs, count);
-    double in = 0, peak = 0;
-    e.readPeaks(in, peak);
-    if (in > inPeak)
-        inPeak = in;
-    if (peak > outPeak)
-        outPeak = peak;
+    const pair half = splat(0.5);
+    const pair close = splat(kCloseInputs);
+    pair last = antiderivativeAt(k, previous);
+    for (int32_t i = 0; i < count; ++i) {
+        const pair x = tube_lanes::loadFloats(in + 2 * i, in + 2 * i + 1);
+        inPeak = maxOf(tube_lanes::absolute(x), inPeak);
+        pair u, g;
+        if (Levelling) {
+            u = maxOf(splat(-tube_engine::kInputClip), minOf(splat(tube_engine::kInputClip), x));
+            const pair a = tube_lanes::absolute(u);
+            const pair rising = tube_lanes::greater(a, envelope);
+            const pair up = add(mul(a, k.attackComplement), mul(envelope, k.attack));
+            const pair down = add(mul(a, k.releaseComplement), mul(envelope, k.release));
+            envelope = tube_lanes::select(rising, up, down);
+            // g is the levelling gain's inverse: the envelope, or its floor's.
+            g = tube_lanes::select(tube_lanes::greater(envelope, k.levelFloor), envelope,
+                                   k.inverseMaxLevelGain);
+            u = tube_lanes::div(u, g);
+        } else {
+            u = maxOf(splat(-kAntiderivativeLimit), minOf(k.inputLimit, x));
+        }
+        const pair F = antiderivativeAt(k, u);
+        const pair step = sub(u, previous);
+        pair y = tube_lanes::div(sub(F, last), step);
+        const pair apart = tube_lanes::greater(tube_lanes::absolute(step), close);
+        if (!tube_lanes::allSet(apart))
+            y = tube_lanes::select(apart, y,
+                                   shaperAt(k, minOf(k.limit, mul(half, add(u, previous)))));
+        previous = u;
+        last = F;
+        if (Levelling)
+            y = mul(y, g);
+
+        const pair d = add(sub(y, dcIn), mul(dcOut, k.dcCoeff));
+        dcOut = d;
+        dcIn = y;
+
+        pair o = mul(k.outputScale, d);
+        outPeak = maxOf(tube_lanes::absolute(o), outPeak);
+        o = bitAnd(o, ordered(o));
+        o = minOf(splat(tube_engine::kOutputClip), maxOf(splat(-tube_engine::kOutputClip), o));
+        tube_lanes::storeFloats(o, out + 2 * i, out + 2 * i + 1);
+    }
+}
+
+bool finiteLanes(pair v)
+{
+    return tube_float::isFinite(tube_lanes::lane0(v)) && tube_float::isFinite(tube_lanes::lane1(v));
+}
+
+} // namespace
+
+void tube_engine_hq::runVoice(int32_t index, int32_t from, float *out, int32_t count)
+{
+    const tube_engine &e = engines[index];
+    voice_state &s = voices[index];
+    const bool levelling = e.getLevellerMode() == 1;
+    const double h = e.getShaperGain();
+    const double a = h - 1.0;
+    const double limit = levelling ? tube_engine::kLevelledLimit : tube_engine::kInputClip;
+    voice_constants k;
+    k.h = splat(h);
+    k.hMinusOne = splat(a);
+    k.hSquared = splat(h * h);
+    k.halfHSquared = splat(h * h / 2.0);
+    k.knee = splat(-1.0 / (h * h));
+    // F above 0: the integral of h p - (h - 1) p^2, p = h v - (h - 1) v^2.
+    k.f3 = splat(-a * h * (1.0 + h) / 3.0);
+    k.f4 = splat(h * a * a / 2.0);
+    k.f5 = splat(-a * a * a / 5.0);
+    k.limit = splat(limit);
+    k.inputLimit = splat(kAntiderivativeLimit);
+    const double p1 = limit * (h - a * limit);
+    k.atLimit = splat(p1 * (h - a * p1));
+    const double attack = e.getAttackCoeff();
+    const double release = e.getReleaseCoeff();
+    k.attack = splat(attack);
+    k.attackComplement = splat(1.0 - attack);
+    k.release = splat(release);
+    k.releaseComplement = splat(1.0 - release);
+    k.levelFloor = splat(e.getLevelFloor());
+    k.inverseMaxLevelGain = splat(1.0 / e.getMaxLevelGain());
+    k.dcCoeff = splat(e.getDcCoefficient());
+    k.outputScale = splat(e.getMakeupGain() * e.getOutputGain());
+
+    const float *in = filters.high() + 2 * from;
+    out += 2 * from;
+    pair inMax = splat(inPeak), outMax = splat(outPeak);
+    if (levelling)
+        voiceLoop<true>(k, s.dcIn, s.dcOut, s.envelope, s.previous, inMax, outMax, in, out,
+                        count);
+    else
+        voiceLoop<false>(k, s.dcIn, s.dcOut, s.envelope, s.previous, inMax, outMax, in, out,
+                         count);
+    inPeak = tube_lanes::highestOfLanes(inMax);
+    outPeak = tube_lanes::highestOfLanes(outMax);
+    // A state that has left the finite range would poison every later sample: start afresh.
+    if (!finiteLanes(s.dcIn) || !finiteLanes(s.dcOut) || !finiteLanes(s.envelope) ||
+        !finiteLanes(s.previous))
+        s = {splat(0.0), splat(0.0), splat(0.0), splat(0.0)};
+}
+
+void tube_engine_hq::correct(float *io, int32_t count)
+{
+    // The 2K latest inputs, oldest first, in correctionHistory; the output is
+    // sum_k c_k (w[K - 1 - k] + w[K + k]) over the window w ending at the new input.
+    const int32_t taps = 2 * correctionHalf;
+    pair w[2 * kMaxCorrection + kHighFrames];
+    for (int32_t i = 0; i < taps - 1; ++i)
+        w[i] = correctionHistory[i + 1];
+    for (int32_t i = 0; i < count; ++i)
+        w[taps - 1 + i] = tube_lanes::loadFloats(io + 2 * i, io + 2 * i + 1);
+    const int32_t K = correctionHalf;
+    for (int32_t i = 0; i < count; ++i) {
+        const pair *x = w + i;
+        pair sum = mul(correction[0], add(x[K - 1], x[K]));
+        for (int32_t k = 1; k < K; ++k)
+            sum = add(sum, mul(correction[k], add(x[K - 1 - k], x[K + k])));
+        tube_lanes::storeFloats(sum, io + 2 * i, io + 2 * i + 1);
+    }
+    for (int32_t i = 0; i < taps; ++i)
+        correctionHistory[i] = w[count - 1 + i];
 }
 
 void tube_engine_hq::runChunk(float **inputs, float **outputs, int32_t at, int32_t n, bool stereoIn,
@@ -243,13 +461,14 @@ void tube_engine_hq::runChunk(float **inputs, float **outputs, int32_t at, int32
     // Input gain at the host rate, NaN to 0, then up.
     const float *in1 = inputs[0] + at;
     const float *in2 = stereoIn ? inputs[1] + at : nullptr;
-    pair *low = filters.input();
+    float *low = filters.input();
     for (int32_t i = 0; i < n; ++i) {
         pair x =
             stereoIn ? tube_lanes::loadFloats(in1 + i, in2 + i) : tube_lanes::loadFloats(in1 + i);
         x = mul(x, splat(inputGain.next()));
         x = bitAnd(x, ordered(x));
-        low[i] = maxOf(splat(-kInputLimit), minOf(splat(kInputLimit), x));
+        x = maxOf(splat(-kInputLimit), minOf(splat(kInputLimit), x));
+        tube_lanes::storeFloats(x, low + 2 * i, low + 2 * i + 1);
     }
     filters.up(n);
     const int32_t count = n * factor;
@@ -264,39 +483,43 @@ void tube_engine_hq::runChunk(float **inputs, float **outputs, int32_t at, int32
             engines[0].setDrive(d);
             engines[1].setDrive(d);
         }
-        runEngine(engines[active], from, engineOut[0], span);
+        runVoice(active, from, engineOut[0], span);
         if (fading)
-            runEngine(engines[1 - active], from, engineOut[1], span);
+            runVoice(1 - active, from, engineOut[1], span);
     }
     // The crossfade and the level's ramp, where they run.
     const bool levelMoving = outputGain.moving();
     if (fading || levelMoving) {
-        float *a1 = engineOut[0][0], *a2 = engineOut[0][1];
+        float *a = engineOut[0];
+        const float *b = engineOut[1];
         for (int32_t i = 0; i < count; ++i) {
-            pair o = tube_lanes::loadFloats(a1 + i, a2 + i);
+            pair o = tube_lanes::loadFloats(a + 2 * i, a + 2 * i + 1);
             if (fading) {
-                const pair b = tube_lanes::loadFloats(&engineOut[1][0][i], &engineOut[1][1][i]);
+                const pair other = tube_lanes::loadFloats(b + 2 * i, b + 2 * i + 1);
                 if (fadeLeft > 0)
                     --fadeLeft;
                 const double t = 1.0 - static_cast<double>(fadeLeft) / fadeSamples;
-                o = add(o, mul(splat(t), sub(b, o)));
+                o = add(o, mul(splat(t), sub(other, o)));
             }
             if (levelMoving)
                 o = mul(o, splat(outputGain.next() / appliedOutputGain));
-            tube_lanes::storeFloats(o, a1 + i, a2 + i);
+            tube_lanes::storeFloats(o, a + 2 * i, a + 2 * i + 1);
         }
         if (fading && fadeLeft == 0)
             active = 1 - active;
     }
 
-    // Down, the safety clip (the filters may ring past the engine's), store.
-    pair low2[tube_oversampling::oversampler::kMaxFrames];
-    filters.down(engineOut[0][0], engineOut[0][1], low2, n);
+    // The flattening filter, down, the safety clip (the filters may ring past the engine's),
+    // store.
+    correct(engineOut[0], count);
+    float low2[2 * tube_oversampling::oversampler::kMaxFrames];
+    filters.down(engineOut[0], low2, n);
     float *out1 = outputs[0] + at;
     float *out2 = stereoOut ? outputs[1] + at : nullptr;
     for (int32_t i = 0; i < n; ++i) {
         const pair o = minOf(splat(tube_engine::kOutputClip),
-                             maxOf(splat(-tube_engine::kOutputClip), low2[i]));
+                             maxOf(splat(-tube_engine::kOutputClip),
+                                   tube_lanes::loadFloats(low2 + 2 * i, low2 + 2 * i + 1)));
         if (stereoIn && stereoOut) {
             tube_lanes::storeFloats(o, out1 + i, out2 + i);
         } else {

@@ -1,12 +1,14 @@
-// tube_engine_hq: the valve processor oversampled. The same tube_engine runs at 2, 4, 8 or 16
+// tube_engine_hq: the valve processor oversampled. tube_engine's stages run at 2, 4, 8 or 16
 // times the host's rate between half-band up- and down-sampling filters, with the host rate's
-// time constants; its gains move on short ramps and its switches crossfade.
+// time constants and the shaper anti-aliased by its antiderivative; its gains move on short ramps
+// and its switches crossfade.
 #pragma once
 
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
 
+#include "engine/lanes.h"
 #include "engine/oversampler.h"
 #include "engine/tube_engine.h"
 
@@ -45,7 +47,7 @@ public:
     // gain, the output before the engine's safety clip); cleared at the start of the next block.
     void readPeaks(double &inPeak, double &outPeak);
 
-    static constexpr int32_t kDefaultOversampling = 3; // 16x
+    static constexpr int32_t kDefaultOversampling = 1; // 4x
     static constexpr double kRampSeconds = 0.02;
     static constexpr double kCrossfadeSeconds = 0.01;
     // The host-rate frames of one pass through filters and engine, and of one step of the
@@ -55,7 +57,7 @@ public:
 
 private:
     static constexpr std::memory_order relaxed = std::memory_order_relaxed;
-    using pair = tube_oversampling::pair;
+    using pair = tube_lanes::pair;
 
     // A value moving in equal steps to its target; it lands on the target exactly.
     struct ramp {
@@ -69,13 +71,23 @@ private:
         bool moving() const { return left > 0; }
     };
 
+    // What one engine carries from sample to sample, both channels in the lanes: the DC
+    // blocker's last input and output, the levelling envelope, and the shaper's last input (the
+    // antiderivative's difference spans it and the new one).
+    struct voice_state {
+        pair dcIn;
+        pair dcOut;
+        pair envelope;
+        pair previous;
+    };
+
     void configure(float rate, int32_t index); // [audio]
     void runChunk(float **inputs, float **outputs, int32_t at, int32_t n, bool stereoIn,
                   bool stereoOut);                          // [audio]
     void startCrossfade(int32_t voicing, int32_t leveller); // [audio]
     static constexpr int32_t kHighFrames = kChunkFrames * tube_oversampling::kMaxFactor;
-    void runEngine(tube_engine &e, int32_t from, float (*out)[kHighFrames],
-                   int32_t count); // [audio]
+    void runVoice(int32_t v, int32_t from, float *out, int32_t count); // [audio]
+    void correct(float *io, int32_t count);                           // [audio]
 
     // Settings as set, from any thread.
     std::atomic<double> inputTarget{1.0};
@@ -98,8 +110,15 @@ private:
     int32_t rampFrames = 1;
     int32_t fadeSamples = 1;
     tube_oversampling::oversampler filters;
-    tube_engine engines[2];
+    tube_engine engines[2]; // their settings and derived gains; the loop is runVoice's
+    voice_state voices[2];
     int32_t active = 0;
+    // The flattening filter after the engine (see correctionOf in tube_engine_hq.cpp): its
+    // coefficients, outermost first, and the last inputs, oldest first.
+    static constexpr int32_t kMaxCorrection = 7;
+    int32_t correctionHalf = 1;
+    pair correction[kMaxCorrection];
+    pair correctionHistory[2 * kMaxCorrection];
     int32_t fadeLeft = 0; // high-rate samples of the crossfade still to run
     int32_t appliedVoicing = 0;
     int32_t appliedLeveller = 0;
@@ -110,5 +129,5 @@ private:
     ramp drive;
     double inPeak = 0;
     double outPeak = 0;
-    float engineOut[2][2][kHighFrames]; // [engine][channel]
+    float engineOut[2][2 * kHighFrames]; // [engine], interleaved stereo frames
 };

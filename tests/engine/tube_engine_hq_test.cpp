@@ -17,7 +17,6 @@
 
 namespace {
 
-using tube_oversampling::pair;
 constexpr double kPi = 3.14159265358979323846;
 constexpr int kRate = 44100;
 
@@ -33,11 +32,12 @@ std::vector<double> chainImpulse(int32_t index, int32_t frames)
     os.configure(index);
     std::vector<double> response;
     for (int32_t at = 0; at < frames; ++at) {
-        os.input()[0] = tube_lanes::make(at == 0 ? 1.0 : 0.0, 0.0);
+        os.input()[0] = at == 0 ? 1.0f : 0.0f;
+        os.input()[1] = 0.0f;
         os.up(1);
-        pair low;
-        os.down(os.highLeft(), os.highRight(), &low, 1);
-        response.push_back(tube_lanes::lane0(low));
+        float low[2];
+        os.down(os.high(), low, 1);
+        response.push_back(low[0]);
     }
     return response;
 }
@@ -91,15 +91,16 @@ TEST_P(chain_test, StopsWhatWouldFoldIntoTheBand)
     for (double f : probes) {
         os.reset();
         constexpr int32_t kFrames = 4096;
-        float high[tube_oversampling::kMaxFactor];
+        float high[2 * tube_oversampling::kMaxFactor];
         double power = 0;
         for (int32_t at = 0; at < kFrames; ++at) {
             for (int32_t i = 0; i < factor; ++i)
-                high[i] = static_cast<float>(std::sin(2 * kPi * f * (at * factor + i) / highRate));
-            pair low;
-            os.down(high, high, &low, 1);
+                high[2 * i] = high[2 * i + 1] =
+                    static_cast<float>(std::sin(2 * kPi * f * (at * factor + i) / highRate));
+            float low[2];
+            os.down(high, low, 1);
             if (at >= 1024)
-                power += tube_lanes::lane0(low) * tube_lanes::lane0(low);
+                power += static_cast<double>(low[0]) * low[0];
         }
         const double db = 10 * std::log10(power / (kFrames - 1024) / 0.5);
         EXPECT_LT(db, -74.0) << factorName(index) << " at " << f << " Hz";
