@@ -12,7 +12,7 @@
 float normalizedToReal(int32_t index, float n);
 // Normalized value from a real value, computed in double precision.
 float realToNormalized(int32_t index, float r);
-// The normalized form of each parameter's default real value (0 for OrvelleTube's six; 1, 16x,
+// The normalized form of each parameter's default real value (0 for OrvelleTube's six; 1/3, 4x,
 // for the HQ variant's oversampling factor).
 float defaultNormalized(int32_t index);
 // A switch's value (voicing, levelling) from its real value, truncated toward zero. A host may

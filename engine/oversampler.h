@@ -152,7 +152,8 @@ public:
     {
         const quad centre = splatQuad(0.5f);
         for (int32_t i = 0; i < n; i += 2)
-            sink(i, centre * loadQuad(odds + 2 * (i + M)) + halfbandBranch<M>(coeff, evens + 2 * i));
+            sink(i,
+                 centre * loadQuad(odds + 2 * (i + M)) + halfbandBranch<M>(coeff, evens + 2 * i));
         for (int32_t i = 0; i < 2 * kHistory; ++i) {
             evens[i] = evens[2 * n + i];
             odds[i] = odds[2 * n + i];

@@ -85,15 +85,15 @@ void correctionOf(int32_t half, double *c)
 
 // The per-block constants of one engine's loop, each in both lanes.
 struct voice_constants {
-    pair h;             // the shaper's gain
-    pair hMinusOne;     // h - 1
-    pair hSquared;      // h * h: the slope below 0
-    pair halfHSquared;  // h * h / 2
-    pair knee;          // -1 / (h * h), where the slope ends at -1
-    pair f3, f4, f5;    // F above 0: v^2 (h^2 / 2 + v (f3 + v (f4 + v f5)))
-    pair limit;         // the shaper's input is held within +-limit
-    pair atLimit;       // the shaper at +limit
-    pair inputLimit;    // without levelling, the hold before the antiderivative
+    pair h;            // the shaper's gain
+    pair hMinusOne;    // h - 1
+    pair hSquared;     // h * h: the slope below 0
+    pair halfHSquared; // h * h / 2
+    pair knee;         // -1 / (h * h), where the slope ends at -1
+    pair f3, f4, f5;   // F above 0: v^2 (h^2 / 2 + v (f3 + v (f4 + v f5)))
+    pair limit;        // the shaper's input is held within +-limit
+    pair atLimit;      // the shaper at +limit
+    pair inputLimit;   // without levelling, the hold before the antiderivative
     pair attack, attackComplement, release, releaseComplement, levelFloor, inverseMaxLevelGain;
     pair dcCoeff;
     pair outputScale;
@@ -399,11 +399,9 @@ void tube_engine_hq::runVoice(int32_t index, int32_t from, float *out, int32_t c
     out += 2 * from;
     pair inMax = splat(inPeak), outMax = splat(outPeak);
     if (levelling)
-        voiceLoop<true>(k, s.dcIn, s.dcOut, s.envelope, s.previous, inMax, outMax, in, out,
-                        count);
+        voiceLoop<true>(k, s.dcIn, s.dcOut, s.envelope, s.previous, inMax, outMax, in, out, count);
     else
-        voiceLoop<false>(k, s.dcIn, s.dcOut, s.envelope, s.previous, inMax, outMax, in, out,
-                         count);
+        voiceLoop<false>(k, s.dcIn, s.dcOut, s.envelope, s.previous, inMax, outMax, in, out, count);
     inPeak = tube_lanes::highestOfLanes(inMax);
     outPeak = tube_lanes::highestOfLanes(outMax);
     // A state that has left the finite range would poison every later sample: start afresh.

@@ -87,7 +87,7 @@ private:
     void startCrossfade(int32_t voicing, int32_t leveller); // [audio]
     static constexpr int32_t kHighFrames = kChunkFrames * tube_oversampling::kMaxFactor;
     void runVoice(int32_t v, int32_t from, float *out, int32_t count); // [audio]
-    void correct(float *io, int32_t count);                           // [audio]
+    void correct(float *io, int32_t count);                            // [audio]
 
     // Settings as set, from any thread.
     std::atomic<double> inputTarget{1.0};

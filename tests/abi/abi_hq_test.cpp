@@ -65,8 +65,8 @@ TEST_F(AbiHqTest, ItsOwnIdentityAndTheFactorAsTheSeventhParameter)
     EXPECT_EQ(effect->numParams, 7);
     EXPECT_EQ(effect->numPrograms, 10);
     EXPECT_EQ(text(effGetParamName, kOversampling), "Oversampling");
-    EXPECT_EQ(text(effGetParamDisplay, kOversampling), "16x");
-    EXPECT_FLOAT_EQ(effect->getParameter(effect, kOversampling), 1.f);
+    EXPECT_EQ(text(effGetParamDisplay, kOversampling), "4x");
+    EXPECT_FLOAT_EQ(effect->getParameter(effect, kOversampling), 1 / 3.f);
     struct row {
         float normalized;
         const char *display;
@@ -89,14 +89,14 @@ TEST_F(AbiHqTest, ItsOwnIdentityAndTheFactorAsTheSeventhParameter)
 // its UI thread's next idle moment, once, whichever thread set the factor.
 TEST_F(AbiHqTest, InitialDelayFollowsTheFactorAndTheHostIsTold)
 {
-    EXPECT_EQ(effect->initialDelay, 63);
+    EXPECT_EQ(effect->initialDelay, 62);
     struct row {
         float normalized;
         VstInt32 delay;
         size_t ioChanges; // audioMasterIOChanged calls so far, after the next idle call
     };
-    const row rows[] = {{0.f, 55, 1}, {1 / 3.f, 61, 2}, {2 / 3.f, 63, 3},
-                        {1.f, 63, 3}, {1.f, 63, 3},     {0.f, 55, 4}};
+    const row rows[] = {{0.f, 59, 1}, {1 / 3.f, 62, 2}, {2 / 3.f, 63, 3},
+                        {1.f, 63, 3}, {1.f, 63, 3},     {0.f, 59, 4}};
     size_t before = 0;
     for (const row &r : rows) {
         effect->setParameter(effect, kOversampling, r.normalized);
@@ -109,7 +109,7 @@ TEST_F(AbiHqTest, InitialDelayFollowsTheFactorAndTheHostIsTold)
     }
     // A program change that brings another factor moves the delay too.
     dispatch(effSetProgram, 0, 1);
-    EXPECT_EQ(effect->initialDelay, 63) << "program 2 holds the default factor";
+    EXPECT_EQ(effect->initialDelay, 62) << "program 2 holds the default factor";
 }
 
 // Automation sets the factor on the audio thread, between blocks: the host hears of the new
@@ -118,7 +118,7 @@ TEST_F(AbiHqTest, InitialDelayFollowsTheFactorAndTheHostIsTold)
 TEST_F(AbiHqTest, TheLatencyNoticeComesOnTheUiThreadOnce)
 {
     const VstInt32 uiOpcodes[] = {effEditIdle, effIdle, effMainsChanged, effGetChunk};
-    float position = 1.f; // the default factor, 16x
+    float position = 1.f; // 16x; the first change is to 2x, away from the default 4x
     for (VstInt32 opcode : uiOpcodes) {
         SCOPED_TRACE("opcode " + std::to_string(opcode));
         host.clear();
@@ -132,7 +132,7 @@ TEST_F(AbiHqTest, TheLatencyNoticeComesOnTheUiThreadOnce)
             effect->processReplacing(effect, inputs, outputs, 64);
         });
         audio.join();
-        EXPECT_EQ(effect->initialDelay, position == 0.f ? 55 : 63);
+        EXPECT_EQ(effect->initialDelay, position == 0.f ? 59 : 63);
         EXPECT_EQ(host.count(audioMasterIOChanged), 0u) << "told from the audio thread";
         void *chunk = nullptr;
         dispatch(opcode, 0, opcode == effMainsChanged ? 1 : 0,

@@ -132,7 +132,7 @@ TEST(ClapHq, ItsOwnIdAndTheFactorAfterTheSix)
     EXPECT_TRUE(info.flags & CLAP_PARAM_IS_STEPPED);
     EXPECT_EQ(info.min_value, 0.0);
     EXPECT_EQ(info.max_value, 3.0);
-    EXPECT_EQ(info.default_value, 3.0);
+    EXPECT_EQ(info.default_value, 1.0) << "4x";
     char text[64];
     for (int position = 0; position < 4; ++position) {
         ASSERT_TRUE(params->value_to_text(p, kOversampling, position, text, sizeof text));
@@ -151,8 +151,9 @@ TEST(ClapHq, LatencyFollowsTheFactorThroughARestart)
         static_cast<const clap_plugin_latency_t *>(p->get_extension(p, CLAP_EXT_LATENCY));
     ASSERT_NE(latency, nullptr);
     ASSERT_TRUE(p->activate(p, 44100, 1, 256));
-    EXPECT_EQ(latency->get(p), 63u);
+    EXPECT_EQ(latency->get(p), 62u) << "the default, 4x";
     EXPECT_EQ(host.latencyNotices, 1) << "from 0 before the first activation";
+    // 8x: a longer delay, and a restart to report it; 16x then has the same delay.
     p->start_processing(p);
     std::vector<float> buffers[4];
     for (auto &b : buffers)
@@ -160,18 +161,27 @@ TEST(ClapHq, LatencyFollowsTheFactorThroughARestart)
     float *in[2] = {buffers[0].data(), buffers[1].data()};
     float *out[2] = {buffers[2].data(), buffers[3].data()};
     one_event events;
-    events.set(kOversampling, 2); // 8x: the same delay, no restart
-    process(p, in, out, 256, events);
-    EXPECT_EQ(host.restarts, 0);
-    events.set(kOversampling, 0); // 2x: a shorter delay
+    events.set(kOversampling, 2);
     process(p, in, out, 256, events);
     EXPECT_EQ(host.restarts, 1);
-    EXPECT_EQ(latency->get(p), 63u) << "the delay the host was told, until it restarts";
+    EXPECT_EQ(latency->get(p), 62u) << "the delay the host was told, until it restarts";
     p->stop_processing(p);
     p->deactivate(p);
     ASSERT_TRUE(p->activate(p, 44100, 1, 256));
-    EXPECT_EQ(latency->get(p), 55u);
+    EXPECT_EQ(latency->get(p), 63u);
     EXPECT_EQ(host.latencyNotices, 2);
+    p->start_processing(p);
+    events.set(kOversampling, 3); // 16x: the same delay, no restart
+    process(p, in, out, 256, events);
+    EXPECT_EQ(host.restarts, 1);
+    events.set(kOversampling, 0); // 2x: a shorter delay
+    process(p, in, out, 256, events);
+    EXPECT_EQ(host.restarts, 2);
+    p->stop_processing(p);
+    p->deactivate(p);
+    ASSERT_TRUE(p->activate(p, 44100, 1, 256));
+    EXPECT_EQ(latency->get(p), 59u);
+    EXPECT_EQ(host.latencyNotices, 3);
     p->deactivate(p);
     p->destroy(p);
 }

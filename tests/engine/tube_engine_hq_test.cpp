@@ -292,6 +292,21 @@ TEST(HqAliasing, DefaultFactorLeavesAliasing50dBBelowA10kHzSine)
     RecordProperty("not_harmonic_db", std::to_string(hqDb));
 }
 
+// The same setting at each factor: the antiderivative's mean takes each factor well past what
+// the shaper alone leaves there (about 16, 32, 46 and 57 dB).
+TEST(HqAliasing, EachFactorLeavesLessThanItsFigure)
+{
+    const std::vector<float> x = sine(10000, -6, 2 * kRate);
+    const setting hard{12, 1, 0};
+    const double mostDb[tube_oversampling::kFactorCount] = {-28, -54, -72, -87};
+    for (int32_t index = 0; index < tube_oversampling::kFactorCount; ++index) {
+        tube_engine_hq hq;
+        apply(hq, hard, kRate);
+        hq.setOversampling(index);
+        EXPECT_LT(notHarmonicDb(run(hq, x), 10000), mostDb[index]) << factorName(index);
+    }
+}
+
 // Largest step between neighbouring output samples over a span.
 double largestStep(const std::vector<float> &y, size_t from, size_t to)
 {
@@ -424,12 +439,13 @@ TEST(HqLatency, FollowsTheFactor)
 {
     tube_engine_hq hq;
     EXPECT_EQ(hq.latency(), tube_engine_hq::latencyOf(tube_engine_hq::kDefaultOversampling));
-    int32_t previous = 0;
+    // The filters' delay, the antiderivative's half sample and the flattening filter's, padded
+    // to whole host samples.
+    const int32_t want[tube_oversampling::kFactorCount] = {59, 62, 63, 63};
     for (int32_t index = 0; index < tube_oversampling::kFactorCount; ++index) {
         hq.setOversampling(index);
-        EXPECT_EQ(hq.latency(), tube_oversampling::latencyOf(index));
-        EXPECT_GE(hq.latency(), previous);
-        previous = hq.latency();
+        EXPECT_EQ(hq.latency(), want[index]) << factorName(index);
+        EXPECT_EQ(hq.latency(), tube_engine_hq::latencyOf(index));
     }
     hq.setOversampling(99);
     EXPECT_EQ(hq.getOversampling(), tube_oversampling::kFactorCount - 1);

@@ -40,7 +40,7 @@ TEST(TubehostHq, InfoShowsItsOwnIdentityAndTheDelayOfItsFilters)
     ASSERT_EQ(hq.status, 0) << hq.err;
     EXPECT_EQ(field(hq.out, "unique id"), "OrTH (1332892744)");
     EXPECT_EQ(field(hq.out, "parameters"), "7");
-    EXPECT_EQ(field(hq.out, "initial delay"), "63 frames");
+    EXPECT_EQ(field(hq.out, "initial delay"), "62 frames");
     const run_result plain = runHost({"info", kPlain});
     ASSERT_EQ(plain.status, 0) << plain.err;
     EXPECT_EQ(field(plain.out, "unique id"), "OrTs (1332892787)");
@@ -184,10 +184,10 @@ TEST(TubehostHq, AliasingBelowA10kHzSineByAnFftOfOurOwn)
     };
     const row rows[] = {
         {kPlain, {}, 3, 5},
-        {kHq, {"--set", "Oversampling=2x"}, 14, 20},
-        {kHq, {"--set", "Oversampling=4x"}, 30, 36},
-        {kHq, {"--set", "Oversampling=8x"}, 44, 50},
-        {kHq, {}, 50, 70}, // the default, 16x
+        {kHq, {"--set", "Oversampling=2x"}, 28, 34},
+        {kHq, {}, 54, 62}, // the default, 4x
+        {kHq, {"--set", "Oversampling=8x"}, 72, 80},
+        {kHq, {"--set", "Oversampling=16x"}, 87, 96},
     };
     double previous = 0;
     for (const row &r : rows) {

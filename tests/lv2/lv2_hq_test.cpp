@@ -135,7 +135,7 @@ TEST(Lv2Hq, LatencyFollowsTheFactorAndRendersEqualTheVst2Files)
                 effect->processReplacing(effect, ins, vstOuts, kBlock);
             }
             EXPECT_EQ(controls[kLatencyPort], static_cast<float>(effect->initialDelay));
-            EXPECT_EQ(effect->initialDelay, position == 0 ? 55 : position == 1 ? 61 : 63);
+            EXPECT_EQ(effect->initialDelay, position == 0 ? 59 : position == 1 ? 62 : 63);
             EXPECT_EQ(lv2Out[0], vstOut[0]);
             EXPECT_EQ(lv2Out[1], vstOut[1]);
             effect->dispatcher(effect, effClose, 0, 0, nullptr, 0);
@@ -184,7 +184,7 @@ TEST(Lv2Hq, BypassKeepsTheReportedDelay)
             lilv_instance_run(instance, kBlock);
         }
         const int delay = static_cast<int>(controls[kLatencyPort]);
-        EXPECT_EQ(delay, position == 0 ? 55 : position == 1 ? 61 : 63);
+        EXPECT_EQ(delay, position == 0 ? 59 : position == 1 ? 62 : 63);
         for (int c = 0; c < 2; ++c)
             for (uint32_t i = 4096; i < kFrames; ++i)
                 ASSERT_EQ(out[c][i], in[c][i - delay]) << "channel " << c << ", frame " << i;

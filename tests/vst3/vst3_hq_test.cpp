@@ -120,7 +120,7 @@ TEST(Vst3Hq, ItsOwnClassIdAndTheFactorAfterTheSix)
     ASSERT_EQ(v3_cpp_obj(p.controller)->get_parameter_info(p.controller, 6, &info), V3_OK);
     EXPECT_EQ(info.param_id, kOversampling);
     EXPECT_EQ(info.step_count, 3);
-    EXPECT_FLOAT_EQ(static_cast<float>(info.default_normalised_value), 1.f);
+    EXPECT_FLOAT_EQ(static_cast<float>(info.default_normalised_value), 1 / 3.f) << "4x";
     ASSERT_EQ(v3_cpp_obj(p.controller)->get_parameter_info(p.controller, 7, &info), V3_OK);
     EXPECT_EQ(info.param_id, 7u);
     EXPECT_TRUE(info.flags & V3_PARAM_IS_BYPASS);
@@ -137,14 +137,17 @@ TEST(Vst3Hq, LatencyFollowsTheFactorAndTheHostIsAskedToRestart)
     instance p;
     ASSERT_NE(p.component, nullptr);
     p.start(44100);
-    EXPECT_EQ(p.latency(), 63u);
-    p.set(kOversampling, 2.0 / 3); // 8x: the same delay
-    EXPECT_TRUE(p.handler.calls.empty());
-    p.set(kOversampling, 0.0); // 2x
+    EXPECT_EQ(p.latency(), 62u) << "the default, 4x";
+    p.set(kOversampling, 2.0 / 3); // 8x: a longer delay
     EXPECT_EQ(p.handler.calls, std::vector<std::string>{"restart 8"});
-    EXPECT_EQ(p.latency(), 55u);
+    EXPECT_EQ(p.latency(), 63u);
+    p.set(kOversampling, 1.0); // 16x: the same delay
+    EXPECT_EQ(p.handler.calls.size(), 1u);
+    p.set(kOversampling, 0.0); // 2x
+    EXPECT_EQ(p.handler.calls, (std::vector<std::string>{"restart 8", "restart 8"}));
+    EXPECT_EQ(p.latency(), 59u);
     p.set(kOversampling, 0.0);
-    EXPECT_EQ(p.handler.calls.size(), 1u) << "no second restart for the delay already reported";
+    EXPECT_EQ(p.handler.calls.size(), 2u) << "no second restart for the delay already reported";
 }
 
 plugin_file &vst2Module()
