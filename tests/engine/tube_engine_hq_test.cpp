@@ -292,6 +292,23 @@ TEST(HqAliasing, DefaultFactorLeavesAliasing50dBBelowA10kHzSine)
     RecordProperty("not_harmonic_db", std::to_string(hqDb));
 }
 
+// With the shaper linear, the whole processor (filters, the antiderivative's mean and the filter
+// that flattens it) passes 20 Hz to 20 kHz as tube_engine does, within 0.05 dB.
+TEST_P(hq_factor_test, LinearSettingIsFlatTo20kHz)
+{
+    for (const double f : {20.0, 1000.0, 5000.0, 10000.0, 15000.0, 18000.0, 20000.0}) {
+        const std::vector<float> x = sine(f, -20, 2 * kRate);
+        tube_engine plain;
+        apply(plain, setting{}, kRate);
+        tube_engine_hq hq;
+        apply(hq, setting{}, kRate);
+        hq.setOversampling(GetParam());
+        const double want = binPower(run(plain, x), kRate, kRate, f);
+        const double got = binPower(run(hq, x), kRate, kRate, f);
+        EXPECT_NEAR(10 * std::log10(got / want), 0.0, 0.05) << f << " Hz";
+    }
+}
+
 // The same setting at each factor: the antiderivative's mean takes each factor well past what
 // the shaper alone leaves there (about 16, 32, 46 and 57 dB).
 TEST(HqAliasing, EachFactorLeavesLessThanItsFigure)
