@@ -172,12 +172,8 @@ void clap_editor::request(std::atomic<uint32_t> &mask, int32_t index)
         params->request_flush(host);
 }
 
-void clap_editor::sendChanges(const clap_output_events_t *out)
+void clap_editor::sendPending(const clap_output_events_t *out)
 {
-    // Nearly every call finds nothing: three plain loads then, no read-modify-write. A bit set
-    // after the loads is sent by the next call.
-    if (begun.load(relaxed) == 0 && changed.load(relaxed) == 0 && ended.load(relaxed) == 0)
-        return;
     const uint32_t begin = begun.exchange(0, relaxed);
     const uint32_t values = changed.exchange(0, relaxed);
     const uint32_t end = ended.exchange(0, relaxed);

@@ -32,8 +32,15 @@ public:
     void parameterChanged(int32_t index, float value) { editor.setParameter(index, value); }
 
     // [audio], or [ui] while not processing: the editor's changes and gestures since the last
-    // call, as gesture and value events in the host's list.
-    void sendChanges(const clap_output_events_t *out);
+    // call, as gesture and value events in the host's list. Nearly every call finds nothing:
+    // three plain loads then, no call and no read-modify-write. A bit set after the loads is
+    // sent by the next call.
+    void sendChanges(const clap_output_events_t *out)
+    {
+        if ((begun.load(std::memory_order_relaxed) | changed.load(std::memory_order_relaxed) |
+             ended.load(std::memory_order_relaxed)) != 0)
+            sendPending(out);
+    }
 
     // The gui and timer-support extensions; their functions find the editor through the
     // instance (clap_plugin.cpp).
@@ -61,6 +68,8 @@ public:
 private:
     // Requests to the host, bit i for parameter i, taken whole by sendChanges.
     void request(std::atomic<uint32_t> &mask, int32_t index);
+    // [audio], or [ui] while not processing: sendChanges once a request is pending.
+    void sendPending(const clap_output_events_t *out);
 
     tube_model &model;
     const clap_host_t *const host;

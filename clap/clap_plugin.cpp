@@ -237,8 +237,12 @@ bool channels(const clap_audio_buffer_t *buffers, uint32_t count, uint32_t need,
     out[0] = out[1] = nullptr;
     if (!buffers || count < 1 || !buffers[0].data32)
         return false;
-    for (uint32_t c = 0; c < need && c < 2 && c < buffers[0].channel_count; ++c)
-        out[c] = buffers[0].data32[c];
+    const uint32_t given = buffers[0].channel_count;
+    float *const *data = buffers[0].data32;
+    if (given >= 1)
+        out[0] = data[0];
+    if (need >= 2 && given >= 2)
+        out[1] = data[1];
     return out[0] && (need == 1 || out[1]);
 }
 
@@ -283,6 +287,13 @@ clap_process_status CLAP_ABI pluginProcess(const clap_plugin_t *plugin,
 
     const clap_input_events_t *events = process->in_events;
     const uint32_t eventCount = eventsToRead(events, frames);
+    if (eventCount == 0 && frames <= static_cast<uint32_t>(INT32_MAX)) {
+        // Most blocks bring no event: the whole block in one piece.
+        if (audio && frames > 0)
+            model.processBlock(in, out, static_cast<int32_t>(frames));
+        self(plugin)->gui.sendChanges(process->out_events);
+        return CLAP_PROCESS_CONTINUE;
+    }
     uint32_t done = 0;
     uint32_t next = 0;
     while (done < frames || next < eventCount) {

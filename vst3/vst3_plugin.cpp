@@ -639,6 +639,15 @@ void plugin::run(v3_param_changes **changes, float *const *in, float *const *out
         }
     }
 
+    if (count == 0) {
+        // Most blocks bring no change: the whole block in one piece.
+        if (in && out && frames > 0) {
+            float *blockIn[2] = {in[0], inCount == 2 ? in[1] : nullptr};
+            float *blockOut[2] = {out[0], outCount == 2 ? out[1] : nullptr};
+            model.processBlock(blockIn, blockOut, frames);
+        }
+        return;
+    }
     int32_t done = 0;
     for (;;) {
         // Every point due at this frame (all that are left at the block's end), in queue order.
