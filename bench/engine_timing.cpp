@@ -41,7 +41,7 @@ double checksum = 0;
 // the envelope's is e = a > e ? a (1 - attack) + e attack : a (1 - release) + e release. Each
 // floor runs its chains for both channels as the engine does, reading its operands from and
 // writing its results to memory; nothing else is computed. No loop that computes these values
-// frame after frame can be faster.
+// frame after frame in the same instruction set can be faster.
 typedef double d2 __attribute__((vector_size(16)));
 typedef long long i2 __attribute__((vector_size(16)));
 
@@ -63,7 +63,7 @@ struct floor_data {
     }
 };
 
-void dcFloor(floor_data &f, int32_t frames, int channels)
+inline __attribute__((always_inline)) void dcChains(floor_data &f, int32_t frames, int channels)
 {
     const double pole = tube_engine::kDcCoeff;
     double y0 = f.y[0][0], y1 = f.y[1][0];
@@ -84,7 +84,7 @@ void dcFloor(floor_data &f, int32_t frames, int channels)
     }
 }
 
-void bothFloor(floor_data &f, int32_t frames, int channels)
+inline __attribute__((always_inline)) void bothChains(floor_data &f, int32_t frames, int channels)
 {
     const double attack = 0.2, release = 0.9998, pole = tube_engine::kDcCoeff;
     const d2 at = {attack, attack}, atc = {1 - attack, 1 - attack};
@@ -108,6 +108,48 @@ void bothFloor(floor_data &f, int32_t frames, int channels)
     }
 }
 
+// Each floor as the baseline code (SSE2 on x86) and, where the processor has it, as AVX2 code,
+// where a select is one instruction rather than three and the envelope's chain is shorter: the
+// wide paths of the block loop are measured against that one.
+void dcFloor(floor_data &f, int32_t frames, int channels)
+{
+    dcChains(f, frames, channels);
+}
+void bothFloor(floor_data &f, int32_t frames, int channels)
+{
+    bothChains(f, frames, channels);
+}
+#if defined(__x86_64__) || defined(__i386__)
+constexpr bool kWideFloors = true;
+__attribute__((target("avx2"))) void dcFloorWide(floor_data &f, int32_t frames, int channels)
+{
+    dcChains(f, frames, channels);
+}
+__attribute__((target("avx2"))) void bothFloorWide(floor_data &f, int32_t frames, int channels)
+{
+    bothChains(f, frames, channels);
+}
+bool wideFloorsRun()
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2");
+}
+#else
+constexpr bool kWideFloors = false;
+void dcFloorWide(floor_data &f, int32_t frames, int channels)
+{
+    dcChains(f, frames, channels);
+}
+void bothFloorWide(floor_data &f, int32_t frames, int channels)
+{
+    bothChains(f, frames, channels);
+}
+bool wideFloorsRun()
+{
+    return false;
+}
+#endif
+
 // ---- The cases ----
 
 struct engine_case {
@@ -119,6 +161,7 @@ struct engine_case {
     tube_block::path path;
     figures ns;
     bool automatic = false;
+    bool wide = false; // a floor: its AVX2 code
 };
 
 struct bench_state {
@@ -148,9 +191,9 @@ double timeCase(bench_state &b, engine_case &c)
         if (c.kind == 1 || c.kind == 2) {
             // The floors run one block of the whole signal: no block can cost them less.
             if (c.kind == 1)
-                dcFloor(b.floors, total, c.channels);
+                (c.wide ? dcFloorWide : dcFloor)(b.floors, total, c.channels);
             else
-                bothFloor(b.floors, total, c.channels);
+                (c.wide ? bothFloorWide : bothFloor)(b.floors, total, c.channels);
             continue;
         }
         for (int32_t at = 0; at < total; at += c.block) {
@@ -175,10 +218,19 @@ int main()
 {
     bench_state b;
     std::vector<engine_case> cases;
-    for (int ch : {2, 1}) {
-        const char *layout = ch == 2 ? "stereo" : "mono";
-        cases.push_back({std::string("floor: DC chain, ") + layout, 1, false, ch, 0, {}, {}});
-        cases.push_back({std::string("floor: both chains, ") + layout, 2, true, ch, 0, {}, {}});
+    const bool wide = kWideFloors && wideFloorsRun();
+    for (bool w : {false, true}) {
+        if (w && !wide)
+            continue;
+        for (int ch : {2, 1}) {
+            const std::string layout =
+                std::string(ch == 2 ? "stereo" : "mono") + (w ? ", AVX2" : "");
+            engine_case dc{"floor: DC chain, " + layout, 1, false, ch, 0, {}, {}};
+            engine_case both{"floor: both chains, " + layout, 2, true, ch, 0, {}, {}};
+            dc.wide = both.wide = w;
+            cases.push_back(dc);
+            cases.push_back(both);
+        }
     }
     // -1: the engine as the plug-ins run it (the choice per block); then each path forced.
     for (int p = -1; p < tube_block::kPaths; ++p) {
@@ -207,9 +259,9 @@ int main()
             c.ns.rounds.push_back(timeCase(b, c));
     tube_block::useAutomatic();
 
-    auto floorOf = [&](bool both, int ch) {
+    auto floorOf = [&](bool both, int ch, bool w = false) {
         for (const engine_case &c : cases)
-            if (c.kind == (both ? 2 : 1) && c.channels == ch)
+            if (c.kind == (both ? 2 : 1) && c.channels == ch && c.wide == w)
                 return c.ns.best();
         return 0.0;
     };
@@ -223,27 +275,38 @@ int main()
 
     std::printf("engine block loop, 44.1 kHz, drive 6 dB, voicing C, unity gains; ns per frame,\n"
                 "fastest of %d interleaved rounds of %d s of audio each (median and slowest "
-                "beside it); /floor: against the DC chain (levelling off) or both chains (on)\n\n",
+                "beside it); /floor: against the DC chain (levelling off) or both chains (on),\n"
+                "/AVX2: against the same floor in AVX2 code\n\n",
                 kRounds, kRepeats);
-    std::printf("%-46s %8s %8s %8s %8s\n", "case", "best", "median", "slowest", "/floor");
+    std::printf("%-46s %8s %8s %8s %8s %8s\n", "case", "best", "median", "slowest", "/floor",
+                wide ? "/AVX2" : "");
     for (const engine_case &c : cases) {
         std::printf("%-46s %8.3f %8.3f %8.3f", c.name.c_str(), c.ns.best(), c.ns.median(),
                     c.ns.worst());
-        if (c.kind == 0)
+        if (c.kind == 0) {
             std::printf(" %8.2fx", c.ns.best() / floorOf(c.levelling, c.channels));
+            if (wide)
+                std::printf(" %8.2fx", c.ns.best() / floorOf(c.levelling, c.channels, true));
+        }
         std::printf("\n");
     }
 
     std::printf("\nthe engine as the plug-ins run it (automatic path, widest %s):\n",
                 tube_block::nameOf(tube_block::active()));
-    std::printf("%-12s %22s %22s %14s %14s\n", "block", "off / DC chain", "on / both chains",
-                "mono/st. off", "mono/st. on");
-    for (int32_t block : kBlockSizes)
-        std::printf("%-12d %21.2fx %21.2fx %13.2fx %13.2fx\n", static_cast<int>(block),
+    std::printf("%-12s %16s %16s %16s %16s %14s %14s\n", "block", "off / DC chain", "on / both",
+                "off / AVX2 DC", "on / AVX2 both", "mono/st. off", "mono/st. on");
+    for (int32_t block : kBlockSizes) {
+        std::printf("%-12d %15.2fx %15.2fx", static_cast<int>(block),
                     engine(false, 2, block) / floorOf(false, 2),
-                    engine(true, 2, block) / floorOf(true, 2),
-                    engine(false, 1, block) / engine(false, 2, block),
+                    engine(true, 2, block) / floorOf(true, 2));
+        if (wide)
+            std::printf(" %15.2fx %15.2fx", engine(false, 2, block) / floorOf(false, 2, true),
+                        engine(true, 2, block) / floorOf(true, 2, true));
+        else
+            std::printf(" %16s %16s", "-", "-");
+        std::printf(" %13.2fx %13.2fx\n", engine(false, 1, block) / engine(false, 2, block),
                     engine(true, 1, block) / engine(true, 2, block));
+    }
     // Stereo runs its two channels' chains in the two lanes of one register, at the latency of
     // one: mono's floor is stereo's, and so is the least that mono can cost against stereo.
     std::printf("floors, mono / stereo: DC chain %.2fx, both chains %.2fx (the least mono can cost "
