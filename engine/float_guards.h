@@ -56,11 +56,21 @@ constexpr control_word kFlushBits = 0;
 
 // Denormals cost many cycles per operation on x86; flushing them keeps silence as cheap as
 // signal, and the same flush on every processor keeps the results the same. The caller's control
-// word is restored on the way out.
+// word is restored on the way out, its status flags too. Writing the word costs several
+// nanoseconds (on x86 it holds up the floating-point pipeline), so it is written only when it
+// differs: a caller that flushes already pays for one write a block, not two.
 class flush_denormals {
 public:
-    flush_denormals() : saved(controlWord()) { setControlWord(saved | kFlushBits); }
-    ~flush_denormals() { setControlWord(saved); }
+    flush_denormals() : saved(controlWord())
+    {
+        if ((saved & kFlushBits) != kFlushBits)
+            setControlWord(saved | kFlushBits);
+    }
+    ~flush_denormals()
+    {
+        if (controlWord() != saved)
+            setControlWord(saved);
+    }
     flush_denormals(const flush_denormals &) = delete;
     flush_denormals &operator=(const flush_denormals &) = delete;
 
