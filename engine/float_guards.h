@@ -57,18 +57,19 @@ constexpr control_word kFlushBits = 0;
 // Denormals cost many cycles per operation on x86; flushing them keeps silence as cheap as
 // signal, and the same flush on every processor keeps the results the same. The caller's control
 // word is restored on the way out, its status flags too. Writing the word costs several
-// nanoseconds (on x86 it holds up the floating-point pipeline), so it is written only when it
-// differs: a caller that flushes already pays for one write a block, not two.
+// nanoseconds (on x86 it holds up the floating-point pipeline, and a read right after a write
+// waits for it), so a caller that flushes already has its word read again and written back only
+// when the block changed its flags; any other caller's is written twice, flushed and restored.
 class flush_denormals {
 public:
-    flush_denormals() : saved(controlWord())
+    flush_denormals() : saved(controlWord()), wrote((saved & kFlushBits) != kFlushBits)
     {
-        if ((saved & kFlushBits) != kFlushBits)
+        if (wrote)
             setControlWord(saved | kFlushBits);
     }
     ~flush_denormals()
     {
-        if (controlWord() != saved)
+        if (wrote || controlWord() != saved)
             setControlWord(saved);
     }
     flush_denormals(const flush_denormals &) = delete;
@@ -76,6 +77,7 @@ public:
 
 private:
     control_word saved;
+    bool wrote; // the flush bits were set here
 };
 
 } // namespace tube_float
