@@ -226,7 +226,7 @@ void parmDef_editor::createControls(const parmDef *table, int32_t backgroundBitm
 {
     CBitmap *background = new CBitmap(backgroundBitmap);
     frame = new CFrame(CRect(0, 0, background->getWidth(), background->getHeight()), systemWindow,
-                       this);
+                       this, getScale());
     frame->setBackground(background);
     background->forget();
 

@@ -39,6 +39,26 @@ CBitmap::~CBitmap()
         releaseNative(nativeHandle);
 }
 
+const bitmap_pixels *CBitmap::hiRes()
+{
+    if (!hiTried) {
+        hiTried = true;
+        if (loadNumber && isLoaded() && resourceNumber > 0)
+            hiShared = loadNumber(resourceNumber + kHiResNumberOffset);
+        if (hiShared && (hiShared->width() != 2 * width || hiShared->height() != 2 * height))
+            hiShared.reset();
+    }
+    return hiShared.get();
+}
+
+void CBitmap::setHiRes(std::vector<uint32_t> px)
+{
+    hiTried = true;
+    hiShared.reset();
+    if (isLoaded() && px.size() == size_t(4) * size_t(width) * size_t(height))
+        hiShared = std::make_shared<const bitmap_pixels>(2 * width, 2 * height, std::move(px));
+}
+
 void CBitmap::draw(CDrawContext *context, const CRect &rect, const CPoint &offset)
 {
     if (context && isLoaded() && !rect.isEmpty())

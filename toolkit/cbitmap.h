@@ -61,6 +61,10 @@ struct pixel_span {
 
 class CBitmap : public CReferenceCounter {
 public:
+    // The 2x picture of resource number N is resource N + kHiResNumberOffset: twice the width
+    // and twice the height, the same picture drawn at twice the resolution.
+    static constexpr int32_t kHiResNumberOffset = 10000;
+
     // Loads resource number, decoding it only if no other CBitmap of that number is left
     // (editors on several threads may load at once); a number that does not load gives an
     // empty (0 x 0) bitmap.
@@ -93,6 +97,14 @@ public:
     // The pixels this bitmap shares with the others of its number; null for an empty bitmap.
     const bitmap_pixels *sharedPixels() const { return shared.get(); }
 
+    // [ui] The 2x picture that a context above scale 1 draws from: resource number +
+    // kHiResNumberOffset, loaded (and shared, as the 1x pixels are) at the first call; null
+    // when there is none or it is not exactly twice this bitmap's size (the 1x picture is
+    // then drawn scaled).
+    const bitmap_pixels *hiRes();
+    // A 2x picture from pixels, for tests and tools (2 x width by 2 x height of them).
+    void setHiRes(std::vector<uint32_t> pixels);
+
     // This bitmap's own backend object for drawing the shared pixels (a cairo surface over
     // them, the backend's store itself), made on first draw.
     void *nativeHandle = nullptr;
@@ -103,6 +115,10 @@ private:
     int32_t width = 0;
     int32_t height = 0;
     std::shared_ptr<const bitmap_pixels> shared;
+    std::shared_ptr<const bitmap_pixels> hiShared; // the 2x picture, once loaded
+    bool hiTried = false;                          // hiRes looked for it already
+    // Loads a resource number's shared pixels (set by the constructor by number).
+    std::shared_ptr<const bitmap_pixels> (*loadNumber)(int32_t) = nullptr;
 };
 
 } // namespace VSTGUI

@@ -24,25 +24,36 @@ bitmap_cache &cache()
     return shared;
 }
 
-} // namespace
-
-CBitmap::CBitmap(int32_t number) : resourceNumber(number)
+// The shared pixels of a number, decoded unless some CBitmap still holds them; null when the
+// number does not load.
+std::shared_ptr<const bitmap_pixels> loadShared(int32_t number)
 {
     bitmap_cache &c = cache();
     // Held while decoding, so that editors opening at once on several threads decode once.
     std::lock_guard<std::mutex> hold(c.lock);
+    std::shared_ptr<const bitmap_pixels> pixels;
     auto found = c.byNumber.find(number);
     if (found != c.byNumber.end())
-        shared = found->second.lock();
-    if (!shared) {
+        pixels = found->second.lock();
+    if (!pixels) {
         int32_t w = 0, h = 0;
         std::vector<uint32_t> decoded;
         if (!platform::loadBitmapResource(number, w, h, decoded) || w <= 0 || h <= 0 ||
             decoded.size() != size_t(w) * size_t(h))
-            return;
-        shared = std::make_shared<const bitmap_pixels>(w, h, std::move(decoded));
-        c.byNumber[number] = shared;
+            return nullptr;
+        pixels = std::make_shared<const bitmap_pixels>(w, h, std::move(decoded));
+        c.byNumber[number] = pixels;
     }
+    return pixels;
+}
+
+} // namespace
+
+CBitmap::CBitmap(int32_t number) : resourceNumber(number), loadNumber(loadShared)
+{
+    shared = loadShared(number);
+    if (!shared)
+        return;
     width = shared->width();
     height = shared->height();
 }

@@ -81,6 +81,12 @@ public:
 
     CFrame *getFrame() const { return frame; }
 
+    // How many of the context's pixels make one unit of the frame's coordinates (1: one
+    // each; 2 at twice the resolution). Views draw in frame units whatever it is: the backend
+    // draws lines, fills and text at the context's own resolution and bitmaps from their 2x
+    // picture above 1 (CBitmap::hiRes).
+    double getScale() const { return scale; }
+
     // Backend primitives, in frame coordinates.
     virtual void drawLine(const CPoint &from, const CPoint &to, const CColor &color) = 0;
     virtual void fillRectangle(const CRect &rect, const CColor &color) = 0;
@@ -101,6 +107,7 @@ protected:
     CFont fontId = kNormalFont;
     int32_t fontSize = 12;
     int32_t fontFace = kNormalFace;
+    double scale = 1.0; // set by the backend that makes the context
 };
 
 } // namespace VSTGUI

@@ -2,6 +2,7 @@
 #include "toolkit/cframe.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -14,13 +15,56 @@
 
 namespace VSTGUI {
 
-CFrame::CFrame(const CRect &rect, void *parent, gui_editor *ed)
-    : CView(rect), editor(ed), systemWindow(parent)
+CFrame::CFrame(const CRect &rect, void *parent, gui_editor *ed, double atScale)
+    : CView(rect), editor(ed), systemWindow(parent), scale(boundScale(atScale))
 {
     frame = this;
     if (systemWindow)
-        window = platform::createWindow(this, systemWindow, rect.width(), rect.height());
+        window = platform::createWindow(this, systemWindow, getPixelWidth(), getPixelHeight());
     invalidRect(getDrawArea());
+}
+
+double CFrame::boundScale(double s)
+{
+    // Not a number, or out of range: the nearest scale there is.
+    if (!(s >= kMinScale))
+        return kMinScale;
+    return s > kMaxScale ? kMaxScale : s;
+}
+
+int32_t CFrame::scaledLength(int32_t units, double s)
+{
+    // Whole pixels only: a last pixel that the frame's units cover half would stay undrawn.
+    return static_cast<int32_t>(std::floor(units * s + 1e-6));
+}
+
+void CFrame::systemScaleChanged(double systemScale)
+{
+    if (editor && !closed)
+        editor->systemScaleChanged(systemScale);
+}
+
+void CFrame::setScale(double wanted)
+{
+    const double s = boundScale(wanted);
+    pendingScale = 0;
+    if (closed)
+        return;
+    // A press being handled (a control's mouse loop) draws into the back buffer it was given:
+    // the change waits for the first idle after it.
+    if (mouseDepth > 0) {
+        pendingScale = s;
+        return;
+    }
+    if (s == scale)
+        return;
+    scale = s;
+    // The back buffer is made anew at the new resolution, and everything drawn into it.
+    delete context;
+    context = nullptr;
+    if (window)
+        platform::resizeWindow(window, getPixelWidth(), getPixelHeight());
+    setDirty(true);
 }
 
 CFrame::~CFrame()
@@ -138,6 +182,8 @@ void CFrame::idle()
     // Handling events may close the frame (a control's loop hands the host its idle time):
     // it stays until this call is done.
     remember();
+    if (pendingScale > 0 && mouseDepth == 0)
+        setScale(pendingScale);
     if (window) {
         platform::processEvents(window);
         stepDrag();
@@ -559,7 +605,7 @@ void CFrame::checkTooltip()
 CDrawContext *CFrame::createDrawContext()
 {
     if (!context)
-        context = platform::createOffscreenContext(this, size.width(), size.height());
+        context = platform::createOffscreenContext(this, size.width(), size.height(), scale);
     return context;
 }
 

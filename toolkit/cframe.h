@@ -20,8 +20,8 @@ struct window;
 class CFrame : public CView {
 public:
     // [ui] Makes the child window inside systemWindow (no window when it is null: views can
-    // still be drawn into an off-screen context).
-    CFrame(const CRect &size, void *systemWindow, gui_editor *editor);
+    // still be drawn into an off-screen context), at scale (see setScale).
+    CFrame(const CRect &size, void *systemWindow, gui_editor *editor, double scale = 1.0);
     ~CFrame() override; // deletes every view, then the window
 
     // [ui] What the editor calls instead of deleting the frame: the window goes at once, the
@@ -104,6 +104,23 @@ public:
     platform::window *getPlatformWindow() const { return window; }
     bool isOpen() const { return window != nullptr; }
 
+    // [ui] The scale the frame is shown at: its window and back buffer have scaledLength of
+    // its size in pixels, and every view draws at that resolution in the frame's own units,
+    // which its events are given in as well. kMinScale to kMaxScale (others are brought
+    // into it); a change resizes the window and redraws everything.
+    void setScale(double scale);
+    double getScale() const { return scale; }
+    // [ui] The window backend's notice that the system's scale for the window changed
+    // (Windows: WM_DPICHANGED): to the editor (gui_editor::systemScaleChanged), which decides.
+    void systemScaleChanged(double systemScale);
+    static constexpr double kMinScale = 1.0;
+    static constexpr double kMaxScale = 4.0;
+    static double boundScale(double scale);
+    // Pixels of a length in the frame's units at scale (the whole pixels it covers).
+    static int32_t scaledLength(int32_t units, double scale);
+    int32_t getPixelWidth() const { return scaledLength(size.width(), scale); }
+    int32_t getPixelHeight() const { return scaledLength(size.height(), scale); }
+
     // [ui] The frame's own off-screen context (the window's back buffer), made on first use
     // through platform::createOffscreenContext and owned by the frame: do not delete it.
     CDrawContext *createDrawContext();
@@ -113,6 +130,8 @@ public:
 private:
     gui_editor *editor;
     void *systemWindow;
+    double scale = 1.0;
+    double pendingScale = 0; // asked for while a press was being handled, or 0
     platform::window *window = nullptr;
     std::vector<CView *> views;
     std::vector<CRect> invalidRects; // regions to repaint besides the dirty views

@@ -38,6 +38,57 @@ bool gui_editor::open(void *ptr)
     return true;
 }
 
+double gui_editor::getScale()
+{
+    if (!hostScaled && !systemAsked) {
+        systemAsked = true;
+        scale = CFrame::boundScale(platform::systemScale(systemWindow));
+    }
+    return scale;
+}
+
+void gui_editor::setHostScale(double s)
+{
+    hostScaled = true;
+    applyScale(s);
+}
+
+void gui_editor::systemScaleChanged(double s)
+{
+    if (!hostScaled)
+        applyScale(s);
+}
+
+void gui_editor::applyScale(double wanted)
+{
+    const double s = CFrame::boundScale(wanted);
+    systemAsked = true; // what the system says from now on comes through systemScaleChanged
+    const int32_t oldWidth = CFrame::scaledLength(rect.width(), scale);
+    const int32_t oldHeight = CFrame::scaledLength(rect.height(), scale);
+    scale = s;
+    if (frame)
+        frame->setScale(s);
+    if (CFrame::scaledLength(rect.width(), s) != oldWidth ||
+        CFrame::scaledLength(rect.height(), s) != oldHeight)
+        if (sizeListener)
+            sizeListener(getPixelWidth(), getPixelHeight());
+}
+
+void gui_editor::setSizeListener(std::function<void(int32_t, int32_t)> listener)
+{
+    sizeListener = std::move(listener);
+}
+
+int32_t gui_editor::getPixelWidth()
+{
+    return CFrame::scaledLength(rect.width(), getScale());
+}
+
+int32_t gui_editor::getPixelHeight()
+{
+    return CFrame::scaledLength(rect.height(), getScale());
+}
+
 void gui_editor::close()
 {
     closeFrame();

@@ -50,6 +50,27 @@ public:
     // `text` of `room` bytes; false for none (nothing here).
     virtual bool tooltipText(VSTGUI::CView *view, char *text, size_t room);
 
+    // [ui] The scale the window is shown at (CFrame::setScale): the host's when it gives one
+    // (setHostScale: a VST 3 content scale, CLAP's set_scale, LV2's ui:scaleFactor), the
+    // system's otherwise (platform::systemScale, asked when the scale is first read, and
+    // followed while open: systemScaleChanged). Read before the window opens,
+    // it is what the host is told.
+    double getScale();
+    // [ui] The host sets the scale (from now on the system's is not followed); an open window
+    // takes it at once. A change tells the binding (sizeChanged).
+    void setHostScale(double scale);
+    bool hasHostScale() const { return hostScaled; }
+    // [ui] The system's scale changed under the open window (Windows: the window moved to a
+    // monitor of another DPI): followed unless the host gives the scale.
+    void systemScaleChanged(double scale);
+    // [ui] The window's size in pixels at the scale: what the host is told.
+    int32_t getPixelWidth();
+    int32_t getPixelHeight();
+    // [ui] Where a change of the size in pixels goes (the frame has taken it already): the
+    // binding tells its host (a VST 3 frame's resize_view, CLAP's request_resize, LV2's
+    // ui:resize, VST 2's audioMasterSizeWindow), given the new width and height.
+    void setSizeListener(std::function<void(int32_t width, int32_t height)> listener);
+
     // [ui] The frame, null while closed; the knob mode the host last set.
     VSTGUI::CFrame *getFrame() const { return frame; }
     static int32_t getKnobMode() { return knobMode; }
@@ -61,6 +82,9 @@ protected:
     // to its host, an editor with an effect link to that link.
     virtual void sendBeginEdit(int32_t index);
     virtual void sendEndEdit(int32_t index);
+    // [ui] Sets the scale (bounded as CFrame::boundScale) and the frame's; sizeChanged when the
+    // pixels change.
+    void applyScale(double scale);
     // [ui] The host's idle time that doIdleStuff gives after the editor's idle: the function
     // followDragsInLoop was given, if any.
     virtual void hostIdle();
@@ -82,6 +106,10 @@ public:
     const VSTGUI::CRect &getEditorRect() const { return rect; }
 
 private:
+    double scale = 1.0;
+    bool hostScaled = false;        // the host gave the scale
+    bool systemAsked = false;       // the system's scale was read
     bool mouseLoop = false;         // drags in the control's mouse loop (followDragsInLoop)
     std::function<void()> loopIdle; // the host's idle a mouse loop gives
+    std::function<void(int32_t, int32_t)> sizeListener;
 };

@@ -29,8 +29,18 @@ namespace platform {
 
 struct window; // a backend's child window
 
-// [ui] Makes a child window of size w x h inside the host's parent window; null on failure.
+// [ui] Makes a child window of width x height pixels (the frame's size at its scale) inside
+// the host's parent window; null on failure. The backend hands the frame its events in the
+// frame's own units (the window's pixels divided by CFrame::getScale).
 window *createWindow(CFrame *frame, void *parent, int32_t width, int32_t height);
+// [ui] The window takes a new size in pixels (the frame's scale changed); all of it is shown
+// anew at the next paint.
+void resizeWindow(window *w, int32_t width, int32_t height);
+// [ui] The scale the system asks of a window inside parent (null: the system's default) when
+// the host gives none: X11 GDK_SCALE, else the Xft.dpi resource over 96; Windows the DPI of
+// the parent's monitor over 96 (1 for a host that is not DPI-aware, which Windows scales
+// itself); 1 without either, or for the null window.
+double systemScale(void *parent);
 // [ui] Destroys the window and everything the backend made for it.
 void destroyWindow(window *w);
 // [ui] Asks for rect of the window to be repainted from the frame soon.
@@ -60,9 +70,11 @@ void pause(uint32_t milliseconds);
 
 // Drawing backend.
 
-// [ui] An off-screen context of w x h pixels that the backend's drawing API draws into.
-CDrawContext *createOffscreenContext(CFrame *frame, int32_t width, int32_t height);
-// [ui] The pixel (0x00RRGGBB) at x, y of an off-screen context made above.
+// [ui] An off-screen context of width x height units at scale (CDrawContext::getScale): its
+// pixels are CFrame::scaledLength of each, which the backend's drawing API draws into.
+CDrawContext *createOffscreenContext(CFrame *frame, int32_t width, int32_t height,
+                                     double scale = 1.0);
+// [ui] The pixel (0x00RRGGBB) at x, y (in pixels) of an off-screen context made above.
 uint32_t offscreenPixel(CDrawContext *context, int32_t x, int32_t y);
 // [ui] A picture store of the backend's own (a DIB section) holding a copy of width x height
 // pixels (0x00RRGGBB, top row first), which every editor's thread may draw from; *stored

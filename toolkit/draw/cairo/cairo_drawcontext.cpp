@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "toolkit/cbitmap.h"
+#include "toolkit/cframe.h"
 #include "toolkit/platform/platform.h"
 
 namespace VSTGUI {
@@ -20,13 +21,16 @@ void setColor(cairo_t *cr, const CColor &c)
     cairo_set_source_rgba(cr, c.red / 255.0, c.green / 255.0, c.blue / 255.0, c.alpha / 255.0);
 }
 
-// A CBitmap's two cairo surfaces: opaque, straight over the shared pixels (cairo's RGB24 is
+// A CBitmap's cairo surfaces: opaque, straight over the shared pixels (cairo's RGB24 is
 // 0x00RRGGBB in a 32-bit word, the top byte unused), and, for bitmaps drawn with white keyed
-// out (slider handles, all small), a copy of its own with alpha. Each CBitmap has its own, so
-// that editors on different threads never share a cairo object.
+// out (slider handles, all small), a copy of its own with alpha; each for the 1x picture and
+// the 2x one. Each CBitmap has its own, so that editors on different threads never share a
+// cairo object.
 struct BitmapSurfaces {
     cairo_surface_t *opaque = nullptr;
     cairo_surface_t *keyed = nullptr;
+    cairo_surface_t *hiOpaque = nullptr;
+    cairo_surface_t *hiKeyed = nullptr;
 };
 
 void releaseSurface(cairo_surface_t *s)
@@ -42,16 +46,18 @@ void releaseSurfaces(void *handle)
     auto *s = static_cast<BitmapSurfaces *>(handle);
     releaseSurface(s->opaque);
     releaseSurface(s->keyed);
+    releaseSurface(s->hiOpaque);
+    releaseSurface(s->hiKeyed);
     delete s;
 }
 
-cairo_surface_t *makeKeyedSurface(const CBitmap &bitmap)
+cairo_surface_t *makeKeyedSurface(const bitmap_pixels &pixels)
 {
-    const int32_t w = bitmap.getWidth(), h = bitmap.getHeight();
+    const int32_t w = pixels.width(), h = pixels.height();
     cairo_surface_t *s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
     unsigned char *data = cairo_image_surface_get_data(s);
     const int stride = cairo_image_surface_get_stride(s);
-    const uint32_t *src = bitmap.getPixels().data();
+    const uint32_t *src = pixels.data();
     for (int32_t y = 0; y < h; ++y) {
         auto *row = reinterpret_cast<uint32_t *>(data + size_t(y) * size_t(stride));
         for (int32_t x = 0; x < w; ++x) {
@@ -63,36 +69,44 @@ cairo_surface_t *makeKeyedSurface(const CBitmap &bitmap)
     return s;
 }
 
-cairo_surface_t *makeOpaqueSurface(const CBitmap &bitmap)
+cairo_surface_t *makeOpaqueSurface(const bitmap_pixels &pixels)
 {
-    const int32_t w = bitmap.getWidth(), h = bitmap.getHeight();
+    const int32_t w = pixels.width(), h = pixels.height();
     // Cairo never writes to a surface that is only a source.
-    auto *data =
-        reinterpret_cast<unsigned char *>(const_cast<uint32_t *>(bitmap.getPixels().data()));
+    auto *data = reinterpret_cast<unsigned char *>(const_cast<uint32_t *>(pixels.data()));
     const int stride = int(sizeof(uint32_t)) * w;
     if (cairo_format_stride_for_width(CAIRO_FORMAT_RGB24, w) != stride)
         return nullptr;
     return cairo_image_surface_create_for_data(data, CAIRO_FORMAT_RGB24, w, h, stride);
 }
 
-cairo_surface_t *surfaceOf(CBitmap &bitmap, bool keyed)
+// The surface of the 1x picture, or of the 2x one (hi: the bitmap's hiRes, not null).
+cairo_surface_t *surfaceOf(CBitmap &bitmap, bool keyed, const bitmap_pixels *hi = nullptr)
 {
     if (!bitmap.nativeHandle) {
         bitmap.nativeHandle = new BitmapSurfaces;
         bitmap.releaseNative = releaseSurfaces;
     }
     auto *s = static_cast<BitmapSurfaces *>(bitmap.nativeHandle);
-    cairo_surface_t *&slot = keyed ? s->keyed : s->opaque;
+    cairo_surface_t *&slot =
+        hi ? (keyed ? s->hiKeyed : s->hiOpaque) : (keyed ? s->keyed : s->opaque);
+    const bitmap_pixels &pixels = hi ? *hi : *bitmap.sharedPixels();
     if (!slot)
-        slot = keyed ? makeKeyedSurface(bitmap) : makeOpaqueSurface(bitmap);
+        slot = keyed ? makeKeyedSurface(pixels) : makeOpaqueSurface(pixels);
     return slot;
 }
 
 } // namespace
 
-CairoDrawContext::CairoDrawContext(CFrame *f, cairo_surface_t *s)
+CairoDrawContext::CairoDrawContext(CFrame *f, cairo_surface_t *s) : CairoDrawContext(f, s, 1.0) {}
+
+CairoDrawContext::CairoDrawContext(CFrame *f, cairo_surface_t *s, double atScale)
     : CDrawContext(f), surface(cairo_surface_reference(s)), cr(cairo_create(s))
 {
+    scale = atScale > 0 ? atScale : 1.0;
+    // Everything is drawn in frame units; at 1 no transformation at all.
+    if (scale != 1.0)
+        cairo_scale(cr, scale, scale);
     cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
     cairo_set_line_width(cr, 1.0);
     cairo_set_line_cap(cr, CAIRO_LINE_CAP_SQUARE);
@@ -110,11 +124,14 @@ CairoDrawContext::~CairoDrawContext()
     cairo_surface_destroy(surface);
 }
 
-CairoDrawContext *CairoDrawContext::createImage(CFrame *f, int32_t width, int32_t height)
+CairoDrawContext *CairoDrawContext::createImage(CFrame *f, int32_t width, int32_t height,
+                                                double atScale)
 {
-    cairo_surface_t *s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width > 0 ? width : 1,
-                                                    height > 0 ? height : 1);
-    auto *context = new CairoDrawContext(f, s);
+    const int32_t w = CFrame::scaledLength(width, atScale),
+                  h = CFrame::scaledLength(height, atScale);
+    cairo_surface_t *s =
+        cairo_image_surface_create(CAIRO_FORMAT_RGB24, w > 0 ? w : 1, h > 0 ? h : 1);
+    auto *context = new CairoDrawContext(f, s, atScale);
     cairo_surface_destroy(s);
     return context;
 }
@@ -202,8 +219,9 @@ void CairoDrawContext::drawText(const char *string, const CRect &rect, const CCo
         x = rect.right - te.x_advance;
     // One line, centred vertically on the font's full height.
     const double baseline = rect.top + (rect.height() - (fe.ascent + fe.descent)) / 2.0 + fe.ascent;
-    x = std::floor(x + 0.5);
-    const double y = std::floor(baseline + 0.5);
+    // On whole pixels of the context (frame units at 1).
+    x = std::floor(x * scale + 0.5) / scale;
+    const double y = std::floor(baseline * scale + 0.5) / scale;
 
     setColor(cr, color);
     cairo_move_to(cr, x, y);
@@ -220,16 +238,51 @@ void CairoDrawContext::drawBitmap(CBitmap &bitmap, const CRect &rect, const CPoi
 {
     if (!bitmap.isLoaded() || rect.isEmpty())
         return;
-    cairo_surface_t *s = surfaceOf(bitmap, transparentWhite);
+    const bitmap_pixels *hi = scale > 1.0 ? bitmap.hiRes() : nullptr;
+    cairo_surface_t *s = surfaceOf(bitmap, transparentWhite, hi);
     if (!s)
         return;
     cairo_save(cr);
     cairo_rectangle(cr, rect.left, rect.top, rect.width(), rect.height());
     cairo_clip(cr);
-    cairo_set_source_surface(cr, s, rect.left - offset.h, rect.top - offset.v);
-    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
+    if (scale == 1.0) {
+        cairo_set_source_surface(cr, s, rect.left - offset.h, rect.top - offset.v);
+        cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
+        cairo_paint(cr);
+        cairo_restore(cr);
+        return;
+    }
+    // Above 1: the picture's part that lands in rect, as a surface of its own (so that the
+    // filter reads no pixel of the next frame of a strip), drawn at the context's resolution.
+    // A picture whose pixels are exactly the context's (2x at 2, 1x at a whole scale) is
+    // copied pixel for pixel; any other is filtered (2x drawn down at 1.5, 1x drawn up at 1.5).
+    const double factor = hi ? 2.0 : 1.0;
+    CRect part(offset.h, offset.v, offset.h + rect.width(), offset.v + rect.height());
+    part.bound(CRect(0, 0, bitmap.getWidth(), bitmap.getHeight()));
+    if (part.isEmpty()) {
+        cairo_restore(cr);
+        return;
+    }
+    cairo_surface_t *piece = cairo_surface_create_for_rectangle(
+        s, part.left * factor, part.top * factor, part.width() * factor, part.height() * factor);
+    cairo_pattern_t *pattern = cairo_pattern_create_for_surface(piece);
+    cairo_matrix_t m;
+    // Pattern space: the part's pixels; user space: frame units.
+    cairo_matrix_init_scale(&m, factor, factor);
+    cairo_matrix_translate(&m, -(rect.left - offset.h + part.left),
+                           -(rect.top - offset.v + part.top));
+    cairo_pattern_set_matrix(pattern, &m);
+    const bool exact = scale == factor || (!hi && scale == std::floor(scale));
+    cairo_pattern_set_filter(pattern, exact ? CAIRO_FILTER_NEAREST : CAIRO_FILTER_GOOD);
+    cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
+    cairo_rectangle(cr, rect.left - offset.h + part.left, rect.top - offset.v + part.top,
+                    part.width(), part.height());
+    cairo_clip(cr);
+    cairo_set_source(cr, pattern);
     cairo_paint(cr);
     cairo_restore(cr);
+    cairo_pattern_destroy(pattern);
+    cairo_surface_destroy(piece);
 }
 
 bool writeContextPng(CDrawContext *context, const char *path)
@@ -240,9 +293,9 @@ bool writeContextPng(CDrawContext *context, const char *path)
 
 namespace platform {
 
-CDrawContext *createOffscreenContext(CFrame *frame, int32_t width, int32_t height)
+CDrawContext *createOffscreenContext(CFrame *frame, int32_t width, int32_t height, double scale)
 {
-    return CairoDrawContext::createImage(frame, width, height);
+    return CairoDrawContext::createImage(frame, width, height, scale);
 }
 
 uint32_t offscreenPixel(CDrawContext *context, int32_t x, int32_t y)

@@ -14,8 +14,12 @@ public:
     CairoDrawContext(CFrame *frame, cairo_surface_t *surface);
     ~CairoDrawContext() override;
 
-    // [ui] An off-screen context of width x height pixels (RGB, black at first).
-    static CairoDrawContext *createImage(CFrame *frame, int32_t width, int32_t height);
+    // Draws into surface at scale (its pixels per frame unit).
+    CairoDrawContext(CFrame *frame, cairo_surface_t *surface, double scale);
+    // [ui] An off-screen context of width x height units at scale (RGB, black at first): its
+    // image has CFrame::scaledLength of each in pixels.
+    static CairoDrawContext *createImage(CFrame *frame, int32_t width, int32_t height,
+                                         double scale = 1.0);
 
     cairo_t *getCairo() const { return cr; }
     cairo_surface_t *getSurface() const { return surface; }

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstring>
 #include <mutex>
 
@@ -131,7 +132,20 @@ HBITMAP bitmapHandle(CBitmap &bitmap)
 
 } // namespace gdi
 
-GdiDrawContext::GdiDrawContext(CFrame *frame, HDC dc) : CDrawContext(frame), dc(dc) {}
+GdiDrawContext::GdiDrawContext(CFrame *frame, HDC dc, double atScale) : CDrawContext(frame), dc(dc)
+{
+    scale = atScale > 0 ? atScale : 1.0;
+}
+
+int32_t GdiDrawContext::px(int32_t units) const
+{
+    return scale == 1.0 ? units : static_cast<int32_t>(std::lround(units * scale));
+}
+
+RECT GdiDrawContext::pxRect(const CRect &rect) const
+{
+    return RECT{px(rect.left), px(rect.top), px(rect.right), px(rect.bottom)};
+}
 
 GdiDrawContext::~GdiDrawContext()
 {
@@ -142,6 +156,34 @@ GdiDrawContext::~GdiDrawContext()
 
 void GdiDrawContext::drawLine(const CPoint &from, const CPoint &to, const CColor &color)
 {
+    if (scale != 1.0) {
+        // The line's pixels of frame units, as filled rectangles (the end point left out), and
+        // a slanted line with a pen as wide as a unit.
+        if (from == to)
+            return;
+        if (from.v == to.v) {
+            fillRectangle(from.h < to.h ? CRect(from.h, from.v, to.h, from.v + 1)
+                                        : CRect(to.h + 1, from.v, from.h + 1, from.v + 1),
+                          color);
+            return;
+        }
+        if (from.h == to.h) {
+            fillRectangle(from.v < to.v ? CRect(from.h, from.v, from.h + 1, to.v)
+                                        : CRect(from.h, to.v + 1, from.h + 1, from.v + 1),
+                          color);
+            return;
+        }
+        HPEN pen = CreatePen(PS_SOLID, std::max(1, px(1)), colorRef(color));
+        if (!pen)
+            return;
+        HGDIOBJ oldPen = SelectObject(dc, pen);
+        const int32_t half = px(1) / 2;
+        MoveToEx(dc, px(from.h) + half, px(from.v) + half, nullptr);
+        LineTo(dc, px(to.h) + half, px(to.v) + half);
+        SelectObject(dc, oldPen);
+        DeleteObject(pen);
+        return;
+    }
     HGDIOBJ oldPen = SelectObject(dc, GetStockObject(DC_PEN));
     COLORREF oldColor = SetDCPenColor(dc, colorRef(color));
     // GDI leaves the end point out, as a pen that moves on draws it with the next line.
@@ -155,7 +197,7 @@ void GdiDrawContext::fillRectangle(const CRect &rect, const CColor &color)
 {
     if (rect.isEmpty())
         return;
-    RECT r = {rect.left, rect.top, rect.right, rect.bottom};
+    RECT r = pxRect(rect);
     COLORREF oldColor = SetDCBrushColor(dc, colorRef(color));
     FillRect(dc, &r, static_cast<HBRUSH>(GetStockObject(DC_BRUSH)));
     SetDCBrushColor(dc, oldColor);
@@ -186,15 +228,15 @@ void GdiDrawContext::drawText(const char *string, const CRect &rect, const CColo
 {
     if (!string || !*string || rect.isEmpty() || fontSizePixels <= 0)
         return;
-    HFONT font = fontFor(fontSizePixels, symbolFace, face);
+    HFONT font = fontFor(px(fontSizePixels), symbolFace, face);
     if (!font)
         return;
-    RECT r = {rect.left, rect.top, rect.right, rect.bottom};
+    RECT r = pxRect(rect);
     UINT format = DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX;
     switch (hAlign) {
     case kLeftText:
         format |= DT_LEFT;
-        r.left += 1;
+        r.left += px(1);
         break;
     case kRightText:
         format |= DT_RIGHT;
@@ -246,6 +288,33 @@ void GdiDrawContext::drawBitmap(CBitmap &bitmap, const CRect &rect, const CPoint
     HDC source = sourceDC();
     if (!handle || !source)
         return;
+    if (scale != 1.0) {
+        // Above 1 from the 2x picture where there is one (its own DIB section), else the 1x
+        // picture stretched; a copy pixel for pixel where the sizes agree.
+        const bitmap_pixels *hi = scale > 1.0 ? bitmap.hiRes() : nullptr;
+        HBITMAP hiHandle = hi ? static_cast<HBITMAP>(hi->backendStore()) : nullptr;
+        const int32_t factor = hiHandle ? 2 : 1;
+        const int32_t sx = srcX * factor, sy = srcY * factor, sw = w * factor, sh = h * factor;
+        const int32_t dx = px(dstX), dy = px(dstY), dw = px(dstX + w) - dx, dh = px(dstY + h) - dy;
+        std::lock_guard<std::mutex> hold(selectionLock);
+        HGDIOBJ old = SelectObject(source, hiHandle ? hiHandle : handle);
+        if (transparentWhite) {
+            TransparentBlt(dc, dx, dy, dw, dh, source, sx, sy, sw, sh, RGB(255, 255, 255));
+        } else if (dw == sw && dh == sh) {
+            BitBlt(dc, dx, dy, dw, dh, source, sx, sy, SRCCOPY);
+        } else {
+            // A whole multiple (the 1x picture at 2) repeats each pixel; any other is smoothed.
+            const bool whole = sw > 0 && sh > 0 && dw % sw == 0 && dh % sh == 0;
+            const int oldMode = SetStretchBltMode(dc, whole ? COLORONCOLOR : HALFTONE);
+            POINT oldOrigin;
+            SetBrushOrgEx(dc, 0, 0, &oldOrigin);
+            StretchBlt(dc, dx, dy, dw, dh, source, sx, sy, sw, sh, SRCCOPY);
+            SetBrushOrgEx(dc, oldOrigin.x, oldOrigin.y, nullptr);
+            SetStretchBltMode(dc, oldMode);
+        }
+        SelectObject(source, old);
+        return;
+    }
     std::lock_guard<std::mutex> hold(selectionLock);
     HGDIOBJ old = SelectObject(source, handle);
     if (transparentWhite)
@@ -255,8 +324,11 @@ void GdiDrawContext::drawBitmap(CBitmap &bitmap, const CRect &rect, const CPoint
     SelectObject(source, old);
 }
 
-GdiOffscreenContext::GdiOffscreenContext(CFrame *frame, int32_t width, int32_t height)
-    : GdiDrawContext(frame, nullptr), width(std::max(width, 1)), height(std::max(height, 1))
+GdiOffscreenContext::GdiOffscreenContext(CFrame *frame, int32_t width, int32_t height,
+                                         double atScale)
+    : GdiDrawContext(frame, nullptr, atScale),
+      width(std::max(CFrame::scaledLength(width, atScale > 0 ? atScale : 1.0), 1)),
+      height(std::max(CFrame::scaledLength(height, atScale > 0 ? atScale : 1.0), 1))
 {
     dc = createMemoryDC();
     if (!dc)
@@ -294,9 +366,9 @@ void GdiOffscreenContext::copyTo(HDC target, const CRect &rect) const
 namespace platform {
 
 // [ui]
-CDrawContext *createOffscreenContext(CFrame *frame, int32_t width, int32_t height)
+CDrawContext *createOffscreenContext(CFrame *frame, int32_t width, int32_t height, double scale)
 {
-    GdiOffscreenContext *context = new GdiOffscreenContext(frame, width, height);
+    GdiOffscreenContext *context = new GdiOffscreenContext(frame, width, height, scale);
     if (!context->isValid()) {
         delete context;
         return nullptr;

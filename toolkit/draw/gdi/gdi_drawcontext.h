@@ -18,7 +18,8 @@ class CBitmap;
 class GdiDrawContext : public CDrawContext {
 public:
     // [ui] The context does not own dc; it deletes the fonts and the memory DC it makes.
-    GdiDrawContext(CFrame *frame, HDC dc);
+    // Frame units are scale pixels of dc each.
+    GdiDrawContext(CFrame *frame, HDC dc, double scale = 1.0);
     ~GdiDrawContext() override;
 
     HDC getDC() const { return dc; }
@@ -51,6 +52,9 @@ private:
     };
     HFONT fontFor(int32_t size, bool symbol, int32_t face);
     HDC sourceDC();
+    // A coordinate, a rectangle in frame units as dc's pixels.
+    int32_t px(int32_t units) const;
+    RECT pxRect(const CRect &rect) const;
 
     std::vector<FontEntry> fonts;
     HDC bitmapDC = nullptr; // memory DC that bitmaps are selected into while they are copied
@@ -59,16 +63,16 @@ private:
 // A memory DC over a 32-bit top-down DIB section of width x height, black at first.
 class GdiOffscreenContext : public GdiDrawContext {
 public:
-    // [ui]
-    GdiOffscreenContext(CFrame *frame, int32_t width, int32_t height);
+    // [ui] width x height frame units at scale: CFrame::scaledLength of each in pixels.
+    GdiOffscreenContext(CFrame *frame, int32_t width, int32_t height, double scale = 1.0);
     ~GdiOffscreenContext() override;
 
     bool isValid() const { return bits != nullptr; }
-    int32_t getWidth() const { return width; }
+    int32_t getWidth() const { return width; } // in pixels
     int32_t getHeight() const { return height; }
-    // [ui] The pixel (0x00RRGGBB) at x, y after all drawing so far; 0 outside.
+    // [ui] The pixel (0x00RRGGBB) at x, y (pixels) after all drawing so far; 0 outside.
     uint32_t pixel(int32_t x, int32_t y) const;
-    // [ui] Copies rect (clipped to the buffer) to the same place in target.
+    // [ui] Copies rect of pixels (clipped to the buffer) to the same place in target.
     void copyTo(HDC target, const CRect &rect) const;
 
 private:

@@ -72,6 +72,13 @@ void destroyWindow(window *w)
 
 void invalidateRect(window *, const CRect &) {}
 
+void resizeWindow(window *, int32_t, int32_t) {}
+
+double systemScale(void *)
+{
+    return 1.0;
+}
+
 void paintNow(window *w)
 {
     if (!w || !w->frame->hasDirty())

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <atomic>
+#include <cmath>
 #include <cwchar>
 #include <mutex>
 
@@ -34,6 +35,8 @@ namespace platform {
 namespace {
 
 const wchar_t kClassName[] = L"ToolkitFrameWindow";
+// A child window's notice that its parent's DPI changed (per-monitor aware hosts, Windows 10).
+constexpr UINT kDpiChangedAfterParent = 0x02E3;
 // Hosts open editors of different instances on different threads: the class is registered
 // with the first window and unregistered with the last under one lock.
 std::mutex classLock;
@@ -63,6 +66,48 @@ bool drawBuffer(window *w, GdiOffscreenContext *buffer)
     return w->frame->drawDirty(buffer);
 }
 
+// A point of the window's pixels in the frame's units (the frame's scale above 1).
+CPoint inUnits(const window *w, int32_t x, int32_t y)
+{
+    const double scale = w->frame ? w->frame->getScale() : 1.0;
+    if (scale == 1.0)
+        return CPoint(x, y);
+    return CPoint(static_cast<int32_t>(std::floor(x / scale)),
+                  static_cast<int32_t>(std::floor(y / scale)));
+}
+
+// A region in the frame's units as the window's pixels that show it, whole pixels around it.
+CRect inPixels(const window *w, const CRect &r)
+{
+    const double scale = w->frame ? w->frame->getScale() : 1.0;
+    if (scale == 1.0)
+        return r;
+    return CRect(static_cast<int32_t>(std::floor(r.left * scale)),
+                 static_cast<int32_t>(std::floor(r.top * scale)),
+                 static_cast<int32_t>(std::ceil(r.right * scale)),
+                 static_cast<int32_t>(std::ceil(r.bottom * scale)));
+}
+
+// The DPI of a window (its monitor's, for a DPI-aware host; 96 for one Windows scales), or of
+// the system without one; GetDpiForWindow is looked up, as older systems lack it.
+UINT dpiOf(HWND hwnd)
+{
+    using dpi_for_window = UINT(WINAPI *)(HWND);
+    static const dpi_for_window forWindow =
+        reinterpret_cast<dpi_for_window>(reinterpret_cast<void *>(
+            GetProcAddress(GetModuleHandleW(L"user32.dll"), "GetDpiForWindow")));
+    if (hwnd && forWindow) {
+        const UINT dpi = forWindow(hwnd);
+        if (dpi > 0)
+            return dpi;
+    }
+    HDC screen = GetDC(nullptr);
+    const int dpi = screen ? GetDeviceCaps(screen, LOGPIXELSX) : 96;
+    if (screen)
+        ReleaseDC(nullptr, screen);
+    return dpi > 0 ? UINT(dpi) : 96u;
+}
+
 int32_t buttonsOfMessage(WPARAM wParam)
 {
     int32_t buttons = 0;
@@ -89,7 +134,8 @@ void mousePress(window *w, LPARAM lParam, WPARAM wParam)
         return;
     w->inMouse = true;
     SetCapture(w->hwnd);
-    CPoint where(static_cast<int16_t>(LOWORD(lParam)), static_cast<int16_t>(HIWORD(lParam)));
+    CPoint where =
+        inUnits(w, static_cast<int16_t>(LOWORD(lParam)), static_cast<int16_t>(HIWORD(lParam)));
     w->frame->mouse(buffer, where, buttonsOfMessage(wParam));
     if (w->closed) { // the frame went away while the control held the mouse
         delete w;
@@ -178,7 +224,7 @@ bool wheelToFrame(window *w, WPARAM wParam, LPARAM lParam)
     }
     CFrame *frame = w->frame;
     frame->remember();
-    const bool used = frame->onWheel(CPoint(p.x, p.y), notches, modifiers);
+    const bool used = frame->onWheel(inUnits(w, p.x, p.y), notches, modifiers);
     frame->forget();
     return used;
 }
@@ -280,10 +326,19 @@ LRESULT CALLBACK windowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
         // while a tooltip shows: Wine's leave tracking, TrackMouseEvent, upsets the idle-driven
         // drags.)
         if (w->frame && !w->inMouse) {
-            w->frame->onMouseMoved(
-                CPoint(static_cast<int16_t>(LOWORD(lParam)), static_cast<int16_t>(HIWORD(lParam))));
+            w->frame->onMouseMoved(inUnits(w, static_cast<int16_t>(LOWORD(lParam)),
+                                           static_cast<int16_t>(HIWORD(lParam))));
         }
         return 0;
+    case WM_DPICHANGED:
+    case kDpiChangedAfterParent:
+        // The window is on a monitor of another DPI now (a DPI-aware host): the editor
+        // follows unless its host gives the scale.
+        if (w->frame && !w->inMouse)
+            w->frame->systemScaleChanged(dpiOf(hwnd) / 96.0);
+        if (message == WM_DPICHANGED)
+            return 0;
+        break;
     case WM_MOUSEWHEEL:
         if (wheelToFrame(w, wParam, lParam))
             return 0;
@@ -407,8 +462,26 @@ void invalidateRect(window *w, const CRect &rect)
 {
     if (!w || !w->hwnd)
         return;
-    RECT r = {rect.left, rect.top, rect.right, rect.bottom};
+    const CRect p = inPixels(w, rect);
+    RECT r = {p.left, p.top, p.right, p.bottom};
     InvalidateRect(w->hwnd, &r, FALSE);
+}
+
+// [ui]
+void resizeWindow(window *w, int32_t width, int32_t height)
+{
+    if (!w || !w->hwnd || width <= 0 || height <= 0)
+        return;
+    w->drawn = false; // the new back buffer is drawn whole
+    SetWindowPos(w->hwnd, nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    InvalidateRect(w->hwnd, nullptr, FALSE);
+}
+
+// [ui]
+double systemScale(void *parent)
+{
+    // Whole DPI steps as Windows offers them: 120 is 1.25, 144 1.5, 192 2.
+    return CFrame::boundScale(dpiOf(static_cast<HWND>(parent)) / 96.0);
 }
 
 // [ui]
@@ -431,7 +504,8 @@ void paintNow(window *w)
         ValidateRect(w->hwnd, nullptr); // the window shows the whole buffer now
     } else {
         // Only what was drawn: a meter's column, not the whole window.
-        for (const CRect &r : w->frame->getDrawnRects()) {
+        for (const CRect &units : w->frame->getDrawnRects()) {
+            const CRect r = inPixels(w, units);
             buffer->copyTo(dc, r);
             RECT done = {r.left, r.top, r.right, r.bottom};
             ValidateRect(w->hwnd, &done);
@@ -505,7 +579,7 @@ CPoint mousePosition(window *w)
     POINT p = {0, 0};
     if (!w || !w->hwnd || !GetCursorPos(&p) || !ScreenToClient(w->hwnd, &p))
         return CPoint(0, 0);
-    return CPoint(p.x, p.y);
+    return inUnits(w, p.x, p.y);
 }
 
 // [any]

@@ -1,6 +1,7 @@
 // The X11 window over cairo drawing: a child window of the host's, painted from the frame's cairo
 // back buffer.
 #include <X11/Xlib.h>
+#include <X11/Xresource.h>
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
 #include <cairo-xlib.h>
@@ -8,7 +9,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <ctime>
 #include <mutex>
 #include <string>
@@ -49,7 +52,7 @@ struct window {
     // A press, a wheel notch or a key, read for this window and not yet handled.
     struct press {
         enum kind_type { button, wheel, key, motion, leave } kind = button;
-        CPoint where;
+        CPoint where;        // in the window's pixels (the frame's units once handled)
         int32_t buttons = 0; // buttons and modifiers; a wheel's and a key's modifiers
         int32_t notches = 0; // wheel: up +1, down -1
         CKeyCode code;       // key: as the editor takes it (none: of no use to it)
@@ -338,7 +341,30 @@ void readEvents(connection *c)
     });
 }
 
-// The pointer's state on the window; false (no buttons) once the window has gone.
+// A point of the window's pixels in the frame's units (the frame's scale above 1).
+CPoint inUnits(const window *w, int x, int y)
+{
+    const double scale = w->frame->getScale();
+    if (scale == 1.0)
+        return CPoint(x, y);
+    return CPoint(static_cast<int32_t>(std::floor(x / scale)),
+                  static_cast<int32_t>(std::floor(y / scale)));
+}
+
+// A region in the frame's units as the window's pixels that show it, whole pixels around it.
+CRect inPixels(const window *w, const CRect &r)
+{
+    const double scale = w->frame->getScale();
+    if (scale == 1.0)
+        return r;
+    return CRect(static_cast<int32_t>(std::floor(r.left * scale)),
+                 static_cast<int32_t>(std::floor(r.top * scale)),
+                 static_cast<int32_t>(std::ceil(r.right * scale)),
+                 static_cast<int32_t>(std::ceil(r.bottom * scale)));
+}
+
+// The pointer's state on the window (where: in the frame's units); false (no buttons) once the
+// window has gone.
 bool queryPointer(window *w, CPoint &where, unsigned int &mask)
 {
     Window root = 0, child = 0;
@@ -350,7 +376,7 @@ bool queryPointer(window *w, CPoint &where, unsigned int &mask)
                 XQueryPointer(w->display, w->handle, &root, &child, &rootX, &rootY, &x, &y, &mask);
         }))
         return false;
-    where = CPoint(x, y);
+    where = inUnits(w, x, y);
     return found == True;
 }
 
@@ -384,8 +410,10 @@ void present(window *w, const std::vector<CRect> *regions)
         cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
         cairo_set_source_surface(cr, back->getSurface(), 0, 0);
         if (regions) {
-            for (const CRect &r : *regions)
+            for (const CRect &units : *regions) {
+                const CRect r = inPixels(w, units);
                 cairo_rectangle(cr, r.left, r.top, r.width(), r.height());
+            }
             cairo_clip(cr);
         }
         cairo_paint(cr);
@@ -489,6 +517,79 @@ void destroyWindow(window *w)
     releaseConnection(link);
 }
 
+void resizeWindow(window *w, int32_t width, int32_t height)
+{
+    if (!w || width <= 0 || height <= 0 || (width == w->width && height == w->height))
+        return;
+    x_lock lock(xErrorLock);
+    onWindow(w, [&] {
+        XResizeWindow(w->display, w->handle, unsigned(width), unsigned(height));
+        if (w->surface)
+            cairo_xlib_surface_set_size(w->surface, width, height);
+    });
+    w->width = width;
+    w->height = height;
+    w->needsPresent = true;
+}
+
+namespace {
+
+// The Xft.dpi resource of the display's resource database (what desktops set for a scaled
+// screen), over 96; 0 when it is not set.
+double resourceScale(Display *display)
+{
+    const char *resources = XResourceManagerString(display);
+    if (!resources)
+        return 0;
+    XrmInitialize();
+    XrmDatabase db = XrmGetStringDatabase(resources);
+    if (!db)
+        return 0;
+    char *type = nullptr;
+    XrmValue value = {};
+    double scale = 0;
+    if (XrmGetResource(db, "Xft.dpi", "Xft.Dpi", &type, &value) && value.addr) {
+        const double dpi = std::strtod(value.addr, nullptr);
+        if (dpi > 0 && std::isfinite(dpi))
+            scale = dpi / 96.0;
+    }
+    XrmDestroyDatabase(db);
+    return scale;
+}
+
+} // namespace
+
+double systemScale(void *)
+{
+    // GDK_SCALE: the whole number of pixels per unit that GTK applications are asked to use.
+    if (const char *gdk = std::getenv("GDK_SCALE")) {
+        char *end = nullptr;
+        const long whole = std::strtol(gdk, &end, 10);
+        if (end != gdk && *end == '\0' && whole >= 1 && whole <= 4)
+            return double(whole);
+    }
+    x_lock lock(xErrorLock);
+    double scale = 0;
+    // The connection the editors share, or one of its own for the question.
+    const char *name = XDisplayName(nullptr);
+    const std::string wanted = name ? name : "";
+    bool asked = false;
+    for (connection *c : connections)
+        if (c->name == wanted) {
+            scale = resourceScale(c->display);
+            asked = true;
+        }
+    if (!asked) {
+        if (Display *display = XOpenDisplay(nullptr)) {
+            scale = resourceScale(display);
+            XCloseDisplay(display);
+        }
+    }
+    // In steps of a quarter, as desktops offer them (Xft.dpi 144: 1.5).
+    scale = std::round(scale * 4.0) / 4.0;
+    return CFrame::boundScale(scale);
+}
+
 void invalidateRect(window *, const CRect &)
 {
     // The region is drawn at the next paint, and what is drawn is shown.
@@ -525,9 +626,9 @@ void processEvents(window *w)
             next = w->presses.front();
             w->presses.erase(w->presses.begin());
         }
-        CPoint where = next.where;
         if (w->gone)
             continue;
+        CPoint where = inUnits(w, next.where.h, next.where.v);
         // The host may close the editor meanwhile (from audioMasterIdle or its automation
         // call): the frame, held here, then took this window with it.
         CFrame *frame = w->frame;
