@@ -5,6 +5,7 @@
 
 #include "toolkit/cdrawcontext.h"
 #include "vst2/audioeffect.h"
+#include "vst2/audioeffectx.h"
 
 namespace {
 
@@ -61,6 +62,12 @@ AEffGUIEditor::AEffGUIEditor(AudioEffect *effect, std::unique_ptr<gui_editor> he
         if (this->effect)
             this->effect->masterIdle();
     });
+    // The system's scale changed under the open window (Windows: another monitor's DPI): the
+    // host sizes its window anew.
+    editor->setSizeListener([this](int32_t width, int32_t height) {
+        if (auto *x = dynamic_cast<AudioEffectX *>(this->effect))
+            x->sizeWindow(width, height);
+    });
     if (effect)
         effect->setEditor(this);
 }
@@ -69,11 +76,12 @@ AEffGUIEditor::~AEffGUIEditor() = default;
 
 bool AEffGUIEditor::getRect(ERect **r)
 {
+    // In pixels at the editor's scale: VST 2 gives none, so the system's (gui_editor::getScale).
     const VSTGUI::CRect &rect = editor->getEditorRect();
     vstRect.top = static_cast<VstInt16>(rect.top);
     vstRect.left = static_cast<VstInt16>(rect.left);
-    vstRect.bottom = static_cast<VstInt16>(rect.bottom);
-    vstRect.right = static_cast<VstInt16>(rect.right);
+    vstRect.bottom = static_cast<VstInt16>(rect.top + editor->getPixelHeight());
+    vstRect.right = static_cast<VstInt16>(rect.left + editor->getPixelWidth());
     *r = &vstRect;
     return true;
 }

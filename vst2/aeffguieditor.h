@@ -15,7 +15,7 @@ public:
     AEffGUIEditor(AudioEffect *effect, std::unique_ptr<gui_editor> editor);
     ~AEffGUIEditor() override;
 
-    // [ui] The editor's size, from the editor it holds.
+    // [ui] The editor's size in pixels, from the editor it holds at its scale (the system's).
     bool getRect(ERect **rect) override;
     // [ui & !open] Opens the editor into the host's parent window.
     bool open(void *ptr) override;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -17,11 +18,13 @@
 #include "toolkit/cbitmap.h"
 #include "toolkit/controls/conoffbutton.h"
 #include "toolkit/controls/cslider.h"
+#include "toolkit/platform/platform.h"
 #include "vst2/aeffguieditor.h"
 #include "vst2/audioeffect.h"
 
 // Last: Xlib defines macros (None, True, Status) that other headers use as names.
 #include "tests/support/x11_desktop.h"
+#include <X11/Xatom.h>
 
 using namespace VSTGUI;
 
@@ -67,7 +70,7 @@ public:
     bool open(void *parent) override
     {
         gui_editor::open(parent);
-        frame = new CFrame(CRect(0, 0, rect.right, rect.bottom), parent, this);
+        frame = new CFrame(CRect(0, 0, rect.right, rect.bottom), parent, this, getScale());
         CBitmap *bg = solid(rect.right, rect.bottom, kBackground);
         frame->setBackground(bg);
         bg->forget();
@@ -142,6 +145,79 @@ protected:
 };
 
 } // namespace
+
+// The desktop's scale as X11 gives it where the host gives none (VST 2): GDK_SCALE, a whole
+// number, first; else the Xft.dpi resource over 96, in quarters; nothing below 1.
+TEST_F(X11WindowTest, WithoutAHostsScaleTheSystemsIsGdkScaleOrXftDpi)
+{
+    const auto setResources = [&](const char *text) {
+        const Window root = DefaultRootWindow(display);
+        if (text)
+            XChangeProperty(display, root, XA_RESOURCE_MANAGER, XA_STRING, 8, PropModeReplace,
+                            reinterpret_cast<const unsigned char *>(text),
+                            static_cast<int>(std::strlen(text)));
+        else
+            XDeleteProperty(display, root, XA_RESOURCE_MANAGER);
+        XSync(display, False);
+    };
+    const struct {
+        const char *gdkScale; // null: unset
+        const char *resources;
+        double scale;
+    } cases[] = {
+        {nullptr, nullptr, 1.0},
+        {nullptr, "Xft.antialias:\t1\nXft.dpi:\t144\n", 1.5},
+        {nullptr, "Xft.dpi: 192\n", 2.0},
+        {nullptr, "Xft.dpi: 120\n", 1.25},
+        {nullptr, "Xft.dpi: 96\n", 1.0},
+        {nullptr, "Xft.dpi: 48\n", 1.0},
+        {"2", "Xft.dpi: 144\n", 2.0},
+        {"2x", "Xft.dpi: 144\n", 1.5}, // not a whole number: Xft.dpi
+        {"1", nullptr, 1.0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.gdkScale ? c.gdkScale : "-") + " " +
+                     (c.resources ? c.resources : "-"));
+        if (c.gdkScale)
+            setenv("GDK_SCALE", c.gdkScale, 1);
+        else
+            unsetenv("GDK_SCALE");
+        setResources(c.resources);
+        EXPECT_EQ(platform::systemScale(nullptr), c.scale);
+    }
+    unsetenv("GDK_SCALE");
+
+    // A VST 2 editor on a desktop at Xft.dpi 192: the host is told twice the size, the window
+    // has it, and a real click at twice the on/off button's place switches it.
+    setResources("Xft.dpi: 192\n");
+    host = std::make_unique<test_support::host_window>(260, 420);
+    top = host->xid;
+    Record record;
+    Effect effect(record);
+    auto *editor = new Editor(&effect); // the effect deletes it
+    ERect *r = nullptr;
+    ASSERT_TRUE(effect.getEditor()->getRect(&r));
+    EXPECT_EQ(r->right - r->left, 240);
+    EXPECT_EQ(r->bottom - r->top, 400);
+    ASSERT_TRUE(editor->open(reinterpret_cast<void *>(uintptr_t(top))));
+    setResources(nullptr);
+    XSync(display, False);
+    const std::vector<Window> kids = childWindows(display, top);
+    ASSERT_EQ(kids.size(), 1u);
+    XWindowAttributes a{};
+    XGetWindowAttributes(display, kids[0], &a);
+    EXPECT_EQ(a.width, 240);
+    EXPECT_EQ(a.height, 400);
+    auto idle = [&] { editor->idle(); };
+    EXPECT_TRUE(
+        waitFor([&] { return screenPixel(display, kids[0], 230, 390) == kBackground; }, idle));
+    ASSERT_EQ(
+        test_support::xdotool("mousemove --window " + std::to_string(kids[0]) + " 200 30 click 1"),
+        0);
+    EXPECT_TRUE(waitFor([&] { return !record.changes.empty(); }, idle))
+        << "the click at 2x did not reach the button";
+    editor->close();
+}
 
 TEST_F(X11WindowTest, PaintsFollowsARealDragAndClosesCleanly)
 {
