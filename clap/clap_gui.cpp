@@ -4,6 +4,7 @@
 
 #include <clap/ext/params.h>
 
+#include <cmath>
 #include <cstring>
 
 #include "clap/clap_plugin.h"
@@ -70,18 +71,18 @@ void CLAP_ABI guiDestroy(const clap_plugin_t *plugin)
     editorOf(plugin).destroy();
 }
 
-// The window has one size at every scale.
-bool CLAP_ABI guiSetScale(const clap_plugin_t *, double)
+// The host's scale: both window APIs the editor embeds in (X11, Win32) size it in pixels.
+bool CLAP_ABI guiSetScale(const clap_plugin_t *plugin, double scale)
 {
-    return false;
+    return editorOf(plugin).setScale(scale);
 }
 
-bool CLAP_ABI guiSize(const clap_plugin_t *, uint32_t *width, uint32_t *height)
+// The size in pixels at the editor's scale (980 x 900 at 2).
+bool CLAP_ABI guiSize(const clap_plugin_t *plugin, uint32_t *width, uint32_t *height)
 {
     if (!width || !height)
         return false;
-    *width = static_cast<uint32_t>(plugin_info::kEditorWidth);
-    *height = static_cast<uint32_t>(plugin_info::kEditorHeight);
+    editorOf(plugin).pixelSize(*width, *height);
     return true;
 }
 
@@ -101,10 +102,11 @@ bool CLAP_ABI guiAdjustSize(const clap_plugin_t *plugin, uint32_t *width, uint32
     return guiSize(plugin, width, height);
 }
 
-bool CLAP_ABI guiSetSize(const clap_plugin_t *, uint32_t width, uint32_t height)
+bool CLAP_ABI guiSetSize(const clap_plugin_t *plugin, uint32_t width, uint32_t height)
 {
-    return width == static_cast<uint32_t>(plugin_info::kEditorWidth) &&
-           height == static_cast<uint32_t>(plugin_info::kEditorHeight);
+    uint32_t w = 0, h = 0;
+    editorOf(plugin).pixelSize(w, h);
+    return width == w && height == h;
 }
 
 bool CLAP_ABI guiSetParent(const clap_plugin_t *plugin, const clap_window_t *window)
@@ -150,6 +152,32 @@ const clap_plugin_timer_support_t clap_editor::kTimer = {timerFired};
 clap_editor::clap_editor(tube_model &model, const clap_host_t *host)
     : model(model), host(host), editor(this)
 {
+    // A size the editor changes itself while open (Windows: the system's scale followed on
+    // another monitor, or the host's new scale) is asked of the host.
+    editor.setSizeListener([this](int32_t width, int32_t height) {
+        if (!editor.isOpened() || !this->host->get_extension)
+            return;
+        const auto *gui = static_cast<const clap_host_gui_t *>(
+            this->host->get_extension(this->host, CLAP_EXT_GUI));
+        if (gui && gui->request_resize)
+            gui->request_resize(this->host, static_cast<uint32_t>(width),
+                                static_cast<uint32_t>(height));
+    });
+}
+
+bool clap_editor::setScale(double scale)
+{
+    // Not a number, or not above 0: refused, the scale stays.
+    if (!(scale > 0) || !std::isfinite(scale))
+        return false;
+    editor.setHostScale(scale);
+    return true;
+}
+
+void clap_editor::pixelSize(uint32_t &width, uint32_t &height)
+{
+    width = static_cast<uint32_t>(editor.getPixelWidth());
+    height = static_cast<uint32_t>(editor.getPixelHeight());
 }
 
 clap_editor::~clap_editor()

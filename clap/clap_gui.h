@@ -1,7 +1,8 @@
 // The CLAP plug-in's editor: app_editor (on the neutral gui_editor) beside the instance's model,
-// embedded in the host's window (X11 on Linux, Win32 on Windows) at the fixed size of the
-// identity header, idled by the host's timer on Linux and by a window timer on Windows. The
-// editor's changes and gestures reach the host as output events at the next block or flush.
+// embedded in the host's window (X11 on Linux, Win32 on Windows) at the size of the identity
+// header times the host's scale (set_scale; the system's without one), idled by the host's timer on
+// Linux and by a window timer on Windows. The editor's changes and gestures reach the host as
+// output events at the next block or flush.
 #pragma once
 
 #include <clap/events.h>
@@ -64,6 +65,11 @@ public:
     void destroy();
     bool setParent(const clap_window_t *window);
     void idle();
+    // set_scale: the host's scale (1 to 4; one above is drawn at 4, one below at 1), which the
+    // window takes at once when open; false for a scale that is not a positive number.
+    bool setScale(double scale);
+    // get_size: the window's pixels at the scale.
+    void pixelSize(uint32_t &width, uint32_t &height);
 
 private:
     // Requests to the host, bit i for parameter i, taken whole by sendChanges.

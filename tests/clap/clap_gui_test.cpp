@@ -12,6 +12,7 @@
 #include <clap/plugin-factory.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -77,8 +78,17 @@ struct gui_host {
                 return &self->params;
             if (self->withTimers && std::strcmp(id, CLAP_EXT_TIMER_SUPPORT) == 0)
                 return &self->timerSupport;
+            if (std::strcmp(id, CLAP_EXT_GUI) == 0)
+                return &self->gui;
             return nullptr;
         };
+        gui.resize_hints_changed = [](const clap_host_t *) {};
+        gui.request_resize = [](const clap_host_t *h, uint32_t width, uint32_t height) {
+            static_cast<gui_host *>(h->host_data)->resizes.push_back({int(width), int(height)});
+            return true;
+        };
+        gui.request_show = gui.request_hide = [](const clap_host_t *) { return true; };
+        gui.closed = [](const clap_host_t *, bool) {};
         host.request_restart = host.request_process =
             host.request_callback = [](const clap_host_t *) {};
         params.rescan = [](const clap_host_t *, clap_param_rescan_flags) {};
@@ -107,6 +117,8 @@ struct gui_host {
                      nullptr,           nullptr, nullptr,         nullptr};
     clap_host_params_t params{};
     clap_host_timer_support_t timerSupport{};
+    clap_host_gui_t gui{};
+    std::vector<std::pair<int, int>> resizes; // request_resize's sizes
     bool withTimers;
     int flushRequests = 0;
     std::vector<uint32_t> periods;
@@ -218,6 +230,52 @@ TEST(ClapGui, EmbeddedOnlyInTheSystemsWindowsAtOneSize)
     EXPECT_FALSE(fx.gui->can_resize(fx.plugin));
     EXPECT_TRUE(fx.gui->set_size(fx.plugin, 490, 450));
     EXPECT_FALSE(fx.gui->set_size(fx.plugin, 600, 450));
+    fx.gui->destroy(fx.plugin);
+}
+
+// Both window APIs size the editor in pixels: set_scale's scale sets get_size (980 x 900 at 2),
+// the window opens at it, and a new scale while open resizes it and asks the host.
+TEST(ClapGui, TheHostsScaleSizesTheWindowInPixels)
+{
+    const struct {
+        double scale;
+        int width, height;
+    } cases[] = {{1.0, 490, 450}, {1.5, 735, 675}, {2.0, 980, 900}, {1.25, 612, 562}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.scale);
+        test_support::host_window parent(1000, 920);
+        gui_instance fx;
+        ASSERT_NE(fx.gui, nullptr);
+        ASSERT_TRUE(fx.gui->create(fx.plugin, kApi, false));
+        EXPECT_TRUE(fx.gui->set_scale(fx.plugin, c.scale));
+        uint32_t w = 0, h = 0;
+        ASSERT_TRUE(fx.gui->get_size(fx.plugin, &w, &h));
+        EXPECT_EQ(int(w), c.width);
+        EXPECT_EQ(int(h), c.height);
+        EXPECT_TRUE(fx.gui->set_size(fx.plugin, w, h));
+        EXPECT_FALSE(fx.gui->set_size(fx.plugin, 490 + 1, 450));
+        const clap_window_t window = clapWindow(parent);
+        ASSERT_TRUE(fx.gui->set_parent(fx.plugin, &window));
+        fx.idle(3);
+        EXPECT_EQ(parent.childSizes(), (std::vector<std::pair<int, int>>{{c.width, c.height}}));
+        EXPECT_TRUE(fx.host.resizes.empty()); // the host asked, and knows
+        // The host's new scale while open (its window moved to another screen).
+        EXPECT_TRUE(fx.gui->set_scale(fx.plugin, c.scale == 2.0 ? 1.0 : 2.0));
+        fx.idle(3);
+        const std::pair<int, int> now =
+            c.scale == 2.0 ? std::make_pair(490, 450) : std::make_pair(980, 900);
+        EXPECT_EQ(parent.childSizes(), (std::vector<std::pair<int, int>>{now}));
+        EXPECT_EQ(fx.host.resizes, (std::vector<std::pair<int, int>>{now}));
+        fx.gui->destroy(fx.plugin);
+    }
+    gui_instance fx;
+    ASSERT_TRUE(fx.gui->create(fx.plugin, kApi, false));
+    EXPECT_FALSE(fx.gui->set_scale(fx.plugin, 0.0));
+    EXPECT_FALSE(fx.gui->set_scale(fx.plugin, -2.0));
+    EXPECT_FALSE(fx.gui->set_scale(fx.plugin, std::nan("")));
+    uint32_t w = 0, h = 0;
+    ASSERT_TRUE(fx.gui->get_size(fx.plugin, &w, &h));
+    EXPECT_EQ(w, 490u);
     fx.gui->destroy(fx.plugin);
 }
 
@@ -353,6 +411,45 @@ TEST(ClapGui, AClickOnTheLevellingKeyReachesTheHost)
     EXPECT_EQ(out.events, expected);
     EXPECT_EQ(out.values, std::vector<double>{1.0});
     EXPECT_GE(fx.host.flushRequests, 1);
+    fx.gui->destroy(fx.plugin);
+}
+
+// At scale 2 a click lands on the control under it (the C key's middle, 283,313 in the
+// editor's units, is 566,626 in pixels), and the readouts' text is drawn at the window's
+// resolution: its 2 x 2 blocks are not of one colour, as a doubled 1x picture's would be.
+TEST(ClapGui, AtScaleTwoAClickLandsOnItsControlAndTextIsSharp)
+{
+    test_support::host_window parent(1000, 920);
+    gui_instance fx;
+    ASSERT_NE(fx.gui, nullptr);
+    ASSERT_TRUE(fx.gui->create(fx.plugin, kApi, false));
+    ASSERT_TRUE(fx.gui->set_scale(fx.plugin, 2.0));
+    const clap_window_t window = clapWindow(parent);
+    ASSERT_TRUE(fx.gui->set_parent(fx.plugin, &window));
+    fx.idle(5);
+    const std::vector<Window> children = parent.children();
+    ASSERT_EQ(children.size(), 1u);
+    const std::vector<uint32_t> readout =
+        test_support::windowPixels(parent.display, children[0], 88, 270, 100, 30);
+    ASSERT_EQ(readout.size(), 3000u);
+    int uneven = 0;
+    for (int y = 0; y < 30; y += 2)
+        for (int x = 0; x < 100; x += 2) {
+            const uint32_t a = readout[size_t(y) * 100 + x];
+            uneven += readout[size_t(y) * 100 + x + 1] != a ||
+                      readout[size_t(y + 1) * 100 + x] != a ||
+                      readout[size_t(y + 1) * 100 + x + 1] != a;
+        }
+    EXPECT_GT(uneven, 10);
+    ASSERT_EQ(test_support::xdotool("mousemove --window " + std::to_string(children[0]) +
+                                    " 566 626 click 1"),
+              0);
+    fx.idle(10);
+    const auto *params = static_cast<const clap_plugin_params_t *>(
+        fx.plugin->get_extension(fx.plugin, CLAP_EXT_PARAMS));
+    double value = 0;
+    ASSERT_TRUE(params->get_value(fx.plugin, kVoicing, &value));
+    EXPECT_EQ(value, 1.0); // C
     fx.gui->destroy(fx.plugin);
 }
 
