@@ -3,6 +3,7 @@
 #include "vst3/vst3_editor.h"
 
 #include <atomic>
+#include <cmath>
 #include <cstring>
 #include <new>
 
@@ -131,6 +132,11 @@ public:
             return V3_INVALID_ARG;
         if (sameId(iid, v3_timer_handler_iid))
             return timerHandler->query(iid, obj);
+        if (sameId(iid, v3_plugin_view_content_scale_iid)) {
+            *obj = &scaleSlot;
+            ref();
+            return V3_OK;
+        }
         if (!sameId(iid, v3_funknown_iid) && !sameId(iid, v3_plugin_view_iid)) {
             *obj = nullptr;
             return V3_NO_INTERFACE;
@@ -179,15 +185,36 @@ public:
         return V3_OK;
     }
 
-    // [ui] The one size.
+    // [ui] The size in pixels at the editor's scale (980 x 900 at a content scale of 2).
     v3_result size(v3_view_rect *rect)
     {
         if (!rect)
             return V3_INVALID_ARG;
         rect->left = rect->top = 0;
-        rect->right = plugin_info::kEditorWidth;
-        rect->bottom = plugin_info::kEditorHeight;
+        rect->right = editor.pixelWidth();
+        rect->bottom = editor.pixelHeight();
         return V3_OK;
+    }
+
+    // [ui] IPlugViewContentScaleSupport: the host's scale. An open window takes it at once and
+    // asks the host's frame for its new size (resize_view); a closed one opens at it.
+    v3_result setContentScale(float factor)
+    {
+        if (!(factor > 0) || !std::isfinite(factor))
+            return V3_INVALID_ARG;
+        editor.setScale(factor);
+        return V3_OK;
+    }
+
+    // [ui] The editor's window changed its size in pixels while attached: the host's frame
+    // is asked to follow.
+    void resizeToEditor()
+    {
+        if (!frame || !open)
+            return;
+        v3_view_rect rect{};
+        size(&rect);
+        v3_cpp_obj(frame)->resize_view(frame, host(), &rect);
     }
 
     // [ui] The host's frame, through which the run loop is found when the view is attached;
@@ -206,6 +233,7 @@ public:
 
 private:
     interface_slot<plug_view> viewSlot{nullptr, this};
+    interface_slot<plug_view> scaleSlot{nullptr, this}; // IPlugViewContentScaleSupport
     std::atomic<uint32_t> references{1};
     view_timer *const timerHandler;
     v3_plugin_frame **frame = nullptr;
@@ -213,9 +241,10 @@ private:
 
 public:
     // [ui] The table, set by the functions below.
-    void setTable(const void *viewTable)
+    void setTable(const void *viewTable, const void *scaleTable)
     {
         viewSlot.functions = viewTable;
+        scaleSlot.functions = scaleTable;
     }
 };
 
@@ -281,7 +310,8 @@ v3_result V3_API viewSize(void *s, v3_view_rect *rect)
     return viewOf(s)->size(rect);
 }
 
-// The one size is the only size; the host is answered, never asked.
+// The host's size for the window: the editor keeps its own (its size at its scale), which it
+// reports through get_size and resize_view.
 v3_result V3_API viewOnSize(void *, v3_view_rect *rect)
 {
     return rect ? V3_OK : V3_INVALID_ARG;
@@ -306,6 +336,18 @@ v3_result V3_API viewConstrain(void *s, v3_view_rect *rect)
 {
     return viewOf(s)->size(rect);
 }
+
+// ---- IPlugViewContentScaleSupport [ui] ----
+
+v3_result V3_API setContentScaleFactor(void *s, float factor)
+{
+    return viewOf(s)->setContentScale(factor);
+}
+
+const v3_plugin_view_content_scale_cpp kContentScale = {
+    {viewQuery, viewRef, viewUnref},
+    {setContentScaleFactor},
+};
 
 const v3_plugin_view_cpp kView = {
     {viewQuery, viewRef, viewUnref},
@@ -411,7 +453,30 @@ bool vst3_editor::keyDown(int16_t character, int16_t virtualKey, int16_t modifie
     return used;
 }
 
-vst3_editor::vst3_editor(plugin &owner) : effectOwner(owner), editor(this) {}
+vst3_editor::vst3_editor(plugin &owner) : effectOwner(owner), editor(this)
+{
+    // A size the editor changes itself while attached (the host's new content scale, or on
+    // Windows the system's scale on another monitor) goes to the host's frame.
+    editor.setSizeListener([this](int32_t, int32_t) {
+        if (view)
+            view->resizeToEditor();
+    });
+}
+
+void vst3_editor::setScale(double scale)
+{
+    editor.setHostScale(scale);
+}
+
+int32_t vst3_editor::pixelWidth()
+{
+    return editor.getPixelWidth();
+}
+
+int32_t vst3_editor::pixelHeight()
+{
+    return editor.getPixelHeight();
+}
 
 vst3_editor::~vst3_editor()
 {
@@ -432,7 +497,7 @@ void *vst3_editor::createView(const char *name)
         return nullptr;
     }
     timer->setTable(&kTimer);
-    view->setTable(&kView);
+    view->setTable(&kView, &kContentScale);
     return view->host();
 }
 

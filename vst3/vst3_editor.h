@@ -1,8 +1,9 @@
 // The VST 3 plug-in's editor: app_editor (on the neutral gui_editor) beside the plug-in's model,
 // shown through an IPlugView in the host's window (X11EmbedWindowID on Linux, HWND on Windows)
-// at the fixed size of the identity header; idled by the host's IRunLoop timer on Linux and by
-// a window timer on Windows, never by a thread of its own. The editor's gestures and changes
-// reach the host's IComponentHandler as begin, perform and end edits.
+// at the size of the identity header times the host's content scale
+// (IPlugViewContentScaleSupport; the system's without one); idled by the host's IRunLoop timer on
+// Linux and by a window timer on Windows, never by a thread of its own. The editor's gestures and
+// changes reach the host's IComponentHandler as begin, perform and end edits.
 #pragma once
 
 #include <cstdint>
@@ -54,6 +55,11 @@ public:
     // number, KeyModifier bits); true when the editor used it, false to leave it to the host.
     bool keyDown(int16_t character, int16_t virtualKey, int16_t modifiers);
     plugin &owner() { return effectOwner; }
+    // The host's content scale (1 to 4, others brought into it), and the window's pixels at
+    // the editor's scale: the host's, or the system's while it gives none.
+    void setScale(double scale);
+    int32_t pixelWidth();
+    int32_t pixelHeight();
     // The view goes away: a later createView makes another.
     void viewGone() { view = nullptr; }
 

@@ -256,6 +256,61 @@ bool button(bool down)
 }
 #endif
 
+// IPlugViewContentScaleSupport: the host's scale sets the view's size in pixels (980 x 900 at
+// 2), the window opens at it, and a new scale while attached resizes it through the frame.
+TEST(Vst3Editor, TheHostsContentScaleSizesTheView)
+{
+    test_support::host_window parent(1000, 920);
+    editor_instance fx;
+    ASSERT_NE(fx.create(), nullptr);
+    v3_plugin_view_content_scale **scale = nullptr;
+    ASSERT_EQ(v3_cpp_obj_query_interface(fx.view, v3_plugin_view_content_scale_iid, &scale), V3_OK);
+    EXPECT_EQ(v3_cpp_obj(scale)->set_content_scale_factor(scale, 0.f), V3_INVALID_ARG);
+    ASSERT_EQ(v3_cpp_obj(scale)->set_content_scale_factor(scale, 2.f), V3_OK);
+    v3_view_rect r{};
+    ASSERT_EQ(v3_cpp_obj(fx.view)->get_size(fx.view, &r), V3_OK);
+    EXPECT_EQ(r.right - r.left, 980);
+    EXPECT_EQ(r.bottom - r.top, 900);
+    v3_view_rect asked{0, 0, 800, 300};
+    EXPECT_EQ(v3_cpp_obj(fx.view)->check_size_constraint(fx.view, &asked), V3_OK);
+    EXPECT_EQ(asked.right, 980);
+    EXPECT_EQ(asked.bottom, 900);
+    EXPECT_EQ(fx.frame.resizes, 0); // not attached: the host reads the size itself
+    ASSERT_EQ(fx.attach(parent), V3_OK);
+    fx.idle(3);
+    EXPECT_EQ(parent.childSizes(), (std::vector<std::pair<int, int>>{{980, 900}}));
+    ASSERT_EQ(v3_cpp_obj(scale)->set_content_scale_factor(scale, 1.5f), V3_OK);
+    fx.idle(3);
+    EXPECT_EQ(parent.childSizes(), (std::vector<std::pair<int, int>>{{735, 675}}));
+    EXPECT_EQ(fx.frame.resizes, 1);
+    EXPECT_EQ(fx.frame.lastResize.right - fx.frame.lastResize.left, 735);
+    EXPECT_EQ(fx.frame.lastResize.bottom - fx.frame.lastResize.top, 675);
+    v3_cpp_obj_unref(scale);
+}
+
+// At content scale 2 a press lands on the control under it: the C key's middle, 283,313 in
+// the editor's units, is 566,626 in pixels.
+TEST(Vst3Editor, AtContentScaleTwoAClickLandsOnItsControl)
+{
+    test_support::host_window parent(1000, 920);
+    editor_instance fx;
+    ASSERT_NE(fx.create(), nullptr);
+    v3_plugin_view_content_scale **scale = nullptr;
+    ASSERT_EQ(v3_cpp_obj_query_interface(fx.view, v3_plugin_view_content_scale_iid, &scale), V3_OK);
+    ASSERT_EQ(v3_cpp_obj(scale)->set_content_scale_factor(scale, 2.f), V3_OK);
+    v3_cpp_obj_unref(scale);
+    ASSERT_EQ(fx.attach(parent), V3_OK);
+    fx.idle(5);
+    ASSERT_TRUE(pointTo(parent, 566, 626));
+    ASSERT_TRUE(button(true));
+    fx.idle(5);
+    ASSERT_TRUE(button(false));
+    fx.idle(10);
+    const std::vector<std::string> expected = {"begin 3", "perform 3", "end 3"};
+    EXPECT_EQ(fx.handler.calls, expected);
+    EXPECT_GT(fx.value(kVoicing), 0.0); // C (V is 0)
+}
+
 struct gesture_case {
     const char *what;
     std::vector<std::pair<int, int>> path; // pressed at the first point, released at the last

@@ -258,7 +258,8 @@ struct plug_frame {
     std::vector<timer> timers;
     std::vector<std::pair<v3_event_handler **, int>> handlers;
     int resizes = 0;
-    int references = 0; // held by the plug-in
+    v3_view_rect lastResize{}; // the rect of the last resize_view
+    int references = 0;        // held by the plug-in
 
     struct frame_table : v3_funknown {
         v3_plugin_frame frame;
@@ -288,9 +289,11 @@ struct plug_frame {
     {
         return static_cast<uint32_t>(--objectOf<plug_frame>(s)->references);
     }
-    static v3_result V3_API resize(void *s, v3_plugin_view **, v3_view_rect *)
+    static v3_result V3_API resize(void *s, v3_plugin_view **, v3_view_rect *rect)
     {
         ++objectOf<plug_frame>(s)->resizes;
+        if (rect)
+            objectOf<plug_frame>(s)->lastResize = *rect;
         return V3_OK;
     }
     static v3_result V3_API addHandler(void *s, v3_event_handler **h, int fd)
