@@ -1,8 +1,12 @@
 // The LV2 plug-in's UI: the editor window inside the host's, talking to the DSP over its ports.
 // Threads: [ui] throughout (the host's UI thread), but lv2ui_descriptor: [any].
+#include <lv2/atom/atom.h>
 #include <lv2/core/lv2.h>
+#include <lv2/options/options.h>
 #include <lv2/ui/ui.h>
+#include <lv2/urid/urid.h>
 
+#include <cmath>
 #include <cstring>
 #include <new>
 
@@ -181,6 +185,10 @@ struct lv2_ui {
     }
     port_link link;
     app_editor editor;
+    // The host's ui:resize and the URIDs of the scale option (0 without the map feature).
+    const LV2UI_Resize *resize = nullptr;
+    LV2_URID scaleKey = 0;
+    LV2_URID floatType = 0;
     // The host's calls into the UI under way (idle and port events, which may reach the host's
     // write function and touch feature, from which the host may call cleanup).
     int calls = 0;
@@ -204,7 +212,25 @@ const void *feature(const LV2_Feature *const *features, const char *uri)
     return nullptr;
 }
 
-// [ui] The editor's window, made inside the host's parent window; null without one.
+// [ui] The host's ui:scaleFactor among options (a float), to the editor; true when found.
+bool takeScale(lv2_ui *ui, const LV2_Options_Option *options)
+{
+    bool found = false;
+    for (const LV2_Options_Option *o = options; o && o->key; ++o)
+        if (ui->scaleKey && o->key == ui->scaleKey && o->type == ui->floatType &&
+            o->size == sizeof(float) && o->value) {
+            float scale;
+            std::memcpy(&scale, o->value, sizeof scale);
+            if (scale > 0 && std::isfinite(scale)) {
+                ui->editor.setHostScale(scale);
+                found = true;
+            }
+        }
+    return found;
+}
+
+// [ui] The editor's window, made inside the host's parent window at the host's scale
+// (ui:scaleFactor in the options feature; the system's without it); null without a parent.
 LV2UI_Handle instantiate(const LV2UI_Descriptor *, const char *, const char *,
                          LV2UI_Write_Function write, LV2UI_Controller controller,
                          LV2UI_Widget *widget, const LV2_Feature *const *features)
@@ -217,6 +243,12 @@ LV2UI_Handle instantiate(const LV2UI_Descriptor *, const char *, const char *,
     lv2_ui *ui = new (std::nothrow) lv2_ui(write, controller, touch);
     if (!ui)
         return nullptr;
+    if (const auto *map = static_cast<const LV2_URID_Map *>(feature(features, LV2_URID__map))) {
+        ui->scaleKey = map->map(map->handle, LV2_UI__scaleFactor);
+        ui->floatType = map->map(map->handle, LV2_ATOM__Float);
+    }
+    takeScale(ui, static_cast<const LV2_Options_Option *>(feature(features, LV2_OPTIONS__options)));
+    ui->resize = resize;
     if (!ui->editor.open(parent)) {
         delete ui;
         return nullptr;
@@ -224,7 +256,12 @@ LV2UI_Handle instantiate(const LV2UI_Descriptor *, const char *, const char *,
     *widget = reinterpret_cast<LV2UI_Widget>(
         VSTGUI::x11::windowId(ui->editor.getFrame()->getPlatformWindow()));
     if (resize)
-        resize->ui_resize(resize->handle, app_editor::kWidth, app_editor::kHeight);
+        resize->ui_resize(resize->handle, ui->editor.getPixelWidth(), ui->editor.getPixelHeight());
+    // A later scale (the options interface) resizes the open window and tells the host.
+    ui->editor.setSizeListener([ui](int32_t width, int32_t height) {
+        if (ui->resize && !ui->cleanedUp)
+            ui->resize->ui_resize(ui->resize->handle, width, height);
+    });
     return ui;
 }
 
@@ -271,10 +308,46 @@ int idle(LV2UI_Handle handle)
 
 const LV2UI_Idle_Interface kIdle = {idle};
 
-// [ui] The idle interface, the one extension the UI has.
+// [ui] The options interface: the host reads the scale, or sets a new one (the window follows
+// and asks the host for its new size through ui:resize).
+uint32_t getOptions(LV2_Handle handle, LV2_Options_Option *options)
+{
+    lv2_ui *ui = static_cast<lv2_ui *>(handle);
+    static thread_local float scale = 1.f;
+    uint32_t status = LV2_OPTIONS_SUCCESS;
+    for (LV2_Options_Option *o = options; o && o->key; ++o) {
+        if (ui->scaleKey && o->key == ui->scaleKey) {
+            scale = static_cast<float>(ui->editor.getScale());
+            o->type = ui->floatType;
+            o->size = sizeof(float);
+            o->value = &scale;
+        } else {
+            status |= LV2_OPTIONS_ERR_BAD_KEY;
+        }
+    }
+    return status;
+}
+
+uint32_t setOptions(LV2_Handle handle, const LV2_Options_Option *options)
+{
+    lv2_ui *ui = static_cast<lv2_ui *>(handle);
+    if (ui->cleanedUp)
+        return LV2_OPTIONS_ERR_UNKNOWN;
+    bool found = false;
+    hostCall(ui, [&] { found = takeScale(ui, options); });
+    return found ? LV2_OPTIONS_SUCCESS : LV2_OPTIONS_ERR_BAD_KEY;
+}
+
+const LV2_Options_Interface kOptions = {getOptions, setOptions};
+
+// [ui] The idle interface and the options interface.
 const void *extensionData(const char *uri)
 {
-    return std::strcmp(uri, LV2_UI__idleInterface) == 0 ? &kIdle : nullptr;
+    if (std::strcmp(uri, LV2_UI__idleInterface) == 0)
+        return &kIdle;
+    if (std::strcmp(uri, LV2_OPTIONS__interface) == 0)
+        return &kOptions;
+    return nullptr;
 }
 
 const LV2UI_Descriptor kDescriptor = {kUiUri, instantiate, cleanup, portEvent, extensionData};

@@ -257,8 +257,13 @@ int main(int argc, char **argv)
         std::fprintf(
             f,
             "<%s>\n    a ui:X11UI ;\n    lv2:requiredFeature ui:parent , ui:idleInterface ;\n"
-            "    lv2:optionalFeature ui:resize , ui:touch ;\n"
-            "    lv2:extensionData ui:idleInterface ;\n    ui:portNotification\n",
+            "    lv2:optionalFeature ui:resize , ui:touch ,\n"
+            "        <http://lv2plug.in/ns/ext/options#options> ,\n"
+            "        <http://lv2plug.in/ns/ext/urid#map> ;\n"
+            "    <http://lv2plug.in/ns/ext/options#supportedOption> ui:scaleFactor ;\n"
+            "    lv2:extensionData ui:idleInterface ,\n"
+            "        <http://lv2plug.in/ns/ext/options#interface> ;\n"
+            "    ui:portNotification\n",
             kUiUri);
         // The meters follow the level outputs of either plug-in.
         const char *const uris[] = {kStereoUri, kMonoUri};

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <lilv/lilv.h>
 #include <lv2/atom/atom.h>
+#include <lv2/options/options.h>
 #include <lv2/ui/ui.h>
 #include <lv2/urid/urid.h>
 
@@ -330,6 +331,17 @@ public:
         resizeFeature = {LV2_UI__resize, &resize};
         touch = {&record, host_record::touchFunction};
         touchFeature = {LV2_UI__touch, &touch};
+        // The host's scale, when it gives one: ui:scaleFactor in the options feature.
+        options[0] = {LV2_OPTIONS_INSTANCE,
+                      0,
+                      map.map(&map, LV2_UI__scaleFactor),
+                      sizeof(float),
+                      map.map(&map, LV2_ATOM__Float),
+                      &scaleFactor};
+        options[1] = {LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr};
+        optionsFeature = {LV2_OPTIONS__options, options};
+        if (scaleFactor > 0)
+            features.push_back(&optionsFeature);
         if (offered & kMap)
             features.push_back(&mapFeature);
         if (offered & kParent)
@@ -439,9 +451,20 @@ public:
     milliseconds longestIdle() const { return milliseconds(longestIdleMs.load()); }
     void resetLongestIdle() { longestIdleMs = 0; }
 
+    // The options interface the UI offers, or null.
+    const LV2_Options_Interface *optionsInterface() const
+    {
+        const LV2UI_Descriptor *d = uiBinary().descriptor;
+        return d->extension_data ? static_cast<const LV2_Options_Interface *>(
+                                       d->extension_data(LV2_OPTIONS__interface))
+                                 : nullptr;
+    }
+    LV2_URID urid(const char *uri) { return map.map(&map, uri); }
+
     const test_support::host_window window{kWidth, kHeight};
     const Window parent = window.xid;
     host_record record;
+    float scaleFactor = 0; // offered as ui:scaleFactor when above 0
     LV2UI_Handle handle = nullptr;
     LV2UI_Widget widget = nullptr;
 
@@ -450,7 +473,8 @@ private:
     urid_map map;
     LV2UI_Resize resize{};
     LV2UI_Touch touch{};
-    LV2_Feature parentFeature{}, mapFeature{}, resizeFeature{}, touchFeature{};
+    LV2_Options_Option options[2]{};
+    LV2_Feature parentFeature{}, mapFeature{}, resizeFeature{}, touchFeature{}, optionsFeature{};
     std::atomic<long> idleCalls{0};
     std::atomic<long> longestIdleMs{0};
 };
@@ -554,6 +578,51 @@ TEST_F(Lv2Ui, OpensInTheParentAndCleansUpWithEachSetOfFeatures)
             EXPECT_EQ(children(host.parent).size(), 0u) << "cleanup left a window behind";
         }
         EXPECT_EQ(openFiles(), filesBefore) << "open files (X connections) left after cleanup";
+    }
+}
+
+// The host's ui:scaleFactor sizes the window in pixels (980 x 900 at 2), told through
+// ui:resize; a new scale through the options interface resizes it and tells the host again.
+TEST_F(Lv2Ui, TheHostsScaleFactorSizesTheWindowInPixels)
+{
+    const struct {
+        float scale;
+        int width, height;
+    } cases[] = {{1.f, 490, 450}, {1.5f, 735, 675}, {2.f, 980, 900}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.scale);
+        hosted_ui host;
+        host.scaleFactor = c.scale;
+        ASSERT_TRUE(host.open(kEveryFeature));
+        const std::vector<Window> inside = children(host.parent);
+        ASSERT_EQ(inside.size(), 1u);
+        XWindowAttributes a{};
+        XGetWindowAttributes(hostDisplay(), inside[0], &a);
+        EXPECT_EQ(a.width, c.width);
+        EXPECT_EQ(a.height, c.height);
+        EXPECT_EQ(host.record.text(),
+                  "resize " + std::to_string(c.width) + " " + std::to_string(c.height));
+        const LV2_Options_Interface *options = host.optionsInterface();
+        ASSERT_NE(options, nullptr);
+        LV2_Options_Option asked[2] = {
+            {LV2_OPTIONS_INSTANCE, 0, host.urid(LV2_UI__scaleFactor), 0, 0, nullptr},
+            {LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr}};
+        ASSERT_EQ(options->get(host.handle, asked), uint32_t(LV2_OPTIONS_SUCCESS));
+        ASSERT_EQ(asked[0].size, sizeof(float));
+        EXPECT_EQ(*static_cast<const float *>(asked[0].value), c.scale);
+        // The host moves its window to a screen of another scale.
+        host.record.clear();
+        const float next = c.scale == 2.f ? 1.f : 2.f;
+        const LV2_Options_Option set[2] = {{LV2_OPTIONS_INSTANCE, 0, host.urid(LV2_UI__scaleFactor),
+                                            sizeof(float), host.urid(LV2_ATOM__Float), &next},
+                                           {LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr}};
+        EXPECT_EQ(options->set(host.handle, set), uint32_t(LV2_OPTIONS_SUCCESS));
+        XSync(hostDisplay(), False);
+        XGetWindowAttributes(hostDisplay(), inside[0], &a);
+        const int w = next == 2.f ? 980 : 490, h = next == 2.f ? 900 : 450;
+        EXPECT_EQ(a.width, w);
+        EXPECT_EQ(a.height, h);
+        EXPECT_EQ(host.record.text(), "resize " + std::to_string(w) + " " + std::to_string(h));
     }
 }
 
