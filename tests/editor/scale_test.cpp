@@ -120,17 +120,17 @@ TEST(EditorScale, TheWindowHasThePixelsOfItsScaleAndEveryOneIsDrawn)
     }
 }
 
-// At 2 each unit of the background is a 2 x 2 block of the 2x artwork's pixels, or, while the
-// module holds no 2x picture of it, the 1x pixel four times. With the 2x artwork the picture is
-// not the 1x one doubled.
-TEST(EditorScale, AtTwoTheBackgroundIsThe2xArtworkOrThe1xDoubled)
+// At 2 each unit of the background is a 2 x 2 block of the 2x artwork's pixels, which are not
+// the 1x picture doubled. (A bitmap without a 2x picture: ABitmapIsDrawnFromIts2xPictureAboveOne.)
+TEST(EditorScale, AtTwoTheBackgroundIsThe2xArtworkNotThe1xDoubled)
 {
     scaled_editor e(2.0);
     ASSERT_TRUE(e.opened);
     CBitmap background(kBmpBackground);
     ASSERT_TRUE(background.isLoaded());
     const bitmap_pixels *hi = background.hiRes();
-    RecordProperty("background_2x", hi ? "present" : "absent");
+    ASSERT_NE(hi, nullptr) << "the module holds no 2x background (number "
+                           << kBmpBackground + CBitmap::kHiResNumberOffset << ")";
     long wrong = 0, blocks = 0, unlikeDoubled = 0;
     for (int y = 0; y < background.getHeight(); ++y)
         for (int x = 0; x < background.getWidth(); ++x) {
@@ -140,18 +140,14 @@ TEST(EditorScale, AtTwoTheBackgroundIsThe2xArtworkOrThe1xDoubled)
             for (int j = 0; j < 2; ++j)
                 for (int i = 0; i < 2; ++i) {
                     const uint32_t expected =
-                        hi ? hi->data()[size_t(2 * y + j) * hi->width() + size_t(2 * x + i)]
-                           : background.getPixel(x, y);
+                        hi->data()[size_t(2 * y + j) * hi->width() + size_t(2 * x + i)];
                     wrong += e.at(2 * x + i, 2 * y + j) != expected;
                     unlikeDoubled += e.at(2 * x + i, 2 * y + j) != background.getPixel(x, y);
                 }
         }
     EXPECT_GT(blocks, 50000) << "too little background outside the views";
-    EXPECT_EQ(wrong, 0) << "pixels of the background at 2 that are not "
-                        << (hi ? "the 2x artwork's" : "the 1x picture's, doubled");
-    if (hi) {
-        EXPECT_GT(unlikeDoubled, 1000) << "the 2x background is the 1x one doubled";
-    }
+    EXPECT_EQ(wrong, 0) << "pixels of the background at 2 that are not the 2x artwork's";
+    EXPECT_GT(unlikeDoubled, 10000) << "the 2x background is the 1x one doubled";
 }
 
 // Text is drawn at the context's resolution: at 2 the readouts' glyphs have edges inside the
