@@ -414,10 +414,26 @@ TEST(ClapGui, AClickOnTheLevellingKeyReachesTheHost)
     fx.gui->destroy(fx.plugin);
 }
 
+// The 2 x 2 blocks of a region (pixels of width columns) that are not of one colour: none in a
+// 1x picture doubled, many in one drawn at 2x.
+int unevenBlocks(const std::vector<uint32_t> &p, int width)
+{
+    int uneven = 0;
+    const int height = int(p.size()) / width;
+    for (int y = 0; y + 1 < height; y += 2)
+        for (int x = 0; x + 1 < width; x += 2) {
+            const uint32_t a = p[size_t(y) * width + x];
+            uneven += p[size_t(y) * width + x + 1] != a || p[size_t(y + 1) * width + x] != a ||
+                      p[size_t(y + 1) * width + x + 1] != a;
+        }
+    return uneven;
+}
+
 // At scale 2 a click lands on the control under it (the C key's middle, 283,313 in the
-// editor's units, is 566,626 in pixels), and the readouts' text is drawn at the window's
-// resolution: its 2 x 2 blocks are not of one colour, as a doubled 1x picture's would be.
-TEST(ClapGui, AtScaleTwoAClickLandsOnItsControlAndTextIsSharp)
+// editor's units, is 566,626 in pixels), and the window is drawn at its resolution: the
+// readouts' text and the background's artwork (the 2x picture's lettering of the name) have
+// 2 x 2 blocks of more than one colour, which a doubled 1x picture never has.
+TEST(ClapGui, AtScaleTwoAClickLandsOnItsControlAndTheWindowIsSharp)
 {
     test_support::host_window parent(1000, 920);
     gui_instance fx;
@@ -432,15 +448,11 @@ TEST(ClapGui, AtScaleTwoAClickLandsOnItsControlAndTextIsSharp)
     const std::vector<uint32_t> readout =
         test_support::windowPixels(parent.display, children[0], 88, 270, 100, 30);
     ASSERT_EQ(readout.size(), 3000u);
-    int uneven = 0;
-    for (int y = 0; y < 30; y += 2)
-        for (int x = 0; x < 100; x += 2) {
-            const uint32_t a = readout[size_t(y) * 100 + x];
-            uneven += readout[size_t(y) * 100 + x + 1] != a ||
-                      readout[size_t(y + 1) * 100 + x] != a ||
-                      readout[size_t(y + 1) * 100 + x + 1] != a;
-        }
-    EXPECT_GT(uneven, 10);
+    EXPECT_GT(unevenBlocks(readout, 100), 10) << "the input readout's text";
+    const std::vector<uint32_t> title =
+        test_support::windowPixels(parent.display, children[0], 40, 20, 240, 70);
+    ASSERT_EQ(title.size(), 16800u);
+    EXPECT_GT(unevenBlocks(title, 240), 300) << "the name in the background";
     ASSERT_EQ(test_support::xdotool("mousemove --window " + std::to_string(children[0]) +
                                     " 566 626 click 1"),
               0);
