@@ -1,11 +1,12 @@
 // The editor drawn at the scales hosts ask for: the back buffer's pixels at each scale, the 2x
 // artwork (or, for a picture without one, the 1x picture at twice its size), text at the real
 // resolution, no seams at 1.5, and the 1x picture unchanged by a trip to another scale. With
-// TUBE_EDITOR_PICTURES set to a folder, the pictures at 1, 1.5 and 2 are written there as PNG
-// files (Linux) to be looked at.
+// TUBE_EDITOR_PICTURES set to a folder, the pictures at 1, 1.5 and 2 are written there as BMP
+// files to be looked at (cairo's on Linux, GDI's on Windows).
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -15,10 +16,6 @@
 #include "toolkit/cbitmap.h"
 #include "toolkit/cframe.h"
 #include "toolkit/platform/platform.h"
-
-#if !defined(_WIN32)
-#include "toolkit/draw/cairo/cairo_drawcontext.h"
-#endif
 
 using namespace VSTGUI;
 using editor_test::effect_with_editor;
@@ -71,15 +68,35 @@ struct scaled_editor {
             black += p == 0;
         return double(black) / (double(width()) * height());
     }
+    // A 24-bit BMP file of the back buffer, into the folder TUBE_EDITOR_PICTURES names.
     void writeIfAsked(const char *name)
     {
-#if !defined(_WIN32)
-        if (const char *folder = std::getenv("TUBE_EDITOR_PICTURES")) {
-            EXPECT_TRUE(writeContextPng(context(), (std::string(folder) + "/" + name).c_str()));
-        }
-#else
-        (void)name;
-#endif
+        const char *folder = std::getenv("TUBE_EDITOR_PICTURES");
+        if (!folder)
+            return;
+        const int w = width(), h = height();
+        const uint32_t stride = (uint32_t(w) * 3 + 3) & ~3u, size = 54 + stride * uint32_t(h);
+        std::vector<unsigned char> file(size, 0);
+        const auto put = [&](size_t at, uint32_t v, int bytes) {
+            for (int i = 0; i < bytes; ++i)
+                file[at + size_t(i)] = static_cast<unsigned char>(v >> (8 * i));
+        };
+        file[0] = 'B';
+        file[1] = 'M';
+        put(2, size, 4);
+        put(10, 54, 4);
+        put(14, 40, 4);
+        put(18, uint32_t(w), 4);
+        put(22, uint32_t(h), 4); // bottom row first
+        put(26, 1, 2);
+        put(28, 24, 2);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                put(54 + size_t(h - 1 - y) * stride + size_t(x) * 3, at(x, y), 3);
+        std::FILE *f = std::fopen((std::string(folder) + "/" + name).c_str(), "wb");
+        ASSERT_NE(f, nullptr) << folder;
+        EXPECT_EQ(std::fwrite(file.data(), 1, file.size(), f), file.size());
+        std::fclose(f);
     }
     bool opened = false;
 };
@@ -96,7 +113,7 @@ TEST(EditorScale, TheWindowHasThePixelsOfItsScaleAndEveryOneIsDrawn)
         scaled_editor one(1.0);
         ASSERT_TRUE(one.opened);
         blackAtOne = one.blackShare();
-        one.writeIfAsked("editor-1x.png");
+        one.writeIfAsked("editor-1x.bmp");
     }
     // Below 1 and above 4 the nearest scale there is; a scale between two whole ones as it is.
     const scale_case cases[] = {{1.0, 490, 450},  {1.25, 612, 562},  {1.5, 735, 675},
@@ -114,9 +131,9 @@ TEST(EditorScale, TheWindowHasThePixelsOfItsScaleAndEveryOneIsDrawn)
         // A seam of pixels no view drew would stay black (the buffer's first colour).
         EXPECT_NEAR(e.blackShare(), blackAtOne, 0.002);
         if (c.scale == 1.5)
-            e.writeIfAsked("editor-1.5x.png");
+            e.writeIfAsked("editor-1.5x.bmp");
         if (c.scale == 2.0)
-            e.writeIfAsked("editor-2x.png");
+            e.writeIfAsked("editor-2x.bmp");
     }
 }
 
