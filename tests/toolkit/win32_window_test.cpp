@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <thread>
@@ -18,6 +19,8 @@
 #include "toolkit/controls/cparamdisplay.h"
 #include "toolkit/controls/cslider.h"
 #include "toolkit/draw/gdi/gdi_drawcontext.h"
+#include "toolkit/gui_editor.h"
+#include "toolkit/platform/platform.h"
 #include "toolkit/platform/win32/win32_gdi_window.h"
 
 using namespace VSTGUI;
@@ -372,6 +375,103 @@ TEST_F(Win32Window, HostDestroyingItsWindowFirstIsSurvived)
     delete frame; // the frame still closes cleanly
     frame = nullptr;
     EXPECT_EQ(gdi::liveObjects(), liveObjectsBefore);
+}
+
+// A DPI-aware host (per monitor) on a desktop at 192 DPI, 200 %: the system's scale for a
+// window inside the host's is 2, an editor that follows the system opens its frame's window at
+// 980 x 900, and a notice that the window's DPI changed leaves it at the DPI it has, or, once
+// the host gives the scale, at the host's. Windows reads the desktop's DPI as a process starts:
+// the case sets it and runs itself again in a process of its own.
+TEST(Win32Scale, ADpiAwareHostGetsItsMonitorsScale)
+{
+    if (!std::getenv("TUBE_DPI_CASE")) {
+        HKEY desktop = nullptr;
+        ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, L"Control Panel\\Desktop", 0, nullptr, 0,
+                                  KEY_ALL_ACCESS, nullptr, &desktop, nullptr),
+                  ERROR_SUCCESS);
+        DWORD old = 0, oldSize = sizeof old, type = 0;
+        const bool hadOld =
+            RegQueryValueExW(desktop, L"LogPixels", nullptr, &type, reinterpret_cast<BYTE *>(&old),
+                             &oldSize) == ERROR_SUCCESS &&
+            type == REG_DWORD;
+        const DWORD dpi = 192;
+        ASSERT_EQ(RegSetValueExW(desktop, L"LogPixels", 0, REG_DWORD,
+                                 reinterpret_cast<const BYTE *>(&dpi), sizeof dpi),
+                  ERROR_SUCCESS);
+        wchar_t self[MAX_PATH] = {0};
+        GetModuleFileNameW(nullptr, self, MAX_PATH);
+        std::wstring line = L"\"" + std::wstring(self) +
+                            L"\" --gtest_filter=Win32Scale.ADpiAwareHostGetsItsMonitorsScale";
+        SetEnvironmentVariableW(L"TUBE_DPI_CASE", L"1");
+        STARTUPINFOW start{};
+        start.cb = sizeof start;
+        PROCESS_INFORMATION child{};
+        const BOOL made = CreateProcessW(nullptr, &line[0], nullptr, nullptr, FALSE, 0, nullptr,
+                                         nullptr, &start, &child);
+        SetEnvironmentVariableW(L"TUBE_DPI_CASE", nullptr);
+        DWORD code = 1;
+        if (made) {
+            WaitForSingleObject(child.hProcess, 60000);
+            GetExitCodeProcess(child.hProcess, &code);
+            CloseHandle(child.hThread);
+            CloseHandle(child.hProcess);
+        }
+        if (hadOld)
+            RegSetValueExW(desktop, L"LogPixels", 0, REG_DWORD,
+                           reinterpret_cast<const BYTE *>(&old), sizeof old);
+        else
+            RegDeleteValueW(desktop, L"LogPixels");
+        RegCloseKey(desktop);
+        ASSERT_TRUE(made);
+        EXPECT_EQ(code, 0u) << "the case at 192 DPI failed (its output is above)";
+        return;
+    }
+    // The host's thread is per-monitor aware when it makes its windows: version 2, or version 1
+    // where there is no version 2 (Wine 8).
+    using set_context = HANDLE(WINAPI *)(HANDLE);
+    const auto setAwareness = reinterpret_cast<set_context>(reinterpret_cast<void *>(
+        GetProcAddress(GetModuleHandleW(L"user32.dll"), "SetThreadDpiAwarenessContext")));
+    ASSERT_NE(setAwareness, nullptr);
+    HANDLE before = setAwareness(reinterpret_cast<HANDLE>(-4));
+    if (!before)
+        before = setAwareness(reinterpret_cast<HANDLE>(-3));
+    ASSERT_NE(before, nullptr);
+
+    test_support::host_window parent(1100, 1000);
+    ASSERT_NE(parent.hwnd, nullptr);
+    EXPECT_EQ(platform::systemScale(parent.hwnd), 2.0);
+
+    struct following_editor : gui_editor {
+        following_editor()
+        {
+            rect = CRect(0, 0, kFrameWidth, kFrameHeight);
+            setSizeListener([this](int32_t w, int32_t h) { told.push_back({w, h}); });
+        }
+        bool open(void *parent) override
+        {
+            gui_editor::open(parent);
+            frame = new CFrame(rect, parent, this, getScale());
+            return frame->isOpen();
+        }
+        std::vector<std::pair<int32_t, int32_t>> told;
+    } editor;
+    EXPECT_EQ(editor.getPixelWidth(), 980);
+    EXPECT_EQ(editor.getPixelHeight(), 900);
+    ASSERT_TRUE(editor.open(parent.hwnd));
+    pumpMessages();
+    EXPECT_EQ(parent.childSizes(), (std::vector<std::pair<int, int>>{{980, 900}}));
+    EXPECT_DOUBLE_EQ(editor.getFrame()->createDrawContext()->getScale(), 2.0);
+    // The host's window on another monitor: the notice comes, the DPI it reads is still 192.
+    SendMessageW(GetWindow(parent.hwnd, GW_CHILD), WM_DPICHANGED_AFTERPARENT, 0, 0);
+    EXPECT_TRUE(editor.told.empty()) << "the same DPI: nothing to tell";
+    // An editor whose host gives the scale does not follow the system's.
+    editor.setHostScale(1.5);
+    SendMessageW(GetWindow(parent.hwnd, GW_CHILD), WM_DPICHANGED_AFTERPARENT, 0, 0);
+    pumpMessages();
+    EXPECT_EQ(parent.childSizes(), (std::vector<std::pair<int, int>>{{735, 675}}));
+    EXPECT_EQ(editor.told, (std::vector<std::pair<int32_t, int32_t>>{{735, 675}}));
+    editor.close();
+    setAwareness(before);
 }
 
 } // namespace

@@ -288,8 +288,8 @@ TEST(Vst3Editor, TheHostsContentScaleSizesTheView)
     v3_cpp_obj_unref(scale);
 }
 
-// At content scale 2 a press lands on the control under it: the C key's middle, 283,313 in
-// the editor's units, is 566,626 in pixels.
+// At content scale 2 the window is drawn at its resolution, and a press lands on the control
+// under it: the C key's middle, 283,313 in the editor's units, is 566,626 in pixels.
 TEST(Vst3Editor, AtContentScaleTwoAClickLandsOnItsControl)
 {
     test_support::host_window parent(1000, 920);
@@ -301,6 +301,23 @@ TEST(Vst3Editor, AtContentScaleTwoAClickLandsOnItsControl)
     v3_cpp_obj_unref(scale);
     ASSERT_EQ(fx.attach(parent), V3_OK);
     fx.idle(5);
+#if !defined(_WIN32)
+    // Drawn at the window's resolution: the 2x artwork's lettering of the name has 2 x 2 blocks
+    // of more than one colour, which a doubled 1x picture never has.
+    const std::vector<Window> children = parent.children();
+    ASSERT_EQ(children.size(), 1u);
+    const std::vector<uint32_t> title =
+        test_support::windowPixels(parent.display, children[0], 40, 20, 240, 70);
+    ASSERT_EQ(title.size(), 16800u);
+    int uneven = 0;
+    for (int y = 0; y < 70; y += 2)
+        for (int x = 0; x < 240; x += 2) {
+            const uint32_t a = title[size_t(y) * 240 + x];
+            uneven += title[size_t(y) * 240 + x + 1] != a || title[size_t(y + 1) * 240 + x] != a ||
+                      title[size_t(y + 1) * 240 + x + 1] != a;
+        }
+    EXPECT_GT(uneven, 300);
+#endif
     ASSERT_TRUE(pointTo(parent, 566, 626));
     ASSERT_TRUE(button(true));
     fx.idle(5);
