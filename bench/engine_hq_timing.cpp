@@ -2,6 +2,7 @@
 // engine's own block loop, without a benchmark library, and what each leaves of aliasing.
 // Built natively and for Windows.
 #include "bench/bench_setup.h"
+#include "engine/block_loop.h"
 #include "engine/tube_engine_hq.h"
 
 #include <algorithm>
@@ -116,22 +117,24 @@ int main()
     double checksum = 0;
     std::printf("stereo 44.1 kHz, 512-frame blocks, drive 6 dB, voicing C; aliasing: drive 12 dB, "
                 "voicing C, -6 dBFS\n");
-    std::printf("%-22s %9s %9s %8s %9s %9s\n", "processor", "lev. on", "lev. off", "latency",
+    std::printf("%-28s %9s %9s %8s %9s %9s\n", "processor", "lev. on", "lev. off", "latency",
                 "5 kHz", "10 kHz");
     {
         tube_engine e;
         const double a5 = notHarmonicDb(e, 5000);
         tube_engine f;
         const double a10 = notHarmonicDb(f, 10000);
-        std::printf("%-22s %9.2f %9.2f %8d %9.1f %9.1f\n", "OrvelleTube",
+        std::printf("%-28s %9.2f %9.2f %8d %9.1f %9.1f\n", "OrvelleTube",
                     nsPerFrame<plain_loop>(0, 1, checksum), nsPerFrame<plain_loop>(0, 0, checksum),
                     0, a5, a10);
     }
+    // Each factor on the path a block takes by default (the widest), then on the others.
     for (int32_t index = 0; index < tube_oversampling::kFactorCount; ++index) {
         char name[40];
-        std::snprintf(name, sizeof name, "OrvelleTube HQ %2dx%s",
+        std::snprintf(name, sizeof name, "OrvelleTube HQ %2dx%s %s",
                       tube_oversampling::factorOf(index),
-                      index == tube_engine_hq::kDefaultOversampling ? "*" : "");
+                      index == tube_engine_hq::kDefaultOversampling ? "*" : "",
+                      tube_block::nameOf(tube_block::active()));
         const auto e5 = std::make_unique<tube_engine_hq>();
         e5->setOversampling(index);
         const double a5 = notHarmonicDb(*e5, 5000);
@@ -139,8 +142,19 @@ int main()
         e10->setOversampling(index);
         const double a10 = notHarmonicDb(*e10, 10000);
         std::printf(
-            "%-22s %9.2f %9.2f %8d %9.1f %9.1f\n", name, nsPerFrame<hq_loop>(index, 1, checksum),
+            "%-28s %9.2f %9.2f %8d %9.1f %9.1f\n", name, nsPerFrame<hq_loop>(index, 1, checksum),
             nsPerFrame<hq_loop>(index, 0, checksum), tube_engine_hq::latencyOf(index), a5, a10);
+        for (int p = tube_block::kPaths - 1; p >= 0; --p) {
+            const auto path = static_cast<tube_block::path>(p);
+            if (path != tube_block::active() && tube_block::supported(path)) {
+                tube_block::use(path);
+                char other[40];
+                std::snprintf(other, sizeof other, "  %s", tube_block::nameOf(path));
+                std::printf("%-28s %9.2f %9.2f\n", other, nsPerFrame<hq_loop>(index, 1, checksum),
+                            nsPerFrame<hq_loop>(index, 0, checksum));
+                tube_block::useAutomatic();
+            }
+        }
     }
     std::printf("(ns per stereo frame, fastest of %d passes of %d s, levelling on and off; latency "
                 "in host samples; aliasing: what is not harmonic, dB below the fundamental; "

@@ -110,15 +110,20 @@ inline void storeFloat(pair v, float *out)
     _mm_store_ss(out, _mm_cvtpd_ps(v));
 }
 
+// The two floats of an interleaved stereo frame, made double (lane 0 from p[0]), and back.
+inline pair loadFrame(const float *p)
+{
+    return _mm_cvtps_pd(_mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64 *>(p)));
+}
+inline void storeFrame(pair v, float *p)
+{
+    _mm_storel_pi(reinterpret_cast<__m64 *>(p), _mm_cvtpd_ps(v));
+}
+
 // The larger lane: lane 0 where it is greater, else lane 1 (also when either is NaN).
 inline double highestOfLanes(pair v)
 {
     return _mm_cvtsd_f64(_mm_max_sd(v, _mm_unpackhi_pd(v, v)));
-}
-// Whether a mask is set in both lanes.
-inline bool allSet(pair mask)
-{
-    return _mm_movemask_pd(mask) == 3;
 }
 
 #else
@@ -212,14 +217,19 @@ inline void storeFloat(pair v, float *out)
     *out = static_cast<float>(v[0]);
 }
 
+inline pair loadFrame(const float *p)
+{
+    return pair{static_cast<double>(p[0]), static_cast<double>(p[1])};
+}
+inline void storeFrame(pair v, float *p)
+{
+    p[0] = static_cast<float>(v[0]);
+    p[1] = static_cast<float>(v[1]);
+}
+
 inline double highestOfLanes(pair v)
 {
     return v[0] > v[1] ? v[0] : v[1];
-}
-inline bool allSet(pair mask)
-{
-    const pair_bits bits = (pair_bits)mask;
-    return bits[0] != 0 && bits[1] != 0;
 }
 
 #endif

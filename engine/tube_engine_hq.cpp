@@ -7,6 +7,7 @@
 #include <new>
 
 #include "engine/float_guards.h"
+#include "engine/hq_voice.h"
 
 namespace {
 
@@ -20,7 +21,7 @@ using tube_lanes::splat;
 using tube_lanes::sub;
 using pair = tube_lanes::pair;
 
-constexpr int32_t kMaxHalf = 8;
+constexpr int32_t kMaxHalf = 8; // the longest flattening filter's K, and one more
 
 // The input is held within this before the filters, so that an absurd sample stays finite in
 // them; the engine's own clip at full scale follows.
@@ -35,11 +36,6 @@ int32_t clampIndex(int32_t index)
     return index;
 }
 
-// The shaper with its clips, anti-aliased by its antiderivative F: each output is the mean of the
-// shaper over the straight line between the last input and this one, (F(u) - F(u')) / (u - u'),
-// or the shaper at the midpoint where the two are closer than this (the quotient would lose its
-// digits; the midpoint differs from the mean by far less than a float's step there).
-constexpr double kCloseInputs = 1e-6;
 // Without levelling the shaper's input is held within this before the antiderivative (the
 // shaper is flat from full scale on, so this changes nothing it gives, and F keeps its digits).
 constexpr double kAntiderivativeLimit = 64.0;
@@ -48,8 +44,9 @@ constexpr double kAntiderivativeLimit = 64.0;
 // step of the high rate is a filter of two taps, [1/2, 1/2] (half a sample of delay, and a droop
 // of cos(pi f / rate)); after it comes a symmetric filter of 2K taps, chosen so that the two
 // together are flat to the order 2K at 0 Hz. They delay the signal by K whole samples (which
-// the padding takes into the latency) and stay within 0.03 dB up to 20 kHz at 44.1 kHz.
-constexpr int32_t kCorrectionHalf[tube_oversampling::kFactorCount] = {7, 4, 2, 2};
+// the padding takes into the latency); with the filters, the processor stays within 0.05 dB of
+// tube_engine up to 20 kHz at 44.1 kHz (engine_hq_test).
+constexpr int32_t kCorrectionHalf[tube_oversampling::kFactorCount] = {7, 3, 2, 2};
 
 // The coefficients c_0 .. c_(K-1) of the flattening filter, innermost first: its response is
 // 2 sum c_k cos((2k + 1) t) at t = pi f / rate, and cos(t) times it must be 1 + O(t^2K). As
@@ -81,46 +78,6 @@ void correctionOf(int32_t half, double *c)
             sum -= m[i][l] * c[l];
         c[i] = sum / m[i][i];
     }
-}
-
-// The per-block constants of one engine's loop, each in both lanes.
-struct voice_constants {
-    pair h;            // the shaper's gain
-    pair hMinusOne;    // h - 1
-    pair hSquared;     // h * h: the slope below 0
-    pair halfHSquared; // h * h / 2
-    pair knee;         // -1 / (h * h), where the slope ends at -1
-    pair f3, f4, f5;   // F above 0: v^2 (h^2 / 2 + v (f3 + v (f4 + v f5)))
-    pair limit;        // the shaper's input is held within +-limit
-    pair atLimit;      // the shaper at +limit
-    pair inputLimit;   // without levelling, the hold before the antiderivative
-    pair attack, attackComplement, release, releaseComplement, levelFloor, inverseMaxLevelGain;
-    pair dcCoeff;
-    pair outputScale;
-};
-
-// The shaper at v (v at most limit): x (h - (h - 1) x) twice above 0, h^2 x down to -1 below.
-inline pair shaperAt(const voice_constants &k, pair v)
-{
-    const pair p1 = mul(v, sub(k.h, mul(k.hMinusOne, v)));
-    const pair p2 = mul(p1, sub(k.h, mul(k.hMinusOne, p1)));
-    const pair negative = maxOf(splat(-1.0), mul(v, k.hSquared));
-    return tube_lanes::select(tube_lanes::greater(v, splat(0.0)), p2, negative);
-}
-
-// F, the antiderivative of the shaper with its clips (F(0) = 0), at any u: the polynomial up to
-// the limit and a line of slope shaper(limit) past it; h^2 u^2 / 2 down to the knee and a line of
-// slope -1 past it.
-inline pair antiderivativeAt(const voice_constants &k, pair u)
-{
-    const pair zero = splat(0.0);
-    const pair v = minOf(k.limit, maxOf(zero, u));
-    const pair polynomial =
-        mul(mul(v, v), add(k.halfHSquared, mul(v, add(k.f3, mul(v, add(k.f4, mul(v, k.f5)))))));
-    const pair above = mul(k.atLimit, maxOf(zero, sub(u, k.limit)));
-    const pair w = maxOf(k.knee, minOf(zero, u));
-    const pair below = add(mul(k.halfHSquared, mul(w, w)), maxOf(zero, sub(k.knee, u)));
-    return add(add(polynomial, above), below);
 }
 
 } // namespace
@@ -245,9 +202,9 @@ void tube_engine_hq::configure(float rate, int32_t index)
     double c[kMaxHalf];
     correctionOf(correctionHalf, c);
     for (int32_t k = 0; k < correctionHalf; ++k)
-        correction[k] = splat(c[k]);
-    for (pair &p : correctionHistory)
-        p = splat(0.0);
+        correction[k] = tube_oversampling::splatQuad(static_cast<float>(c[k]));
+    for (float &v : correctionHistory)
+        v = 0.0f;
     const double fs = rate;
     rampFrames = static_cast<int32_t>(std::lround(kRampSeconds * fs));
     if (rampFrames < 1)
@@ -267,8 +224,8 @@ void tube_engine_hq::configure(float rate, int32_t index)
         e.setStereoOutput(true);
         e.setInputGain(0);
     }
-    for (voice_state &v : voices)
-        v = {splat(0.0), splat(0.0), splat(0.0), splat(0.0)};
+    for (tube_hq_voice::state &v : voices)
+        v = tube_hq_voice::state{{0, 0}, {0, 0}, {0, 0}, {0, 0}, 0, 0};
     if (fadeLeft > 0) { // a factor change cuts a crossfade short: the new setting holds
         active = 1 - active;
         fadeLeft = 0;
@@ -303,61 +260,13 @@ void tube_engine_hq::startCrossfade(int32_t voicing, int32_t leveller)
 
 namespace {
 
-// One engine over count high-rate frames, both channels in the lanes: tube_engine's stages in
-// its order (levelling envelope and gain, its limit, shaper, the gain undone, DC blocker, output
-// scale, peaks, safety clip), the shaper replaced by its mean between neighbouring inputs.
-template <bool Levelling>
-void voiceLoop(const voice_constants &k, pair &dcIn, pair &dcOut, pair &envelope, pair &previous,
-               pair &inPeak, pair &outPeak, const float *in, float *out, int32_t count)
+bool finite(const tube_hq_voice::state &s)
 {
-    const pair half = splat(0.5);
-    const pair close = splat(kCloseInputs);
-    pair last = antiderivativeAt(k, previous);
-    for (int32_t i = 0; i < count; ++i) {
-        const pair x = tube_lanes::loadFloats(in + 2 * i, in + 2 * i + 1);
-        inPeak = maxOf(tube_lanes::absolute(x), inPeak);
-        pair u, g;
-        if (Levelling) {
-            u = maxOf(splat(-tube_engine::kInputClip), minOf(splat(tube_engine::kInputClip), x));
-            const pair a = tube_lanes::absolute(u);
-            const pair rising = tube_lanes::greater(a, envelope);
-            const pair up = add(mul(a, k.attackComplement), mul(envelope, k.attack));
-            const pair down = add(mul(a, k.releaseComplement), mul(envelope, k.release));
-            envelope = tube_lanes::select(rising, up, down);
-            // g is the levelling gain's inverse: the envelope, or its floor's.
-            g = tube_lanes::select(tube_lanes::greater(envelope, k.levelFloor), envelope,
-                                   k.inverseMaxLevelGain);
-            u = tube_lanes::div(u, g);
-        } else {
-            u = maxOf(splat(-kAntiderivativeLimit), minOf(k.inputLimit, x));
-        }
-        const pair F = antiderivativeAt(k, u);
-        const pair step = sub(u, previous);
-        pair y = tube_lanes::div(sub(F, last), step);
-        const pair apart = tube_lanes::greater(tube_lanes::absolute(step), close);
-        if (!tube_lanes::allSet(apart))
-            y = tube_lanes::select(apart, y,
-                                   shaperAt(k, minOf(k.limit, mul(half, add(u, previous)))));
-        previous = u;
-        last = F;
-        if (Levelling)
-            y = mul(y, g);
-
-        const pair d = add(sub(y, dcIn), mul(dcOut, k.dcCoeff));
-        dcOut = d;
-        dcIn = y;
-
-        pair o = mul(k.outputScale, d);
-        outPeak = maxOf(tube_lanes::absolute(o), outPeak);
-        o = bitAnd(o, ordered(o));
-        o = minOf(splat(tube_engine::kOutputClip), maxOf(splat(-tube_engine::kOutputClip), o));
-        tube_lanes::storeFloats(o, out + 2 * i, out + 2 * i + 1);
-    }
-}
-
-bool finiteLanes(pair v)
-{
-    return tube_float::isFinite(tube_lanes::lane0(v)) && tube_float::isFinite(tube_lanes::lane1(v));
+    for (int c = 0; c < 2; ++c)
+        if (!tube_float::isFinite(s.dcIn[c]) || !tube_float::isFinite(s.dcOut[c]) ||
+            !tube_float::isFinite(s.envelope[c]) || !tube_float::isFinite(s.previous[c]))
+            return false;
+    return true;
 }
 
 } // namespace
@@ -365,71 +274,68 @@ bool finiteLanes(pair v)
 void tube_engine_hq::runVoice(int32_t index, int32_t from, float *out, int32_t count)
 {
     const tube_engine &e = engines[index];
-    voice_state &s = voices[index];
-    const bool levelling = e.getLevellerMode() == 1;
+    tube_hq_voice::state &s = voices[index];
+    tube_hq_voice::settings k;
+    k.levelling = e.getLevellerMode() == 1;
     const double h = e.getShaperGain();
     const double a = h - 1.0;
-    const double limit = levelling ? tube_engine::kLevelledLimit : tube_engine::kInputClip;
-    voice_constants k;
-    k.h = splat(h);
-    k.hMinusOne = splat(a);
-    k.hSquared = splat(h * h);
-    k.halfHSquared = splat(h * h / 2.0);
-    k.knee = splat(-1.0 / (h * h));
+    const double limit = k.levelling ? tube_engine::kLevelledLimit : tube_engine::kInputClip;
+    k.h = h;
+    k.hMinusOne = a;
+    k.hSquared = h * h;
+    k.halfHSquared = h * h / 2.0;
+    k.knee = -1.0 / (h * h);
     // F above 0: the integral of h p - (h - 1) p^2, p = h v - (h - 1) v^2.
-    k.f3 = splat(-a * h * (1.0 + h) / 3.0);
-    k.f4 = splat(h * a * a / 2.0);
-    k.f5 = splat(-a * a * a / 5.0);
-    k.limit = splat(limit);
-    k.inputLimit = splat(kAntiderivativeLimit);
+    k.f3 = -a * h * (1.0 + h) / 3.0;
+    k.f4 = h * a * a / 2.0;
+    k.f5 = -a * a * a / 5.0;
+    k.limit = limit;
+    k.inputLimit = kAntiderivativeLimit;
     const double p1 = limit * (h - a * limit);
-    k.atLimit = splat(p1 * (h - a * p1));
-    const double attack = e.getAttackCoeff();
-    const double release = e.getReleaseCoeff();
-    k.attack = splat(attack);
-    k.attackComplement = splat(1.0 - attack);
-    k.release = splat(release);
-    k.releaseComplement = splat(1.0 - release);
-    k.levelFloor = splat(e.getLevelFloor());
-    k.inverseMaxLevelGain = splat(1.0 / e.getMaxLevelGain());
-    k.dcCoeff = splat(e.getDcCoefficient());
-    k.outputScale = splat(e.getMakeupGain() * e.getOutputGain());
+    k.atLimit = p1 * (h - a * p1);
+    k.attack = e.getAttackCoeff();
+    k.attackComplement = 1.0 - k.attack;
+    k.release = e.getReleaseCoeff();
+    k.releaseComplement = 1.0 - k.release;
+    k.levelFloor = e.getLevelFloor();
+    k.inverseMaxLevelGain = 1.0 / e.getMaxLevelGain();
+    k.dcCoeff = e.getDcCoefficient();
+    k.outputScale = e.getMakeupGain() * e.getOutputGain();
 
-    const float *in = filters.high() + 2 * from;
-    out += 2 * from;
-    pair inMax = splat(inPeak), outMax = splat(outPeak);
-    if (levelling)
-        voiceLoop<true>(k, s.dcIn, s.dcOut, s.envelope, s.previous, inMax, outMax, in, out, count);
-    else
-        voiceLoop<false>(k, s.dcIn, s.dcOut, s.envelope, s.previous, inMax, outMax, in, out, count);
-    inPeak = tube_lanes::highestOfLanes(inMax);
-    outPeak = tube_lanes::highestOfLanes(outMax);
+    s.inPeak = inPeak;
+    s.outPeak = outPeak;
+    tube_hq_voice::loopFor(count)(k, s, filters.high() + 2 * from, out + 2 * from, count);
+    inPeak = s.inPeak;
+    outPeak = s.outPeak;
     // A state that has left the finite range would poison every later sample: start afresh.
-    if (!finiteLanes(s.dcIn) || !finiteLanes(s.dcOut) || !finiteLanes(s.envelope) ||
-        !finiteLanes(s.previous))
-        s = {splat(0.0), splat(0.0), splat(0.0), splat(0.0)};
+    if (!finite(s))
+        s = tube_hq_voice::state{{0, 0}, {0, 0}, {0, 0}, {0, 0}, s.inPeak, s.outPeak};
 }
 
 void tube_engine_hq::correct(float *io, int32_t count)
 {
-    // The 2K latest inputs, oldest first, in correctionHistory; the output is
-    // sum_k c_k (w[K - 1 - k] + w[K + k]) over the window w ending at the new input.
-    const int32_t taps = 2 * correctionHalf;
-    pair w[2 * kMaxCorrection + kHighFrames];
-    for (int32_t i = 0; i < taps - 1; ++i)
-        w[i] = correctionHistory[i + 1];
-    for (int32_t i = 0; i < count; ++i)
-        w[taps - 1 + i] = tube_lanes::loadFloats(io + 2 * i, io + 2 * i + 1);
+    // The 2K - 1 frames before the block, then the block: frame i's output is
+    // sum_k c_k (w[i + K - 1 - k] + w[i + K + k]), two frames per vector (single precision, as
+    // the filters around it).
+    using tube_oversampling::loadQuad;
+    using tube_oversampling::quad;
     const int32_t K = correctionHalf;
-    for (int32_t i = 0; i < count; ++i) {
-        const pair *x = w + i;
-        pair sum = mul(correction[0], add(x[K - 1], x[K]));
+    const int32_t history = 2 * K - 1;
+    float w[2 * (2 * kMaxCorrection + kHighFrames + 1)];
+    std::memcpy(w, correctionHistory, sizeof(float) * 2 * history);
+    std::memcpy(w + 2 * history, io, sizeof(float) * 2 * count);
+    w[2 * (history + count)] = w[2 * (history + count) + 1] = 0.0f; // read by an odd block's last
+    for (int32_t i = 0; i < count; i += 2) {
+        const float *x = w + 2 * i;
+        quad sum = correction[0] * (loadQuad(x + 2 * (K - 1)) + loadQuad(x + 2 * K));
         for (int32_t k = 1; k < K; ++k)
-            sum = add(sum, mul(correction[k], add(x[K - 1 - k], x[K + k])));
-        tube_lanes::storeFloats(sum, io + 2 * i, io + 2 * i + 1);
+            sum = sum + correction[k] * (loadQuad(x + 2 * (K - 1 - k)) + loadQuad(x + 2 * (K + k)));
+        if (i + 1 < count)
+            tube_oversampling::storeQuad(io + 2 * i, sum);
+        else
+            tube_oversampling::storeLowFrame(io + 2 * i, sum);
     }
-    for (int32_t i = 0; i < taps; ++i)
-        correctionHistory[i] = w[count - 1 + i];
+    std::memcpy(correctionHistory, w + 2 * count, sizeof(float) * 2 * history);
 }
 
 void tube_engine_hq::runChunk(float **inputs, float **outputs, int32_t at, int32_t n, bool stereoIn,
@@ -466,7 +372,7 @@ void tube_engine_hq::runChunk(float **inputs, float **outputs, int32_t at, int32
         x = mul(x, splat(inputGain.next()));
         x = bitAnd(x, ordered(x));
         x = maxOf(splat(-kInputLimit), minOf(splat(kInputLimit), x));
-        tube_lanes::storeFloats(x, low + 2 * i, low + 2 * i + 1);
+        tube_lanes::storeFrame(x, low + 2 * i);
     }
     filters.up(n);
     const int32_t count = n * factor;
@@ -491,9 +397,9 @@ void tube_engine_hq::runChunk(float **inputs, float **outputs, int32_t at, int32
         float *a = engineOut[0];
         const float *b = engineOut[1];
         for (int32_t i = 0; i < count; ++i) {
-            pair o = tube_lanes::loadFloats(a + 2 * i, a + 2 * i + 1);
+            pair o = tube_lanes::loadFrame(a + 2 * i);
             if (fading) {
-                const pair other = tube_lanes::loadFloats(b + 2 * i, b + 2 * i + 1);
+                const pair other = tube_lanes::loadFrame(b + 2 * i);
                 if (fadeLeft > 0)
                     --fadeLeft;
                 const double t = 1.0 - static_cast<double>(fadeLeft) / fadeSamples;
@@ -501,7 +407,7 @@ void tube_engine_hq::runChunk(float **inputs, float **outputs, int32_t at, int32
             }
             if (levelMoving)
                 o = mul(o, splat(outputGain.next() / appliedOutputGain));
-            tube_lanes::storeFloats(o, a + 2 * i, a + 2 * i + 1);
+            tube_lanes::storeFrame(o, a + 2 * i);
         }
         if (fading && fadeLeft == 0)
             active = 1 - active;
@@ -515,9 +421,9 @@ void tube_engine_hq::runChunk(float **inputs, float **outputs, int32_t at, int32
     float *out1 = outputs[0] + at;
     float *out2 = stereoOut ? outputs[1] + at : nullptr;
     for (int32_t i = 0; i < n; ++i) {
-        const pair o = minOf(splat(tube_engine::kOutputClip),
-                             maxOf(splat(-tube_engine::kOutputClip),
-                                   tube_lanes::loadFloats(low2 + 2 * i, low2 + 2 * i + 1)));
+        const pair o =
+            minOf(splat(tube_engine::kOutputClip),
+                  maxOf(splat(-tube_engine::kOutputClip), tube_lanes::loadFrame(low2 + 2 * i)));
         if (stereoIn && stereoOut) {
             tube_lanes::storeFloats(o, out1 + i, out2 + i);
         } else {

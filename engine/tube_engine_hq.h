@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "engine/hq_voice.h"
 #include "engine/lanes.h"
 #include "engine/oversampler.h"
 #include "engine/tube_engine.h"
@@ -52,7 +53,7 @@ public:
     static constexpr double kCrossfadeSeconds = 0.01;
     // The host-rate frames of one pass through filters and engine, and of one step of the
     // drive while it moves (91 us at 44.1 kHz: a ramp of 220 steps).
-    static constexpr int32_t kChunkFrames = 16;
+    static constexpr int32_t kChunkFrames = 32;
     static constexpr int32_t kDriveStepFrames = 4;
 
 private:
@@ -69,16 +70,6 @@ private:
         void jump(double to);
         double next();
         bool moving() const { return left > 0; }
-    };
-
-    // What one engine carries from sample to sample, both channels in the lanes: the DC
-    // blocker's last input and output, the levelling envelope, and the shaper's last input (the
-    // antiderivative's difference spans it and the new one).
-    struct voice_state {
-        pair dcIn;
-        pair dcOut;
-        pair envelope;
-        pair previous;
     };
 
     void configure(float rate, int32_t index); // [audio]
@@ -111,14 +102,14 @@ private:
     int32_t fadeSamples = 1;
     tube_oversampling::oversampler filters;
     tube_engine engines[2]; // their settings and derived gains; the loop is runVoice's
-    voice_state voices[2];
+    tube_hq_voice::state voices[2];
     int32_t active = 0;
     // The flattening filter after the engine (see correctionOf in tube_engine_hq.cpp): its
     // coefficients, outermost first, and the last inputs, oldest first.
     static constexpr int32_t kMaxCorrection = 7;
     int32_t correctionHalf = 1;
-    pair correction[kMaxCorrection];
-    pair correctionHistory[2 * kMaxCorrection];
+    tube_oversampling::quad correction[kMaxCorrection];
+    float correctionHistory[2 * (2 * kMaxCorrection)];
     int32_t fadeLeft = 0; // high-rate samples of the crossfade still to run
     int32_t appliedVoicing = 0;
     int32_t appliedLeveller = 0;

@@ -1,5 +1,6 @@
 // Tests of tube_engine_hq and its filters: pass band, stop band, latency, the sound in band
 // against tube_engine, the aliasing left, ramps and crossfades, routing.
+#include "engine/block_loop.h"
 #include "engine/oversampler.h"
 #include "engine/tube_engine.h"
 #include "engine/tube_engine_hq.h"
@@ -322,6 +323,56 @@ TEST(HqAliasing, EachFactorLeavesLessThanItsFigure)
         hq.setOversampling(index);
         EXPECT_LT(notHarmonicDb(run(hq, x), 10000), mostDb[index]) << factorName(index);
     }
+}
+
+// Every path of the engine loop (the base one and, where the processor has them, AVX2 and
+// AVX-512) gives the same bits, with and without levelling, through a crossfade and a drive's
+// ramp, in blocks of odd lengths, at each factor.
+TEST(HqPaths, EveryPathGivesTheSameBits)
+{
+    std::vector<float> x = sine(997, -3, kRate / 2);
+    for (size_t n = 0; n < x.size(); ++n)
+        x[n] += static_cast<float>(0.3 * std::sin(2 * kPi * 7919.0 * n / kRate));
+    const auto render = [&](int32_t index) {
+        tube_engine_hq hq;
+        apply(hq, setting{9, 1, 1}, kRate);
+        hq.setOversampling(index);
+        std::vector<float> out(x.size()), out2(x.size());
+        size_t at = 0;
+        for (const int32_t block : {1, 37, 512, 64, 3}) {
+            for (int repeat = 0; repeat < 8 && at < x.size(); ++repeat) {
+                const int32_t n = static_cast<int32_t>(std::min<size_t>(block, x.size() - at));
+                float *ins[2] = {x.data() + at, x.data() + at};
+                float *outs[2] = {out.data() + at, out2.data() + at};
+                hq.processBlock(ins, outs, n);
+                at += n;
+            }
+            hq.setLeveller(at % 2 == 0 ? 0 : 1);
+            hq.setDrive(static_cast<float>(at % 12));
+        }
+        while (at < x.size()) {
+            const int32_t n = static_cast<int32_t>(std::min<size_t>(256, x.size() - at));
+            float *ins[2] = {x.data() + at, x.data() + at};
+            float *outs[2] = {out.data() + at, out2.data() + at};
+            hq.processBlock(ins, outs, n);
+            at += n;
+        }
+        return out;
+    };
+    for (int32_t index = 0; index < tube_oversampling::kFactorCount; ++index) {
+        ASSERT_TRUE(tube_block::use(tube_block::path::base));
+        const std::vector<float> want = render(index);
+        for (int p = 1; p < tube_block::kPaths; ++p) {
+            const auto path = static_cast<tube_block::path>(p);
+            if (!tube_block::use(path))
+                continue;
+            const std::vector<float> got = render(index);
+            for (size_t n = 0; n < want.size(); ++n)
+                ASSERT_EQ(got[n], want[n])
+                    << tube_block::nameOf(path) << " at " << factorName(index) << ", frame " << n;
+        }
+    }
+    tube_block::useAutomatic();
 }
 
 // Largest step between neighbouring output samples over a span.

@@ -1,0 +1,22 @@
+// hq_voice_base: the oversampled processor's engine loop in 128-bit registers (SSE2 on x86, NEON
+// or scalar code elsewhere), and the choice of path.
+#define TUBE_HQ_WIDTH 2
+#define TUBE_HQ_ENTRY runBase
+#include "engine/hq_voice_body.h"
+
+#include "engine/block_loop.h"
+
+tube_hq_voice::loop_fn tube_hq_voice::loopFor(int32_t)
+{
+#if TUBE_BLOCK_X86
+    switch (tube_block::active()) {
+    case tube_block::path::base:
+        return runBase;
+    case tube_block::path::avx2:
+        return runAvx2;
+    case tube_block::path::avx512:
+        return runAvx512;
+    }
+#endif
+    return runBase;
+}

@@ -1,0 +1,309 @@
+// hq_voice_body: the oversampled processor's engine loop, written once over the compiler's vector
+// extensions and compiled once per instruction set (hq_voice_*.cpp define TUBE_HQ_WIDTH, the
+// doubles per vector, and TUBE_HQ_ENTRY, the function's name, then include this file).
+//
+// The frames are interleaved stereo, so a vector of W doubles holds W / 2 frames of both
+// channels. Per chunk of frames the stages run one after another: the input (peak, the clip or
+// hold), the levelling envelope (a chain from frame to frame, two lanes at a time), the shaper's
+// input and its antiderivative F, the mean (F(u) - F(u')) / (u - u') over each step (or the
+// shaper at the step's midpoint where the two inputs lie within kClose), the levelling gain
+// undone and the DC blocker's input difference, the DC blocker's own chain (two lanes at a
+// time), and the output (scale, peak, NaN to 0, safety clip, float store). Each sample meets the
+// same operations in the same order at every width, so every path gives the same bits: branches
+// become selects, and the selects take the second operand whenever the comparison fails, as
+// SSE2's min and max do.
+//
+// Everything here has internal linkage, and nothing outside it is called: code compiled for AVX
+// must not be merged with the same inline function of another file by the linker.
+// Threads: [audio].
+#include "engine/hq_voice.h"
+
+#include <cstdint>
+
+#ifndef TUBE_HQ_WIDTH
+#error "TUBE_HQ_WIDTH must name the doubles per vector"
+#endif
+
+namespace {
+
+constexpr int W = TUBE_HQ_WIDTH;
+typedef double vd __attribute__((vector_size(8 * W)));
+typedef int64_t vi __attribute__((vector_size(8 * W)));
+typedef float vf __attribute__((vector_size(4 * W)));
+typedef double d2 __attribute__((vector_size(16)));
+typedef int64_t i2 __attribute__((vector_size(16)));
+
+// Frames per chunk (a multiple of every width's frames per vector), and the inputs closer than
+// kClose whose mean is the shaper at their midpoint (the quotient would lose its digits there;
+// the midpoint differs from the mean by far less than a float's step).
+constexpr int32_t kChunk = 64;
+constexpr double kClose = 1e-6;
+
+inline vd splat(double v)
+{
+    vd r;
+    for (int k = 0; k < W; ++k)
+        r[k] = v;
+    return r;
+}
+template <class V, class I> inline V select(I mask, V a, V b)
+{
+    return (V)((mask & (I)a) | (~mask & (I)b));
+}
+// a > b ? a : b and a < b ? a : b: the second operand when the comparison fails.
+template <class V, class I> inline V maxOf(V a, V b)
+{
+    return select<V, I>((I)(a > b), a, b);
+}
+template <class V, class I> inline V minOf(V a, V b)
+{
+    return select<V, I>((I)(a < b), a, b);
+}
+inline vd vmax(vd a, vd b)
+{
+    return maxOf<vd, vi>(a, b);
+}
+inline vd vmin(vd a, vd b)
+{
+    return minOf<vd, vi>(a, b);
+}
+inline vd absolute(vd v)
+{
+    return (vd)((vi)v & ~(vi)splat(-0.0));
+}
+inline vd load(const double *p)
+{
+    vd v;
+    __builtin_memcpy(&v, p, sizeof v);
+    return v;
+}
+inline void store(double *p, vd v)
+{
+    __builtin_memcpy(p, &v, sizeof v);
+}
+inline d2 load2(const double *p)
+{
+    d2 v;
+    __builtin_memcpy(&v, p, sizeof v);
+    return v;
+}
+inline void store2(double *p, d2 v)
+{
+    __builtin_memcpy(p, &v, sizeof v);
+}
+// count floats (1 to W) made double; lanes past count are 0.
+inline vd loadFloats(const float *p, int32_t count)
+{
+    vf f;
+    if (count >= W) {
+        __builtin_memcpy(&f, p, sizeof f);
+    } else {
+        f = vf{};
+        for (int32_t k = 0; k < count; ++k)
+            f[k] = p[k];
+    }
+    return __builtin_convertvector(f, vd);
+}
+// The first count lanes (1 to W) rounded to float.
+inline void storeFloats(float *p, vd v, int32_t count)
+{
+    const vf f = __builtin_convertvector(v, vf);
+    if (count >= W) {
+        __builtin_memcpy(p, &f, sizeof f);
+    } else {
+        for (int32_t k = 0; k < count; ++k)
+            p[k] = f[k];
+    }
+}
+inline double highest(vd v)
+{
+    double m = v[0];
+    for (int k = 1; k < W; ++k)
+        m = v[k] > m ? v[k] : m;
+    return m;
+}
+
+// The settings in vectors.
+struct constants {
+    vd h, hMinusOne, hSquared, halfHSquared, knee, f3, f4, f5, limit, atLimit, inputLimit;
+    vd levelFloor, inverseMaxLevelGain, outputScale;
+};
+
+// The shaper at v (v at most limit): x (h - (h - 1) x) twice above 0, h^2 x down to -1 below.
+inline vd shaperAt(const constants &k, vd v)
+{
+    const vd p1 = v * (k.h - k.hMinusOne * v);
+    const vd p2 = p1 * (k.h - k.hMinusOne * p1);
+    const vd negative = vmax(splat(-1.0), v * k.hSquared);
+    return select((vi)(v > splat(0.0)), p2, negative);
+}
+
+// F, the antiderivative of the shaper with its clips (F(0) = 0), at any u: the polynomial up to
+// the limit and a line of slope shaper(limit) past it; h^2 u^2 / 2 down to the knee and a line of
+// slope -1 past it.
+inline vd antiderivativeAt(const constants &k, vd u)
+{
+    const vd zero = splat(0.0);
+    const vd v = vmin(k.limit, vmax(zero, u));
+    const vd polynomial = (v * v) * (k.halfHSquared + v * (k.f3 + v * (k.f4 + v * k.f5)));
+    const vd above = k.atLimit * vmax(zero, u - k.limit);
+    const vd w = vmax(k.knee, vmin(zero, u));
+    const vd below = k.halfHSquared * (w * w) + vmax(zero, k.knee - u);
+    return (polynomial + above) + below;
+}
+
+// One chunk's values between the stages, interleaved stereo, each array with one frame of the
+// chunk before in front (entry 2 is the chunk's first frame) and room for a last partial vector.
+struct chunk {
+    double x[2 * kChunk + W];     // the clipped (levelling) or held input
+    double level[2 * kChunk + W]; // the levelling gain's inverse
+    double u[2 + 2 * kChunk + W]; // the shaper's input
+    double F[2 + 2 * kChunk + W]; // its antiderivative
+    double y[2 + 2 * kChunk + W]; // the shaper's mean, the levelling gain undone
+    double d[2 * kChunk + W];     // the DC blocker's input difference, then its output
+};
+
+template <bool Levelling>
+void runFrames(const tube_hq_voice::settings &s, tube_hq_voice::state &st, const float *in,
+               float *out, int32_t frames)
+{
+    constants k;
+    k.h = splat(s.h);
+    k.hMinusOne = splat(s.hMinusOne);
+    k.hSquared = splat(s.hSquared);
+    k.halfHSquared = splat(s.halfHSquared);
+    k.knee = splat(s.knee);
+    k.f3 = splat(s.f3);
+    k.f4 = splat(s.f4);
+    k.f5 = splat(s.f5);
+    k.limit = splat(s.limit);
+    k.atLimit = splat(s.atLimit);
+    k.inputLimit = splat(s.inputLimit);
+    k.levelFloor = splat(s.levelFloor);
+    k.inverseMaxLevelGain = splat(s.inverseMaxLevelGain);
+    k.outputScale = splat(s.outputScale);
+    const d2 attack = {s.attack, s.attack};
+    const d2 attackComplement = {s.attackComplement, s.attackComplement};
+    const d2 release = {s.release, s.release};
+    const d2 releaseComplement = {s.releaseComplement, s.releaseComplement};
+    const d2 levelFloor = {s.levelFloor, s.levelFloor};
+    const d2 inverseMaxLevelGain = {s.inverseMaxLevelGain, s.inverseMaxLevelGain};
+    const d2 pole = {s.dcCoeff, s.dcCoeff};
+    const vd half = splat(0.5), close = splat(kClose);
+    const vd inputClip = splat(1.0), outputClip = splat(0.9999);
+
+    // The peaks never hold a NaN, and both are maxima of values of at least +0, so the lanes
+    // may be merged in any order.
+    vd inPeak = splat(st.inPeak);
+    vd outPeak = splat(st.outPeak);
+    d2 envelope = {st.envelope[0], st.envelope[1]};
+    d2 dcOut = {st.dcOut[0], st.dcOut[1]};
+
+    chunk c;
+    // The frame before the block: the shaper's last input and its F, the last output.
+    {
+        vd previous = splat(0.0);
+        previous[0] = st.previous[0];
+        previous[1] = st.previous[1];
+        const vd F = antiderivativeAt(k, previous);
+        c.u[0] = previous[0];
+        c.u[1] = previous[1];
+        c.F[0] = F[0];
+        c.F[1] = F[1];
+        c.y[0] = st.dcIn[0];
+        c.y[1] = st.dcIn[1];
+    }
+    for (int32_t at = 0; at < frames; at += kChunk) {
+        const int32_t n = frames - at < kChunk ? frames - at : kChunk;
+        const int32_t values = 2 * n;
+        const float *src = in + 2 * at;
+        float *dst = out + 2 * at;
+
+        // The input: peak, then the clip at full scale (levelling) or the hold.
+        for (int32_t i = 0; i < values; i += W) {
+            const vd x = loadFloats(src + i, values - i);
+            inPeak = vmax(absolute(x), inPeak);
+            if (Levelling)
+                store(c.x + i, vmax(-inputClip, vmin(inputClip, x)));
+            else
+                store(c.x + i, vmax(-k.inputLimit, vmin(k.inputLimit, x)));
+        }
+        // The envelope, frame after frame, and the gain's inverse: the envelope or its floor's.
+        if (Levelling) {
+            for (int32_t i = 0; i < values; i += 2) {
+                const d2 a = (d2)((i2)load2(c.x + i) & ~(i2)d2{-0.0, -0.0});
+                const i2 rising = (i2)(a > envelope);
+                const d2 up = a * attackComplement + envelope * attack;
+                const d2 down = a * releaseComplement + envelope * release;
+                envelope = select(rising, up, down);
+                store2(c.level + i,
+                       select((i2)(envelope > levelFloor), envelope, inverseMaxLevelGain));
+            }
+        }
+        // The shaper's input and its antiderivative.
+        for (int32_t i = 0; i < values; i += W) {
+            vd u = load(c.x + i);
+            if (Levelling)
+                u = u / load(c.level + i);
+            store(c.u + 2 + i, u);
+            store(c.F + 2 + i, antiderivativeAt(k, u));
+        }
+        // The mean over each step, the gain undone.
+        for (int32_t i = 0; i < values; i += W) {
+            const vd u = load(c.u + 2 + i), previous = load(c.u + i);
+            const vd step = u - previous;
+            vd y = (load(c.F + 2 + i) - load(c.F + i)) / step;
+            const vi apart = (vi)(absolute(step) > close);
+            bool all = true;
+            for (int l = 0; l < W; ++l)
+                all = all && apart[l] != 0;
+            if (!all)
+                y = select(apart, y, shaperAt(k, vmin(k.limit, half * (u + previous))));
+            if (Levelling)
+                y = y * load(c.level + i);
+            store(c.y + 2 + i, y);
+        }
+        // The DC blocker's input difference, then its chain.
+        for (int32_t i = 0; i < values; i += W)
+            store(c.d + i, load(c.y + 2 + i) - load(c.y + i));
+        for (int32_t i = 0; i < values; i += 2) {
+            dcOut = load2(c.d + i) + dcOut * pole;
+            store2(c.d + i, dcOut);
+        }
+        // The output: scale, peak, NaN to 0, safety clip, store.
+        for (int32_t i = 0; i < values; i += W) {
+            vd o = k.outputScale * load(c.d + i);
+            outPeak = vmax(absolute(o), outPeak);
+            o = (vd)((vi)o & (vi)(o == o));
+            o = vmin(outputClip, vmax(-outputClip, o));
+            storeFloats(dst + i, o, values - i);
+        }
+        // The chunk's last frame opens the next.
+        for (int l = 0; l < 2; ++l) {
+            c.u[l] = c.u[values + l];
+            c.F[l] = c.F[values + l];
+            c.y[l] = c.y[values + l];
+        }
+    }
+    for (int l = 0; l < 2; ++l) {
+        st.previous[l] = c.u[l];
+        st.dcIn[l] = c.y[l];
+        st.envelope[l] = envelope[l];
+        st.dcOut[l] = dcOut[l];
+    }
+    st.inPeak = highest(inPeak);
+    st.outPeak = highest(outPeak);
+}
+
+} // namespace
+
+void tube_hq_voice::TUBE_HQ_ENTRY(const settings &s, state &st, const float *in, float *out,
+                                  int32_t frames)
+{
+    if (frames <= 0)
+        return;
+    if (s.levelling)
+        runFrames<true>(s, st, in, out, frames);
+    else
+        runFrames<false>(s, st, in, out, frames);
+}
