@@ -39,8 +39,8 @@ typedef double d2 __attribute__((vector_size(16)));
 typedef int64_t i2 __attribute__((vector_size(16)));
 
 // Frames per chunk: a multiple of every width, small enough for the stages' arrays to stay in
-// the first-level cache.
-constexpr int32_t kChunk = 64;
+// the first-level cache; short enough that a block of 64 frames has two, whose stages overlap.
+constexpr int32_t kChunk = 32;
 static_assert(kChunk % W == 0, "a chunk holds whole vectors");
 
 inline vd splat(double v)
