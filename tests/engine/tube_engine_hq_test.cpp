@@ -225,6 +225,7 @@ class hq_factor_test : public ::testing::TestWithParam<int32_t> {};
 TEST_P(hq_factor_test, HarmonicsMatchTheEngineInBand)
 {
     const std::vector<float> x = sine(1000, -12, 2 * kRate);
+    double worst = 0;
     for (const setting &s : {setting{6, 0, 0}, setting{6, 1, 0}, setting{6, 0, 1}}) {
         tube_engine plain;
         apply(plain, s, kRate);
@@ -238,8 +239,10 @@ TEST_P(hq_factor_test, HarmonicsMatchTheEngineInBand)
                 continue; // below what either shows
             EXPECT_NEAR(got[k], want[k], 0.5) << "harmonic " << k + 2 << ", voicing " << s.voicing
                                               << ", levelling " << s.leveller;
+            worst = std::max(worst, std::fabs(got[k] - want[k]));
         }
     }
+    RecordProperty("worst_harmonic_difference_db", std::to_string(worst));
 }
 
 // With the shaper linear (drive 0, voicing V), the processor is the DC blocker delayed by the

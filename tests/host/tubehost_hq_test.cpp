@@ -204,7 +204,14 @@ TEST(TubehostHq, AliasingBelowA10kHzSineByAnFftOfOurOwn)
         EXPECT_LE(fft, r.atMostDb);
         EXPECT_GT(fft, previous);
         previous = fft;
-        EXPECT_NEAR(tubehostAliasingDb(r.sets, r.plugin, dir / "a.png"), fft, 0.5);
+        const double reported = tubehostAliasingDb(r.sets, r.plugin, dir / "a.png");
+        EXPECT_NEAR(reported, fft, 0.5);
+        const std::string name = r.plugin == kPlain ? "plain"
+                                 : r.sets.empty()
+                                     ? "hq_default"
+                                     : "hq_" + r.sets[1].substr(r.sets[1].find('=') + 1);
+        RecordProperty(name + "_fft_db", std::to_string(fft));
+        RecordProperty(name + "_tubehost_db", std::to_string(reported));
     }
 }
 
