@@ -8,7 +8,9 @@
 // input and its antiderivative F, the mean (F(u) - F(u')) / (u - u') over each step (or the
 // shaper at the step's midpoint where the two inputs lie within kClose), the levelling gain
 // undone and the DC blocker's input difference, the DC blocker's own chain (two lanes at a
-// time), and the output (scale, peak, NaN to 0, safety clip, float store). Each sample meets the
+// time), and the output (scale, peak, NaN to 0, safety clip, float store). The envelope of the
+// next chunk runs in the same loop as the DC blocker of this one, so that the two chains, which
+// bound the loop, overlap. Each sample meets the
 // same operations in the same order at every width, so every path gives the same bits: branches
 // become selects, and the selects take the second operand whenever the comparison fails, as
 // SSE2's min and max do.
@@ -36,7 +38,7 @@ typedef int64_t i2 __attribute__((vector_size(16)));
 // Frames per chunk (a multiple of every width's frames per vector), and the inputs closer than
 // kClose whose mean is the shaper at their midpoint (the quotient would lose its digits there;
 // the midpoint differs from the mean by far less than a float's step).
-constexpr int32_t kChunk = 64;
+constexpr int32_t kChunk = 32;
 constexpr double kClose = 1e-6;
 
 inline vd splat(double v)
@@ -199,27 +201,19 @@ void runFrames(const tube_hq_voice::settings &s, tube_hq_voice::state &st, const
     d2 envelope = {st.envelope[0], st.envelope[1]};
     d2 dcOut = {st.dcOut[0], st.dcOut[1]};
 
-    chunk c;
-    // The frame before the block: the shaper's last input and its F, the last output.
-    {
-        vd previous = splat(0.0);
-        previous[0] = st.previous[0];
-        previous[1] = st.previous[1];
-        const vd F = antiderivativeAt(k, previous);
-        c.u[0] = previous[0];
-        c.u[1] = previous[1];
-        c.F[0] = F[0];
-        c.F[1] = F[1];
-        c.y[0] = st.dcIn[0];
-        c.y[1] = st.dcIn[1];
-    }
-    for (int32_t at = 0; at < frames; at += kChunk) {
-        const int32_t n = frames - at < kChunk ? frames - at : kChunk;
-        const int32_t values = 2 * n;
-        const float *src = in + 2 * at;
-        float *dst = out + 2 * at;
-
-        // The input: peak, then the clip at full scale (levelling) or the hold.
+    // Chunk c lives in ring[c % 2]. The envelope of chunk c + 1 and the DC blocker of chunk c
+    // run in one loop, so that the two chains overlap.
+    chunk ring[2];
+    const int32_t chunks = (frames + kChunk - 1) / kChunk;
+    const auto valuesOf = [frames](int32_t c) {
+        const int32_t n = frames - c * kChunk;
+        return 2 * (n < kChunk ? n : kChunk);
+    };
+    // The input: peak, then the clip at full scale (levelling) or the hold.
+    const auto input = [&](int32_t ci) {
+        chunk &c = ring[ci & 1];
+        const int32_t values = valuesOf(ci);
+        const float *src = in + 2 * kChunk * ci;
         for (int32_t i = 0; i < values; i += W) {
             const vd x = loadFloats(src + i, values - i);
             inPeak = vmax(absolute(x), inPeak);
@@ -228,19 +222,43 @@ void runFrames(const tube_hq_voice::settings &s, tube_hq_voice::state &st, const
             else
                 store(c.x + i, vmax(-k.inputLimit, vmin(k.inputLimit, x)));
         }
-        // The envelope, frame after frame, and the gain's inverse: the envelope or its floor's.
-        if (Levelling) {
-            for (int32_t i = 0; i < values; i += 2) {
-                const d2 a = (d2)((i2)load2(c.x + i) & ~(i2)d2{-0.0, -0.0});
-                const i2 rising = (i2)(a > envelope);
-                const d2 up = a * attackComplement + envelope * attack;
-                const d2 down = a * releaseComplement + envelope * release;
-                envelope = select(rising, up, down);
-                store2(c.level + i,
-                       select((i2)(envelope > levelFloor), envelope, inverseMaxLevelGain));
-            }
+    };
+    // One step of the envelope and the gain's inverse (the envelope or its floor's), and one of
+    // the DC blocker.
+    const auto envelopeStep = [&](chunk &c, int32_t i) {
+        const d2 a = (d2)((i2)load2(c.x + i) & ~(i2)d2{-0.0, -0.0});
+        const i2 rising = (i2)(a > envelope);
+        const d2 up = a * attackComplement + envelope * attack;
+        const d2 down = a * releaseComplement + envelope * release;
+        envelope = select(rising, up, down);
+        store2(c.level + i, select((i2)(envelope > levelFloor), envelope, inverseMaxLevelGain));
+    };
+    const auto dcStep = [&](chunk &c, int32_t i) {
+        dcOut = load2(c.d + i) + dcOut * pole;
+        store2(c.d + i, dcOut);
+    };
+    // The shaper's input and its antiderivative, the mean over each step, the gain undone, the
+    // DC blocker's input difference; the chunk's last frame opens the next.
+    double last[3][2]; // the frame before the chunk: u, F, y
+    {
+        vd previous = splat(0.0);
+        previous[0] = st.previous[0];
+        previous[1] = st.previous[1];
+        const vd F = antiderivativeAt(k, previous);
+        for (int l = 0; l < 2; ++l) {
+            last[0][l] = previous[l];
+            last[1][l] = F[l];
+            last[2][l] = st.dcIn[l];
         }
-        // The shaper's input and its antiderivative.
+    }
+    const auto shape = [&](int32_t ci) {
+        chunk &c = ring[ci & 1];
+        const int32_t values = valuesOf(ci);
+        for (int l = 0; l < 2; ++l) {
+            c.u[l] = last[0][l];
+            c.F[l] = last[1][l];
+            c.y[l] = last[2][l];
+        }
         for (int32_t i = 0; i < values; i += W) {
             vd u = load(c.x + i);
             if (Levelling)
@@ -248,7 +266,6 @@ void runFrames(const tube_hq_voice::settings &s, tube_hq_voice::state &st, const
             store(c.u + 2 + i, u);
             store(c.F + 2 + i, antiderivativeAt(k, u));
         }
-        // The mean over each step, the gain undone.
         for (int32_t i = 0; i < values; i += W) {
             const vd u = load(c.u + 2 + i), previous = load(c.u + i);
             const vd step = u - previous;
@@ -263,14 +280,19 @@ void runFrames(const tube_hq_voice::settings &s, tube_hq_voice::state &st, const
                 y = y * load(c.level + i);
             store(c.y + 2 + i, y);
         }
-        // The DC blocker's input difference, then its chain.
         for (int32_t i = 0; i < values; i += W)
             store(c.d + i, load(c.y + 2 + i) - load(c.y + i));
-        for (int32_t i = 0; i < values; i += 2) {
-            dcOut = load2(c.d + i) + dcOut * pole;
-            store2(c.d + i, dcOut);
+        for (int l = 0; l < 2; ++l) {
+            last[0][l] = c.u[values + l];
+            last[1][l] = c.F[values + l];
+            last[2][l] = c.y[values + l];
         }
-        // The output: scale, peak, NaN to 0, safety clip, store.
+    };
+    // The output: scale, peak, NaN to 0, safety clip, store.
+    const auto output = [&](int32_t ci) {
+        chunk &c = ring[ci & 1];
+        const int32_t values = valuesOf(ci);
+        float *dst = out + 2 * kChunk * ci;
         for (int32_t i = 0; i < values; i += W) {
             vd o = k.outputScale * load(c.d + i);
             outPeak = vmax(absolute(o), outPeak);
@@ -278,16 +300,35 @@ void runFrames(const tube_hq_voice::settings &s, tube_hq_voice::state &st, const
             o = vmin(outputClip, vmax(-outputClip, o));
             storeFloats(dst + i, o, values - i);
         }
-        // The chunk's last frame opens the next.
-        for (int l = 0; l < 2; ++l) {
-            c.u[l] = c.u[values + l];
-            c.F[l] = c.F[values + l];
-            c.y[l] = c.y[values + l];
+    };
+
+    input(0);
+    if (Levelling)
+        for (int32_t i = 0; i < valuesOf(0); i += 2)
+            envelopeStep(ring[0], i);
+    for (int32_t ci = 0; ci < chunks; ++ci) {
+        chunk &c = ring[ci & 1];
+        const int32_t values = valuesOf(ci);
+        const bool next = ci + 1 < chunks;
+        if (next)
+            input(ci + 1);
+        shape(ci);
+        int32_t i = 0;
+        if (Levelling && next) {
+            chunk &n = ring[(ci + 1) & 1];
+            const int32_t nextValues = valuesOf(ci + 1); // at most values
+            for (; i < nextValues; i += 2) {
+                envelopeStep(n, i);
+                dcStep(c, i);
+            }
         }
+        for (; i < values; i += 2)
+            dcStep(c, i);
+        output(ci);
     }
     for (int l = 0; l < 2; ++l) {
-        st.previous[l] = c.u[l];
-        st.dcIn[l] = c.y[l];
+        st.previous[l] = last[0][l];
+        st.dcIn[l] = last[2][l];
         st.envelope[l] = envelope[l];
         st.dcOut[l] = dcOut[l];
     }
