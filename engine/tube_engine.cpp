@@ -8,7 +8,8 @@
 
 namespace {
 
-constexpr std::memory_order relaxed = std::memory_order_relaxed;
+// Every use reads the constant's value, which clang does not count as a use.
+[[maybe_unused]] constexpr std::memory_order relaxed = std::memory_order_relaxed;
 
 double dbToLinear(double db)
 {

@@ -515,8 +515,9 @@ TEST(ClapParams, EveryParametersTextReadsBackToItsValue)
             ASSERT_TRUE(fx.params()->text_to_value(fx.plugin, id, text, &back));
             ASSERT_TRUE(fx.params()->value_to_text(fx.plugin, id, back, again, sizeof again));
             EXPECT_STREQ(again, text);
-            if (parameterDescriptor(static_cast<int32_t>(id)).kind == param_kind::gain_db)
+            if (parameterDescriptor(static_cast<int32_t>(id)).kind == param_kind::gain_db) {
                 EXPECT_NEAR(back, x, 0.05 + 1e-9);
+            }
         }
     }
 }

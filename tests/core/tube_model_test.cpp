@@ -76,8 +76,9 @@ TEST(HostText, NumbersAndDisplayTextsAreReadAndAnythingElseRefused)
         SCOPED_TRACE(std::to_string(c.index) + " \"" + c.text + "\"");
         const text_value v = readHostText(c.index, c.text, 0.5f);
         EXPECT_EQ(v.accepted, c.accepted);
-        if (c.accepted)
+        if (c.accepted) {
             EXPECT_EQ(v.real, c.real);
+        }
     }
     EXPECT_FALSE(readHostText(kDrive, nullptr, 1.f).accepted);
 }
@@ -106,8 +107,9 @@ TEST(TypedText, ReadsAsString2ParameterReads)
         const text_value v = readTypedText(c.index, c.text, c.current);
         EXPECT_EQ(v.accepted, c.accepted);
         EXPECT_EQ(v.read, c.read);
-        if (c.accepted)
+        if (c.accepted) {
             EXPECT_EQ(v.real, c.real);
+        }
     }
 }
 
@@ -155,8 +157,9 @@ TEST(SampleRates, OneRuleRefusesTheAbsurdAndKeepsThePreviousRate)
         ASSERT_TRUE(model.setSampleRate(96000.0));
         const double attack = model.state().engine->getAttackCoeff();
         EXPECT_EQ(model.setSampleRate(c.rate), c.accepted);
-        if (!c.accepted)
+        if (!c.accepted) {
             EXPECT_EQ(model.state().engine->getAttackCoeff(), attack);
+        }
     }
 }
 
