@@ -380,7 +380,8 @@ TEST_F(Win32Window, HostDestroyingItsWindowFirstIsSurvived)
 // A DPI-aware host (per monitor) on a desktop at 192 DPI, 200 %: the system's scale for a
 // window inside the host's is 2, an editor that follows the system opens its frame's window at
 // 980 x 900, and a notice that the window's DPI changed leaves it at the DPI it has, or, once
-// the host gives the scale, at the host's. Windows reads the desktop's DPI as a process starts:
+// the host gives the scale, at the host's; a window that opens at another DPI than the one the
+// size was asked at follows its own. Windows reads the desktop's DPI as a process starts:
 // the case sets it and runs itself again in a process of its own.
 TEST(Win32Scale, ADpiAwareHostGetsItsMonitorsScale)
 {
@@ -471,6 +472,19 @@ TEST(Win32Scale, ADpiAwareHostGetsItsMonitorsScale)
     EXPECT_EQ(parent.childSizes(), (std::vector<std::pair<int, int>>{{735, 675}}));
     EXPECT_EQ(editor.told, (std::vector<std::pair<int32_t, int32_t>>{{735, 675}}));
     editor.close();
+
+    // The size asked for while the host's thread was not DPI-aware (96: 1), the window made
+    // while it is: the window's DPI, 192, is followed once its messages run, and the host told.
+    setAwareness(reinterpret_cast<HANDLE>(-1)); // unaware
+    following_editor late;
+    EXPECT_EQ(late.getPixelWidth(), 490);
+    setAwareness(reinterpret_cast<HANDLE>(-3));
+    test_support::host_window aware(1100, 1000);
+    ASSERT_TRUE(late.open(aware.hwnd));
+    pumpMessages();
+    EXPECT_EQ(late.told, (std::vector<std::pair<int32_t, int32_t>>{{980, 900}}));
+    EXPECT_EQ(aware.childSizes(), (std::vector<std::pair<int, int>>{{980, 900}}));
+    late.close();
     setAwareness(before);
 }
 

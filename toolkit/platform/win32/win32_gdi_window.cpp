@@ -434,6 +434,11 @@ window *createWindow(CFrame *frame, void *parent, int32_t width, int32_t height)
     }
     liveWindows.fetch_add(1, std::memory_order_relaxed);
     w->wheelHook = SetWindowsHookExW(WH_GETMESSAGE, wheelHookProc, nullptr, GetCurrentThreadId());
+    // The window is on a monitor of another DPI than the frame's scale was taken for (the host
+    // asked for the size with the system's DPI, and shows the window on another monitor): the
+    // frame hears of it as of a change, once the window's messages run.
+    if (frame && CFrame::boundScale(dpiOf(w->hwnd) / 96.0) != frame->getScale())
+        PostMessageW(w->hwnd, kDpiChangedAfterParent, 0, 0);
     return w;
 }
 
