@@ -312,7 +312,10 @@ struct urid_map {
 
 class hosted_ui {
 public:
-    hosted_ui() = default;
+    // The host's window is width x height (the panel's size unless said).
+    explicit hosted_ui(unsigned width = kWidth, unsigned height = kHeight) : window(width, height)
+    {
+    }
     ~hosted_ui() { close(); }
     hosted_ui(const hosted_ui &) = delete;
     hosted_ui &operator=(const hosted_ui &) = delete;
@@ -461,7 +464,7 @@ public:
     }
     LV2_URID urid(const char *uri) { return map.map(&map, uri); }
 
-    const test_support::host_window window{kWidth, kHeight};
+    const test_support::host_window window;
     const Window parent = window.xid;
     host_record record;
     float scaleFactor = 0; // offered as ui:scaleFactor when above 0
@@ -624,6 +627,35 @@ TEST_F(Lv2Ui, TheHostsScaleFactorSizesTheWindowInPixels)
         EXPECT_EQ(a.height, h);
         EXPECT_EQ(host.record.text(), "resize " + std::to_string(w) + " " + std::to_string(h));
     }
+}
+
+// At ui:scaleFactor 2 a real click lands on the control under it: the C key's middle in the
+// editor's units, doubled, in the 980 x 900 window.
+TEST_F(Lv2Ui, AtScaleFactorTwoAClickLandsOnItsControl)
+{
+    hosted_ui host(1000, 920);
+    host.scaleFactor = 2.f;
+    ASSERT_TRUE(host.open(kEveryFeature));
+    host.idleFor(milliseconds(100));
+    host.record.clear();
+    const std::string id = std::to_string(host.parent);
+    const std::string expected = "touch 3 on, write 3 1, touch 3 off";
+    const int x = kCKey.left + kCKey.right, y = kCKey.top + kCKey.bottom; // twice the middle
+    auto script = std::async(std::launch::async, [&, id, x, y, expected] {
+        if (xdotool("mousemove --window " + id + " " + std::to_string(x) + " " + std::to_string(y) +
+                    " click 1") != 0)
+            return std::string("xdotool failed (is it installed?)");
+        return host.record.waitFor(
+                   [&](const auto &, const std::string &text) { return text == expected; },
+                   kMouseTimeout)
+                   ? std::string()
+                   : std::string("the click did not reach the host as expected");
+    });
+    ASSERT_TRUE(host.pollUntil(
+        [&] { return script.wait_for(milliseconds(0)) == std::future_status::ready; },
+        kMouseTimeout * 3));
+    EXPECT_EQ(script.get(), "");
+    EXPECT_EQ(host.record.text(), expected);
 }
 
 // A host that cannot give what the UI needs gets no UI, and nothing is left of the attempt.
