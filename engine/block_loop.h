@@ -74,6 +74,21 @@ bool supported(path p);
 bool use(path p);
 void useAutomatic();
 path active();
+#if TUBE_BLOCK_X86
+// [any] Of a loop's three versions, the one for path p (the block loop's and the HQ voice's).
+template <class Fn> static Fn versionFor(path p, Fn base, Fn avx2, Fn avx512)
+{
+    switch (p) {
+    case path::base:
+        return base;
+    case path::avx2:
+        return avx2;
+    case path::avx512:
+        return avx512;
+    }
+    return base;
+}
+#endif
 // [audio] The loop for one block: the path that use() chose, or else the fastest for the block's
 // layout, levelling and size (every path gives the same bits).
 loop_fn loopFor(const settings &k, const buffers &b, int32_t frames);

@@ -243,18 +243,12 @@ bool processorHas(tube_block::path p)
 tube_block::loop_fn loopOf(tube_block::path p)
 {
 #if TUBE_BLOCK_X86
-    switch (p) {
-    case tube_block::path::base:
-        return tube_block::runBase;
-    case tube_block::path::avx2:
-        return tube_block::runAvx2;
-    case tube_block::path::avx512:
-        return tube_block::runAvx512;
-    }
+    return tube_block::versionFor(p, tube_block::runBase, tube_block::runAvx2,
+                                  tube_block::runAvx512);
 #else
     (void)p;
-#endif
     return tube_block::runBase;
+#endif
 }
 
 // The widest path the processor has.

@@ -31,41 +31,14 @@
 namespace {
 
 constexpr int W = TUBE_BLOCK_WIDTH;
-typedef double vd __attribute__((vector_size(8 * W)));
-typedef int64_t vi __attribute__((vector_size(8 * W)));
-typedef float vf __attribute__((vector_size(4 * W)));
 typedef float vfh __attribute__((vector_size(2 * W))); // W / 2 floats
-typedef double d2 __attribute__((vector_size(16)));
-typedef int64_t i2 __attribute__((vector_size(16)));
+#include "engine/vector_ops.h"
 
 // Frames per chunk: a multiple of every width, small enough for the stages' arrays to stay in
 // the first-level cache; short enough that a block of 64 frames has two, whose stages overlap.
 constexpr int32_t kChunk = 32;
 static_assert(kChunk % W == 0, "a chunk holds whole vectors");
 
-inline vd splat(double v)
-{
-    vd r;
-    for (int k = 0; k < W; ++k)
-        r[k] = v;
-    return r;
-}
-
-// mask ? a : b, lane by lane.
-template <class V, class I> inline V select(I mask, V a, V b)
-{
-    return (V)((mask & (I)a) | (~mask & (I)b));
-}
-// a > b ? a : b and a < b ? a : b: the second operand when the comparison fails, written as a
-// comparison and a select.
-inline vd selectMax(vd a, vd b)
-{
-    return select((vi)(a > b), a, b);
-}
-inline vd selectMin(vd a, vd b)
-{
-    return select((vi)(a < b), a, b);
-}
 // The same by x86's max and min instructions, which do exactly that in one step (their
 // intrinsics are always inlined, so no copy is left for the linker to merge).
 template <bool Levelling> inline vd maxOf(vd a, vd b)
@@ -86,50 +59,6 @@ template <bool Levelling> inline vd minOf(vd a, vd b)
 #endif
     return selectMin(a, b);
 }
-inline vd absolute(vd v)
-{
-    return (vd)((vi)v & ~(vi)splat(-0.0));
-}
-inline vd zeroNaN(vd v)
-{
-    return (vd)((vi)v & (vi)(v == v));
-}
-
-inline vd load(const double *p)
-{
-    vd v;
-    __builtin_memcpy(&v, p, sizeof v);
-    return v;
-}
-inline void store(double *p, vd v)
-{
-    __builtin_memcpy(p, &v, sizeof v);
-}
-// count floats (1 to W) made double; lanes past count are 0.
-inline vd loadFloats(const float *p, int32_t count)
-{
-    vf f;
-    if (count >= W) {
-        __builtin_memcpy(&f, p, sizeof f);
-    } else {
-        f = vf{};
-        for (int32_t k = 0; k < count; ++k)
-            f[k] = p[k];
-    }
-    return __builtin_convertvector(f, vd);
-}
-// The first count lanes (1 to W) rounded to float.
-inline void storeFloats(float *p, vd v, int32_t count)
-{
-    const vf f = __builtin_convertvector(v, vf);
-    if (count >= W) {
-        __builtin_memcpy(p, &f, sizeof f);
-    } else {
-        for (int32_t k = 0; k < count; ++k)
-            p[k] = f[k];
-    }
-}
-
 // One chunk's values between the stages, per channel.
 struct chunk {
     double x[2][kChunk];          // after the input clip; later the DC blocker's input difference
@@ -156,14 +85,6 @@ inline vd shiftIn(vd previous, vd v)
 #else
     return __builtin_shufflevector(previous, v, 7, 8, 9, 10, 11, 12, 13, 14);
 #endif
-}
-
-inline double highest(vd v)
-{
-    double m = v[0];
-    for (int k = 1; k < W; ++k)
-        m = v[k] > m ? v[k] : m;
-    return m;
 }
 
 template <bool Levelling, int Channels>
@@ -346,17 +267,6 @@ void runFrames(const tube_block::settings &k, tube_block::state &s, const tube_b
 // lanes of one register, read and written whole; the envelope's two products of |x| are made
 // in stage A, W values at a time. The stages and the operations on each sample are those of
 // runFrames above.
-
-inline d2 load2(const double *p)
-{
-    d2 v;
-    __builtin_memcpy(&v, p, sizeof v);
-    return v;
-}
-inline void store2(double *p, d2 v)
-{
-    __builtin_memcpy(p, &v, sizeof v);
-}
 
 constexpr int F = W / 2; // frames per vector
 

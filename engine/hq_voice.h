@@ -4,6 +4,8 @@
 // Threads: run [audio]; loopFor [audio].
 #pragma once
 
+#include "engine/block_loop.h"
+
 #include <cstdint>
 
 namespace tube_hq_voice {
@@ -44,7 +46,7 @@ struct state {
 using loop_fn = void (*)(const settings &, state &, const float *in, float *out, int32_t frames);
 
 void runBase(const settings &, state &, const float *in, float *out, int32_t frames);
-#if defined(__x86_64__) || defined(__i386__)
+#if TUBE_BLOCK_X86
 void runAvx2(const settings &, state &, const float *in, float *out, int32_t frames);
 void runAvx512(const settings &, state &, const float *in, float *out, int32_t frames);
 #endif

@@ -9,14 +9,8 @@
 tube_hq_voice::loop_fn tube_hq_voice::loopFor(int32_t)
 {
 #if TUBE_BLOCK_X86
-    switch (tube_block::active()) {
-    case tube_block::path::base:
-        return runBase;
-    case tube_block::path::avx2:
-        return runAvx2;
-    case tube_block::path::avx512:
-        return runAvx512;
-    }
-#endif
+    return tube_block::versionFor(tube_block::active(), runBase, runAvx2, runAvx512);
+#else
     return runBase;
+#endif
 }

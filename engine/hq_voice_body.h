@@ -29,101 +29,13 @@
 namespace {
 
 constexpr int W = TUBE_HQ_WIDTH;
-typedef double vd __attribute__((vector_size(8 * W)));
-typedef int64_t vi __attribute__((vector_size(8 * W)));
-typedef float vf __attribute__((vector_size(4 * W)));
-typedef double d2 __attribute__((vector_size(16)));
-typedef int64_t i2 __attribute__((vector_size(16)));
+#include "engine/vector_ops.h"
 
 // Frames per chunk (a multiple of every width's frames per vector), and the inputs closer than
 // kClose whose mean is the shaper at their midpoint (the quotient would lose its digits there;
 // the midpoint differs from the mean by far less than a float's step).
 constexpr int32_t kChunk = 32;
 constexpr double kClose = 1e-6;
-
-inline vd splat(double v)
-{
-    vd r;
-    for (int k = 0; k < W; ++k)
-        r[k] = v;
-    return r;
-}
-template <class V, class I> inline V select(I mask, V a, V b)
-{
-    return (V)((mask & (I)a) | (~mask & (I)b));
-}
-// a > b ? a : b and a < b ? a : b: the second operand when the comparison fails.
-template <class V, class I> inline V maxOf(V a, V b)
-{
-    return select<V, I>((I)(a > b), a, b);
-}
-template <class V, class I> inline V minOf(V a, V b)
-{
-    return select<V, I>((I)(a < b), a, b);
-}
-inline vd vmax(vd a, vd b)
-{
-    return maxOf<vd, vi>(a, b);
-}
-inline vd vmin(vd a, vd b)
-{
-    return minOf<vd, vi>(a, b);
-}
-inline vd absolute(vd v)
-{
-    return (vd)((vi)v & ~(vi)splat(-0.0));
-}
-inline vd load(const double *p)
-{
-    vd v;
-    __builtin_memcpy(&v, p, sizeof v);
-    return v;
-}
-inline void store(double *p, vd v)
-{
-    __builtin_memcpy(p, &v, sizeof v);
-}
-inline d2 load2(const double *p)
-{
-    d2 v;
-    __builtin_memcpy(&v, p, sizeof v);
-    return v;
-}
-inline void store2(double *p, d2 v)
-{
-    __builtin_memcpy(p, &v, sizeof v);
-}
-// count floats (1 to W) made double; lanes past count are 0.
-inline vd loadFloats(const float *p, int32_t count)
-{
-    vf f;
-    if (count >= W) {
-        __builtin_memcpy(&f, p, sizeof f);
-    } else {
-        f = vf{};
-        for (int32_t k = 0; k < count; ++k)
-            f[k] = p[k];
-    }
-    return __builtin_convertvector(f, vd);
-}
-// The first count lanes (1 to W) rounded to float.
-inline void storeFloats(float *p, vd v, int32_t count)
-{
-    const vf f = __builtin_convertvector(v, vf);
-    if (count >= W) {
-        __builtin_memcpy(p, &f, sizeof f);
-    } else {
-        for (int32_t k = 0; k < count; ++k)
-            p[k] = f[k];
-    }
-}
-inline double highest(vd v)
-{
-    double m = v[0];
-    for (int k = 1; k < W; ++k)
-        m = v[k] > m ? v[k] : m;
-    return m;
-}
 
 // The settings in vectors.
 struct constants {
@@ -136,7 +48,7 @@ inline vd shaperAt(const constants &k, vd v)
 {
     const vd p1 = v * (k.h - k.hMinusOne * v);
     const vd p2 = p1 * (k.h - k.hMinusOne * p1);
-    const vd negative = vmax(splat(-1.0), v * k.hSquared);
+    const vd negative = selectMax(splat(-1.0), v * k.hSquared);
     return select((vi)(v > splat(0.0)), p2, negative);
 }
 
@@ -146,11 +58,11 @@ inline vd shaperAt(const constants &k, vd v)
 inline vd antiderivativeAt(const constants &k, vd u)
 {
     const vd zero = splat(0.0);
-    const vd v = vmin(k.limit, vmax(zero, u));
+    const vd v = selectMin(k.limit, selectMax(zero, u));
     const vd polynomial = (v * v) * (k.halfHSquared + v * (k.f3 + v * (k.f4 + v * k.f5)));
-    const vd above = k.atLimit * vmax(zero, u - k.limit);
-    const vd w = vmax(k.knee, vmin(zero, u));
-    const vd below = k.halfHSquared * (w * w) + vmax(zero, k.knee - u);
+    const vd above = k.atLimit * selectMax(zero, u - k.limit);
+    const vd w = selectMax(k.knee, selectMin(zero, u));
+    const vd below = k.halfHSquared * (w * w) + selectMax(zero, k.knee - u);
     return (polynomial + above) + below;
 }
 
@@ -216,11 +128,11 @@ void runFrames(const tube_hq_voice::settings &s, tube_hq_voice::state &st, const
         const float *src = in + 2 * kChunk * ci;
         for (int32_t i = 0; i < values; i += W) {
             const vd x = loadFloats(src + i, values - i);
-            inPeak = vmax(absolute(x), inPeak);
+            inPeak = selectMax(absolute(x), inPeak);
             if (Levelling)
-                store(c.x + i, vmax(-inputClip, vmin(inputClip, x)));
+                store(c.x + i, selectMax(-inputClip, selectMin(inputClip, x)));
             else
-                store(c.x + i, vmax(-k.inputLimit, vmin(k.inputLimit, x)));
+                store(c.x + i, selectMax(-k.inputLimit, selectMin(k.inputLimit, x)));
         }
     };
     // One step of the envelope and the gain's inverse (the envelope or its floor's), and one of
@@ -275,7 +187,7 @@ void runFrames(const tube_hq_voice::settings &s, tube_hq_voice::state &st, const
             for (int l = 0; l < W; ++l)
                 all = all && apart[l] != 0;
             if (!all)
-                y = select(apart, y, shaperAt(k, vmin(k.limit, half * (u + previous))));
+                y = select(apart, y, shaperAt(k, selectMin(k.limit, half * (u + previous))));
             if (Levelling)
                 y = y * load(c.level + i);
             store(c.y + 2 + i, y);
@@ -295,9 +207,9 @@ void runFrames(const tube_hq_voice::settings &s, tube_hq_voice::state &st, const
         float *dst = out + 2 * kChunk * ci;
         for (int32_t i = 0; i < values; i += W) {
             vd o = k.outputScale * load(c.d + i);
-            outPeak = vmax(absolute(o), outPeak);
-            o = (vd)((vi)o & (vi)(o == o));
-            o = vmin(outputClip, vmax(-outputClip, o));
+            outPeak = selectMax(absolute(o), outPeak);
+            o = zeroNaN(o);
+            o = selectMin(outputClip, selectMax(-outputClip, o));
             storeFloats(dst + i, o, values - i);
         }
     };
