@@ -10,24 +10,14 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/hq_reference.h"
 #include "tests/support/recording_host.h"
 #include "vst2/aeffect.h"
-#include "vst2/host/plugin_file.h"
 
 namespace {
 
+using test_support::hqVst2Module;
 using test_support::recording_host;
-
-plugin_file &module()
-{
-    static plugin_file file;
-    static bool tried = false;
-    if (!tried) {
-        tried = true;
-        file.load(plugin_file::executableDir() + plugin_file::moduleFileName("OrvelleTubeHQ"));
-    }
-    return file;
-}
 
 constexpr VstInt32 kOversampling = 6;
 
@@ -35,8 +25,8 @@ class AbiHqTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(module().entry()) << module().error();
-        effect = module().entry()(recording_host::callback);
+        ASSERT_TRUE(hqVst2Module().entry()) << hqVst2Module().error();
+        effect = hqVst2Module().entry()(recording_host::callback);
         ASSERT_NE(effect, nullptr);
     }
     void TearDown() override

@@ -11,15 +11,14 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "clap/host/clap_file.h"
+#include "tests/support/hq_reference.h"
 #include "tests/support/recording_host.h"
 #include "vst2/aeffect.h"
-#include "vst2/host/plugin_file.h"
 
 namespace {
 
@@ -186,21 +185,10 @@ TEST(ClapHq, LatencyFollowsTheFactorThroughARestart)
     p->destroy(p);
 }
 
-plugin_file &vst2Module()
-{
-    static plugin_file file;
-    static bool tried = false;
-    if (!tried) {
-        tried = true;
-        file.load(plugin_file::executableDir() + plugin_file::moduleFileName("OrvelleTubeHQ"));
-    }
-    return file;
-}
-
 // Drive 9 dB, voicing C, each factor: the CLAP file's render equals the VST 2 file's.
 TEST(ClapHq, RendersEqualTheVst2FilesAtFourRates)
 {
-    ASSERT_TRUE(vst2Module().entry()) << vst2Module().error();
+    ASSERT_TRUE(test_support::hqVst2Module().entry()) << test_support::hqVst2Module().error();
     test_support::recording_host vst2Host;
     constexpr uint32_t kFrames = 2048, kBlock = 512;
     for (double rate : {44100.0, 48000.0, 96000.0, 192000.0}) {
@@ -223,19 +211,11 @@ TEST(ClapHq, RendersEqualTheVst2FilesAtFourRates)
             events.present = false;
             ASSERT_TRUE(p->activate(p, rate, 1, kBlock));
             p->start_processing(p);
-            AEffect *e = vst2Module().entry()(test_support::recording_host::callback);
+            AEffect *e = test_support::openHqReference(rate, kBlock, position);
             ASSERT_NE(e, nullptr);
-            e->dispatcher(e, effSetSampleRate, 0, 0, nullptr, static_cast<float>(rate));
-            e->dispatcher(e, effSetBlockSize, 0, kBlock, nullptr, 0);
-            e->setParameter(e, 1, 0.75f);
-            e->setParameter(e, 3, 0.5f);
-            e->setParameter(e, 6, position / 3.f);
-            e->dispatcher(e, effMainsChanged, 0, 1, nullptr, 0);
             std::vector<float> in[2], clapOut[2], vstOut[2];
+            test_support::sineInput(in, kFrames, 0.07);
             for (int c = 0; c < 2; ++c) {
-                in[c].resize(kFrames);
-                for (uint32_t i = 0; i < kFrames; ++i)
-                    in[c][i] = static_cast<float>(0.5 * std::sin(0.07 * (c + 1) * i));
                 clapOut[c].assign(kFrames, 0.f);
                 vstOut[c].assign(kFrames, 0.f);
             }

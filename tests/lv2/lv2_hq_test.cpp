@@ -9,36 +9,20 @@
 #include <vector>
 
 #include "lv2/lv2_ports.h"
+#include "tests/support/hq_reference.h"
+#include "tests/support/lv2_world.h"
 #include "tests/support/recording_host.h"
 #include "vst2/aeffect.h"
-#include "vst2/host/plugin_file.h"
 
 namespace {
 
 using namespace lv2port;
 
-struct lv2_world {
-    lv2_world() : world(lilv_world_new())
-    {
-        lilv_world_load_all(world);
-        LilvNode *bundle = lilv_new_file_uri(world, nullptr, TUBE_LV2_HQ_BUNDLE);
-        lilv_world_load_bundle(world, bundle);
-        lilv_node_free(bundle);
-    }
-    ~lv2_world() { lilv_world_free(world); }
-    const LilvPlugin *plugin(const char *uri)
-    {
-        LilvNode *node = lilv_new_uri(world, uri);
-        const LilvPlugin *p = lilv_plugins_get_by_uri(lilv_world_get_all_plugins(world), node);
-        lilv_node_free(node);
-        return p;
-    }
-    LilvWorld *world;
-};
+using test_support::lv2_world;
 
 lv2_world &world()
 {
-    static lv2_world w;
+    static lv2_world w(TUBE_LV2_HQ_BUNDLE);
     return w;
 }
 
@@ -69,23 +53,11 @@ TEST(Lv2Hq, BothPluginsUnderTheirOwnUrisWithTheFactorAndALatencyPort)
     }
 }
 
-// The HQ VST 2 file, loaded as a host loads it.
-plugin_file &vst2Module()
-{
-    static plugin_file file;
-    static bool tried = false;
-    if (!tried) {
-        tried = true;
-        file.load(plugin_file::executableDir() + plugin_file::moduleFileName("OrvelleTubeHQ"));
-    }
-    return file;
-}
-
 // At each rate and factor, drive 9 dB and voicing C on the ports: the latency output reports
 // what the VST 2 file reports, and the stereo render equals the VST 2 file's bit for bit.
 TEST(Lv2Hq, LatencyFollowsTheFactorAndRendersEqualTheVst2Files)
 {
-    ASSERT_TRUE(vst2Module().entry()) << vst2Module().error();
+    ASSERT_TRUE(test_support::hqVst2Module().entry()) << test_support::hqVst2Module().error();
     test_support::recording_host host;
     const LilvPlugin *plugin = world().plugin(kStereoUri);
     ASSERT_NE(plugin, nullptr);
@@ -94,10 +66,8 @@ TEST(Lv2Hq, LatencyFollowsTheFactorAndRendersEqualTheVst2Files)
         for (int position = 0; position < 4; ++position) {
             SCOPED_TRACE(std::to_string(rate) + " Hz, position " + std::to_string(position));
             std::vector<float> in[2], lv2Out[2], vstOut[2];
+            test_support::sineInput(in, kFrames, 0.05);
             for (int c = 0; c < 2; ++c) {
-                in[c].resize(kFrames);
-                for (uint32_t i = 0; i < kFrames; ++i)
-                    in[c][i] = static_cast<float>(0.5 * std::sin(0.05 * (c + 1) * i));
                 lv2Out[c].assign(kFrames, 0.f);
                 vstOut[c].assign(kFrames, 0.f);
             }
@@ -114,14 +84,8 @@ TEST(Lv2Hq, LatencyFollowsTheFactorAndRendersEqualTheVst2Files)
             controls[1] = 9.f;                          // drive
             controls[3] = 1.f;                          // voicing C
             controls[5] = static_cast<float>(position); // the factor
-            AEffect *effect = vst2Module().entry()(test_support::recording_host::callback);
+            AEffect *effect = test_support::openHqReference(rate, kBlock, position);
             ASSERT_NE(effect, nullptr);
-            effect->dispatcher(effect, effSetSampleRate, 0, 0, nullptr, static_cast<float>(rate));
-            effect->dispatcher(effect, effSetBlockSize, 0, kBlock, nullptr, 0);
-            effect->setParameter(effect, 1, 0.75f);
-            effect->setParameter(effect, 3, 0.5f);
-            effect->setParameter(effect, 6, position / 3.f);
-            effect->dispatcher(effect, effMainsChanged, 0, 1, nullptr, 0);
             lilv_instance_activate(instance);
             for (uint32_t at = 0; at < kFrames; at += kBlock) {
                 float *ins[2] = {in[0].data() + at, in[1].data() + at};

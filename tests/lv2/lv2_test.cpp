@@ -27,6 +27,7 @@
 #include "lv2/lv2_ports.h"
 #include "lv2/peak_window.h"
 #include "tests/lv2/published_ports.h"
+#include "tests/support/lv2_world.h"
 #include "vst2/host/plugin_file.h"
 
 namespace {
@@ -39,39 +40,12 @@ const char *const kLv2 = "http://lv2plug.in/ns/lv2core#";
 
 // ---- The bundle through lilv ----
 
-// One lilv world that has loaded the bundle built beside the test.
-struct lv2_world {
-    lv2_world() : world(lilv_world_new())
-    {
-        // What a host sees: the installed bundles (the LV2 specifications among them) and ours.
-        lilv_world_load_all(world);
-        LilvNode *bundle = lilv_new_file_uri(world, nullptr, TUBE_LV2_BUNDLE);
-        lilv_world_load_bundle(world, bundle);
-        lilv_node_free(bundle);
-    }
-    ~lv2_world() { lilv_world_free(world); }
+using test_support::lv2_world;
 
-    const LilvPlugin *plugin(const char *uri)
-    {
-        LilvNode *node = lilv_new_uri(world, uri);
-        const LilvPlugin *p = lilv_plugins_get_by_uri(lilv_world_get_all_plugins(world), node);
-        lilv_node_free(node);
-        return p;
-    }
-    // A node that frees itself.
-    struct node {
-        LilvNode *n;
-        ~node() { lilv_node_free(n); }
-        operator const LilvNode *() const { return n; }
-    };
-    node uri(const std::string &u) { return node{lilv_new_uri(world, u.c_str())}; }
-
-    LilvWorld *world;
-};
-
+// The lilv world with the bundle built beside the test.
 lv2_world &world()
 {
-    static lv2_world w;
+    static lv2_world w(TUBE_LV2_BUNDLE);
     return w;
 }
 

@@ -4,15 +4,14 @@
 // factor moves it, and renders equal to the HQ VST 2 file's at four rates.
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "tests/support/hq_reference.h"
 #include "tests/support/recording_host.h"
 #include "tests/vst3/vst3_host.h"
 #include "vst2/aeffect.h"
-#include "vst2/host/plugin_file.h"
 
 namespace {
 
@@ -150,19 +149,9 @@ TEST(Vst3Hq, LatencyFollowsTheFactorAndTheHostIsAskedToRestart)
     EXPECT_EQ(p.handler.calls.size(), 2u) << "no second restart for the delay already reported";
 }
 
-plugin_file &vst2Module()
-{
-    static plugin_file file;
-    static bool loaded =
-        file.load(plugin_file::executableDir() + plugin_file::moduleFileName("OrvelleTubeHQ"));
-    if (!loaded)
-        ADD_FAILURE() << file.error();
-    return file;
-}
-
 TEST(Vst3Hq, RendersEqualTheVst2FilesAtFourRates)
 {
-    ASSERT_TRUE(vst2Module().entry());
+    ASSERT_TRUE(test_support::hqVst2Module().entry()) << test_support::hqVst2Module().error();
     test_support::recording_host vst2Host;
     constexpr int32_t kFrames = 2048, kBlock = 512;
     for (double rate : {44100.0, 48000.0, 96000.0, 192000.0}) {
@@ -174,19 +163,11 @@ TEST(Vst3Hq, RendersEqualTheVst2FilesAtFourRates)
             p.set(3, 0.5);
             p.set(kOversampling, position / 3.0);
             p.start(rate);
-            AEffect *e = vst2Module().entry()(test_support::recording_host::callback);
+            AEffect *e = test_support::openHqReference(rate, kBlock, position);
             ASSERT_NE(e, nullptr);
-            e->dispatcher(e, effSetSampleRate, 0, 0, nullptr, static_cast<float>(rate));
-            e->dispatcher(e, effSetBlockSize, 0, kBlock, nullptr, 0);
-            e->setParameter(e, 1, 0.75f);
-            e->setParameter(e, 3, 0.5f);
-            e->setParameter(e, 6, position / 3.f);
-            e->dispatcher(e, effMainsChanged, 0, 1, nullptr, 0);
             std::vector<float> in[2], a[2], b[2];
+            test_support::sineInput(in, kFrames, 0.06);
             for (int c = 0; c < 2; ++c) {
-                in[c].resize(kFrames);
-                for (int32_t i = 0; i < kFrames; ++i)
-                    in[c][i] = static_cast<float>(0.5 * std::sin(0.06 * (c + 1) * i));
                 a[c].assign(kFrames, 0.f);
                 b[c].assign(kFrames, 0.f);
             }
