@@ -67,19 +67,13 @@ const clap_output_events_t kNoOutput = {
 
 int main(int argc, char **argv)
 {
-    if (!readBlockArgument(argc, argv))
-        return 2;
-    const std::string dir = plugin_file::executableDir();
-    const std::string vstPath = dir + plugin_file::moduleFileName(plugin_info::kName);
+    run r;
+    if (const int status = startRun("clap_bench", argc, argv, r))
+        return status;
+    const std::string &dir = r.dir;
+    auto &in = r.in;
+    auto &out = r.out;
     const std::string clapPath = dir + "../clap/" + plugin_info::kName + ".clap";
-
-    std::vector<float> in[2], out[2];
-    makeSignal(in);
-    // VST 2: drive 6 dB (normalized 0.5), voicing C (0.5), levelling on (1).
-    const double vstNs = timeVst2("clap_bench", vstPath, in, out);
-    if (vstNs < 0)
-        return 1;
-    const std::vector<float> vstLeft = out[0];
 
     // CLAP: the same settings in real units, given with the first block.
     clap_file clapFile;
@@ -122,20 +116,5 @@ int main(int argc, char **argv)
     plugin->destroy(plugin);
     clapFile.entry()->deinit();
 
-    std::vector<float> bareOut[2];
-    const double bareNs = timeBareEngine(in, bareOut);
-
-    // All ran the same settings from the first sample: their last rounds must agree.
-    const size_t bytes = kFrames * sizeof(float);
-    const bool same = std::memcmp(vstLeft.data(), out[0].data(), bytes) == 0 &&
-                      std::memcmp(vstLeft.data(), bareOut[0].data(), bytes) == 0;
-    std::printf("bench: 60 s stereo, %.0f Hz, %d-frame blocks, drive 6 dB, voicing C, levelling "
-                "on; best of %d rounds\n",
-                kRate, blockFrames, kRounds);
-    std::printf("VST 2 %-40s %8.2f ns/frame\n", vstPath.c_str(), vstNs);
-    std::printf("CLAP  %-40s %8.2f ns/frame\n", clapPath.c_str(), clapNs);
-    std::printf("CLAP / VST 2: %.3fx; outputs %s\n", clapNs / vstNs,
-                same ? "equal sample for sample" : "DIFFER");
-    printPerCall("CLAP", clapNs, vstNs, bareNs);
-    return same ? 0 : 1;
+    return finishRun(r, "CLAP", clapPath, 40, clapNs, "CLAP / VST 2: %.3fx; outputs %s\n");
 }

@@ -11,9 +11,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "core/plugin_info.h"
 #include "core/tube_model.h"
 #include "vst2/host/plugin_file.h"
 
@@ -145,6 +147,58 @@ inline void printPerCall(const char *format, double formatNs, double vstNs, doub
                 "ns\n",
                 blockFrames, perCall(bareNs), perCall(vstNs) - perCall(bareNs), format,
                 perCall(formatNs) - perCall(bareNs));
+}
+
+// One program's run: the VST 2 file beside the program, the signal, the VST 2 file's figure and
+// output; out then holds the format's last round.
+struct run {
+    std::string dir; // the program's folder
+    std::string vstPath;
+    std::vector<float> in[2], out[2];
+    double vstNs = -1;
+    std::vector<float> vstLeft; // the VST 2 file's left output
+};
+
+// What every format's program does first: the block size argument, the signal and the VST 2
+// file's figure. 0 when the run goes on, else the exit status: 2 for a wrong argument, 1 when
+// the VST 2 file does not run.
+inline int startRun(const char *program, int argc, char **argv, run &r)
+{
+    if (!readBlockArgument(argc, argv))
+        return 2;
+    r.dir = plugin_file::executableDir();
+    r.vstPath = r.dir + plugin_file::moduleFileName(plugin_info::kName);
+    makeSignal(r.in);
+    // VST 2: drive 6 dB (normalized 0.5), voicing C (0.5), levelling on (1).
+    r.vstNs = timeVst2(program, r.vstPath, r.in, r.out);
+    if (r.vstNs < 0)
+        return 1;
+    r.vstLeft = r.out[0];
+    return 0;
+}
+
+// What every format's program does last, once the format's figure is in: the bare engine, the
+// check that all three outputs agree, and the figures: the two files' paths in pathWidth
+// columns, the ratio by ratioLine (a printf format of the ratio and "equal sample for sample"
+// or "DIFFER"), the per-call line. The exit status: 0 when the outputs agree, else 1.
+inline int finishRun(run &r, const char *format, const std::string &path, int pathWidth,
+                     double formatNs, const char *ratioLine)
+{
+    std::vector<float> bareOut[2];
+    const double bareNs = timeBareEngine(r.in, bareOut);
+
+    // All ran the same settings from the first sample: their last rounds must agree.
+    const size_t bytes = kFrames * sizeof(float);
+    const bool same = std::memcmp(r.vstLeft.data(), r.out[0].data(), bytes) == 0 &&
+                      std::memcmp(r.vstLeft.data(), bareOut[0].data(), bytes) == 0;
+    std::printf("bench: 60 s stereo, %.0f Hz, %d-frame blocks, drive 6 dB, voicing C, levelling "
+                "on; best of %d rounds\n",
+                kRate, blockFrames, kRounds);
+    std::printf("VST 2 %-*s %8.2f ns/frame\n", pathWidth, r.vstPath.c_str(), r.vstNs);
+    std::printf("%-5s %-*s %8.2f ns/frame\n", format, pathWidth, path.c_str(), formatNs);
+    std::printf(ratioLine, formatNs / r.vstNs, same ? "equal sample for sample" : "DIFFER");
+    printPerCall(format, formatNs, r.vstNs, bareNs);
+    return same ? 0 : 1;
 }
 
 } // namespace format_bench

@@ -30,20 +30,14 @@ constexpr uint32_t kEnabledPort = kFirstAudioPort + 4;
 
 int main(int argc, char **argv)
 {
-    if (!readBlockArgument(argc, argv))
-        return 2;
-    const std::string dir = plugin_file::executableDir();
-    const std::string vstPath = dir + plugin_file::moduleFileName(plugin_info::kName);
+    run r;
+    if (const int status = startRun("lv2_bench", argc, argv, r))
+        return status;
+    const std::string &dir = r.dir;
+    auto &in = r.in;
+    auto &out = r.out;
     const std::string lv2Path =
         dir + "../lv2/" + plugin_info::kName + ".lv2/" + plugin_info::kName + "_dsp.so";
-
-    std::vector<float> in[2], out[2];
-    makeSignal(in);
-    // VST 2: drive 6 dB (normalized 0.5), voicing C (0.5), levelling on (1).
-    const double vstNs = timeVst2("lv2_bench", vstPath, in, out);
-    if (vstNs < 0)
-        return 1;
-    const std::vector<float> vstLeft = out[0];
 
     void *module = dlopen(lv2Path.c_str(), RTLD_NOW | RTLD_LOCAL);
     const auto entry =
@@ -89,20 +83,5 @@ int main(int argc, char **argv)
     descriptor->cleanup(instance);
     dlclose(module);
 
-    std::vector<float> bareOut[2];
-    const double bareNs = timeBareEngine(in, bareOut);
-
-    // All ran the same settings from the first sample: their last rounds must agree.
-    const size_t bytes = kFrames * sizeof(float);
-    const bool same = std::memcmp(vstLeft.data(), out[0].data(), bytes) == 0 &&
-                      std::memcmp(vstLeft.data(), bareOut[0].data(), bytes) == 0;
-    std::printf("bench: 60 s stereo, %.0f Hz, %d-frame blocks, drive 6 dB, voicing C, levelling "
-                "on; best of %d rounds\n",
-                kRate, blockFrames, kRounds);
-    std::printf("VST 2 %-56s %8.2f ns/frame\n", vstPath.c_str(), vstNs);
-    std::printf("LV2   %-56s %8.2f ns/frame\n", lv2Path.c_str(), lv2Ns);
-    std::printf("LV2 / VST 2: %.3fx; outputs %s\n", lv2Ns / vstNs,
-                same ? "equal sample for sample" : "DIFFER");
-    printPerCall("LV2", lv2Ns, vstNs, bareNs);
-    return same ? 0 : 1;
+    return finishRun(r, "LV2", lv2Path, 56, lv2Ns, "LV2 / VST 2: %.3fx; outputs %s\n");
 }

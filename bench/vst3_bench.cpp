@@ -25,20 +25,14 @@ using namespace format_bench;
 
 int main(int argc, char **argv)
 {
-    if (!readBlockArgument(argc, argv))
-        return 2;
-    const std::string dir = plugin_file::executableDir();
-    const std::string vstPath = dir + plugin_file::moduleFileName(plugin_info::kName);
+    run r;
+    if (const int status = startRun("vst3_bench", argc, argv, r))
+        return status;
+    const std::string &dir = r.dir;
+    auto &in = r.in;
+    auto &out = r.out;
     const std::string vst3Path = vst3_host::module_file::modulePath(
         dir + "../vst3/" + plugin_info::kName + ".vst3/", plugin_info::kName);
-
-    std::vector<float> in[2], out[2];
-    makeSignal(in);
-    // VST 2: drive 6 dB (normalized 0.5), voicing C (0.5), levelling on (1).
-    const double vstNs = timeVst2("vst3_bench", vstPath, in, out);
-    if (vstNs < 0)
-        return 1;
-    const std::vector<float> vstLeft = out[0];
 
     // VST 3: the same normalized values through the controller, before processing starts.
     vst3_host::module_file module;
@@ -96,20 +90,5 @@ int main(int argc, char **argv)
     v3_cpp_obj_terminate(component);
     v3_cpp_obj_unref(component);
 
-    std::vector<float> bareOut[2];
-    const double bareNs = timeBareEngine(in, bareOut);
-
-    // All ran the same settings from the first sample: their last rounds must agree.
-    const size_t bytes = kFrames * sizeof(float);
-    const bool same = std::memcmp(vstLeft.data(), out[0].data(), bytes) == 0 &&
-                      std::memcmp(vstLeft.data(), bareOut[0].data(), bytes) == 0;
-    std::printf("bench: 60 s stereo, %.0f Hz, %d-frame blocks, drive 6 dB, voicing C, levelling "
-                "on; best of %d rounds\n",
-                kRate, blockFrames, kRounds);
-    std::printf("VST 2 %-48s %8.2f ns/frame\n", vstPath.c_str(), vstNs);
-    std::printf("VST 3 %-48s %8.2f ns/frame\n", vst3Path.c_str(), vst3Ns);
-    std::printf("ratio VST 3 / VST 2: %.3f; outputs %s\n", vst3Ns / vstNs,
-                same ? "equal sample for sample" : "DIFFER");
-    printPerCall("VST 3", vst3Ns, vstNs, bareNs);
-    return same ? 0 : 1;
+    return finishRun(r, "VST 3", vst3Path, 48, vst3Ns, "ratio VST 3 / VST 2: %.3f; outputs %s\n");
 }
