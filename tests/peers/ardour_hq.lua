@@ -5,17 +5,8 @@
 -- Prints "latency <when> <plug-in's> <track's>" as Ardour reports them, "render <name>" per
 -- render, "loaded <label>" and "done" once every call returned (a hang never gets there).
 
-local function say (...)
-	local t = {}
-	for _, v in ipairs ({...}) do t[#t + 1] = tostring (v) end
-	io.stdout:write (table.concat (t, " "), "\n")
-	io.stdout:flush ()
-end
-
-local function fail (msg)
-	say ("error", msg)
-	os.exit (1)
-end
+local session = dofile (debug.getinfo (1, "S").source:match ("^@(.*/)") .. "ardour_session.lua")
+local say, fail = session.say, session.fail
 
 -- The factor's parameter (VST 3: the seventh; LV2: the control port "oversampling", Ardour's
 -- sixth control) takes the position as Ardour shows it: 0 is 2x.
@@ -26,21 +17,11 @@ local kinds = {
 local work = arg and arg[1]
 local kind = kinds[arg and arg[2] or ""]
 if not work or not kind then fail ("usage: ardour7-lua ardour_hq.lua <work-folder> lv2|vst3") end
-local exportPreset = "091d16f6-2d63-4a3e-b34a-ef51941ab0b5"
 local rate = 48000
 
-AudioEngine:set_backend ("None (Dummy)", "", "")
-local s = create_session (work .. "/session", "hq", rate)
-if not s then fail ("cannot create a session") end
-local tracks = s:new_audio_track (2, 2, nil, 1, "tone", ARDOUR.PresentationInfo.max_order, ARDOUR.TrackMode.Normal, true)
-if tracks:size () ~= 1 then fail ("cannot add a track") end
-local track = tracks:front ()
-local tone = ARDOUR.LuaAPI.new_luaproc (s, "Peer Check Tone")
-if tone:isnil () then fail ("cannot load the test-tone script") end
-if track:add_processor_by_index (tone, 0, nil, true) ~= 0 then fail ("cannot insert the test tone") end
-local proc = ARDOUR.LuaAPI.new_plugin (s, kind.id, kind.type, "")
-if proc:isnil () then fail ("cannot instantiate " .. kind.id) end
-if track:add_processor_by_index (proc, 1, nil, true) ~= 0 then fail ("cannot insert OrvelleTube HQ") end
+local s = session.create (work, "hq", rate)
+local tracks, track, tone = session.toneTrack (s)
+local proc = session.insertPlugin (s, track, kind.id, kind.type, "OrvelleTube HQ")
 local insert = proc:to_insert ()
 local plug = insert:plugin (0)
 say ("name", plug:name ())
@@ -50,16 +31,8 @@ local function latency (when)
 end
 -- A quarter second: the tone's step on the right comes out where the delay says.
 local function render (name)
-	local e = s:simple_export ()
-	if not e:set_preset (exportPreset) then fail ("the float WAV export preset is not installed") end
-	e:set_folder (work .. "/renders")
-	e:set_name (name)
-	e:set_range (0, rate / 4)
-	if not e:check_outputs () then fail ("the master bus has no outputs to export") end
-	if not e:run_export () then fail ("render " .. name .. " failed") end
+	session.render (s, work, name, rate / 4)
 	say ("render", name)
-	e = nil
-	collectgarbage ()
 end
 
 -- (The render comes last: Ardour 7.3 corrupts its heap now and then when a script goes on

@@ -7,17 +7,8 @@
 -- label the instance knows (VST 3: its program list), "loaded <label>", "values <five values>" as Ardour
 -- reads the parameters back, "bypass <on|off>" and "render <name> <file>" per render.
 
-local function say (...)
-	local t = {}
-	for _, v in ipairs ({...}) do t[#t + 1] = tostring (v) end
-	io.stdout:write (table.concat (t, " "), "\n")
-	io.stdout:flush ()
-end
-
-local function fail (msg)
-	say ("error", msg)
-	os.exit (1)
-end
+local session = dofile (debug.getinfo (1, "S").source:match ("^@(.*/)") .. "ardour_session.lua")
+local say, fail = session.say, session.fail
 
 local kinds = {
 	lv2 = { type = ARDOUR.PluginType.LV2, id = "urn:orvelle:tube" },
@@ -27,21 +18,11 @@ local work = arg and arg[1]
 local kind = kinds[arg and arg[2] or ""]
 local label = arg and arg[3]
 if not work or not kind or not label then fail ("usage: ardour7-lua ardour_presets.lua <work-folder> lv2|vst3 <preset>") end
-local exportPreset = "091d16f6-2d63-4a3e-b34a-ef51941ab0b5"
 local rate = 48000
 
-AudioEngine:set_backend ("None (Dummy)", "", "")
-local s = create_session (work .. "/session", "presets", rate)
-if not s then fail ("cannot create a session") end
-local tracks = s:new_audio_track (2, 2, nil, 1, "tone", ARDOUR.PresentationInfo.max_order, ARDOUR.TrackMode.Normal, true)
-if tracks:size () ~= 1 then fail ("cannot add a track") end
-local track = tracks:front ()
-local tone = ARDOUR.LuaAPI.new_luaproc (s, "Peer Check Tone")
-if tone:isnil () then fail ("cannot load the test-tone script") end
-if track:add_processor_by_index (tone, 0, nil, true) ~= 0 then fail ("cannot insert the test tone") end
-local proc = ARDOUR.LuaAPI.new_plugin (s, kind.id, kind.type, "")
-if proc:isnil () then fail ("cannot instantiate " .. kind.id) end
-if track:add_processor_by_index (proc, 1, nil, true) ~= 0 then fail ("cannot insert OrvelleTube") end
+local s = session.create (work, "presets", rate)
+local tracks, track, tone = session.toneTrack (s)
+local proc = session.insertPlugin (s, track, kind.id, kind.type, "OrvelleTube")
 local insert = proc:to_insert ()
 local plug = insert:plugin (0)
 
@@ -54,16 +35,7 @@ for p in listed:iter () do
 end
 
 local function render (name)
-	local e = s:simple_export ()
-	if not e:set_preset (exportPreset) then fail ("the float WAV export preset is not installed") end
-	e:set_folder (work .. "/renders")
-	e:set_name (name)
-	e:set_range (0, rate)
-	if not e:check_outputs () then fail ("the master bus has no outputs to export") end
-	if not e:run_export () then fail ("render " .. name .. " failed") end
-	say ("render", name, work .. "/renders/" .. name .. ".wav")
-	e = nil
-	collectgarbage ()
+	say ("render", name, session.render (s, work, name, rate))
 end
 
 -- What the plug-in receives, with the plug-in out of the chain.

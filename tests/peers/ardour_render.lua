@@ -5,18 +5,8 @@
 -- <name>" per parameter, "set drive <value> voicing <value>" as read back, and "render <name>
 -- <file>" per finished render.
 
-local function say (...)
-	local t = {}
-	for _, v in ipairs ({...}) do t[#t + 1] = tostring (v) end
-	io.stdout:write (table.concat (t, " "), "\n")
-	io.stdout:flush ()
-end
-
-local function fail (msg)
-	say ("error", msg)
-	io.stdout:flush ()
-	os.exit (1)
-end
+local session = dofile (debug.getinfo (1, "S").source:match ("^@(.*/)") .. "ardour_session.lua")
+local say, fail = session.say, session.fail
 
 -- What differs between the kinds: how the plug-in is found and made, the values written to drive
 -- (parameter or port 1) and voicing (3), and the renders in turn ("bypassed" renders with the
@@ -54,13 +44,10 @@ local kinds = {
 local work = arg and arg[1]
 local kind = kinds[arg and arg[2] or ""]
 if not work or not kind then fail ("usage: ardour7-lua ardour_render.lua <work-folder> vst2|lv2|vst3") end
-local preset = "091d16f6-2d63-4a3e-b34a-ef51941ab0b5"
 local rate = 48000
 local seconds = 1
 
-AudioEngine:set_backend ("None (Dummy)", "", "")
-local s = create_session (work .. "/session", "peer", rate)
-if not s then fail ("cannot create a session") end
+local s = session.create (work, "peer", rate)
 
 local found = false
 for pi in ARDOUR.LuaAPI.list_plugins ():iter () do
@@ -72,17 +59,8 @@ for pi in ARDOUR.LuaAPI.list_plugins ():iter () do
 end
 if not found then fail (kind.id .. " is not in the plug-in list") end
 
-local tracks = s:new_audio_track (2, 2, nil, 1, "tone", ARDOUR.PresentationInfo.max_order, ARDOUR.TrackMode.Normal, true)
-if tracks:size () ~= 1 then fail ("cannot add a track") end
-local track = tracks:front ()
-
-local tone = ARDOUR.LuaAPI.new_luaproc (s, "Peer Check Tone")
-if tone:isnil () then fail ("cannot load the test-tone script") end
-if track:add_processor_by_index (tone, 0, nil, true) ~= 0 then fail ("cannot insert the test tone") end
-
-local proc = ARDOUR.LuaAPI.new_plugin (s, kind.id, kind.type, "")
-if proc:isnil () then fail ("cannot instantiate " .. kind.id) end
-if track:add_processor_by_index (proc, 1, nil, true) ~= 0 then fail ("cannot insert OrvelleTube") end
+local tracks, track, tone = session.toneTrack (s)
+local proc = session.insertPlugin (s, track, kind.id, kind.type, "OrvelleTube")
 
 -- The second instance, for a render from rest after the first: inactive until that render.
 -- (Ardour 7.3 corrupts its heap now and then when a script removes a plug-in and adds another.)
@@ -111,18 +89,7 @@ end
 
 -- One render of the master bus into <work>/renders/<name>.wav.
 local function render (name)
-	local e = s:simple_export ()
-	if not e:set_preset (preset) then fail ("the float WAV export preset is not installed") end
-	e:set_folder (work .. "/renders")
-	e:set_name (name)
-	e:set_range (0, rate * seconds)
-	if not e:check_outputs () then fail ("the master bus has no outputs to export") end
-	if not e:run_export () then fail ("render " .. name .. " failed") end
-	say ("render", name, work .. "/renders/" .. name .. ".wav")
-	-- The exporter goes now, while nothing exports: Ardour 7.3 corrupts its heap now and then
-	-- when the Lua state collects a script's exporter at a later, arbitrary moment.
-	e = nil
-	collectgarbage ()
+	say ("render", name, session.render (s, work, name, rate * seconds))
 end
 
 -- Each render with the plug-in as its name says: at rest, driven, or out of the chain.
