@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 #include <lilv/lilv.h>
 
-#include <cmath>
 #include <string>
 #include <vector>
 
@@ -53,6 +52,25 @@ TEST(Lv2Hq, BothPluginsUnderTheirOwnUrisWithTheFactorAndALatencyPort)
     }
 }
 
+// The stereo plug-in instantiated at a rate (null if it is not), every control input at its
+// described default, every output port into controls (kFirstAudioPort of them: -1 until the
+// plug-in writes one) and the host's bypass into enabled (1: off).
+LilvInstance *instantiate(const LilvPlugin *plugin, double rate, std::vector<float> &controls,
+                          float &enabled)
+{
+    std::vector<float> defaults(portCount(true));
+    lilv_plugin_get_port_ranges_float(plugin, nullptr, nullptr, defaults.data());
+    LilvInstance *instance = lilv_plugin_instantiate(plugin, rate, nullptr);
+    if (!instance)
+        return nullptr;
+    for (uint32_t p = 0; p < kFirstAudioPort; ++p) {
+        controls[p] = p < kNumControlInputs ? defaults[p] : -1.f;
+        lilv_instance_connect_port(instance, p, &controls[p]);
+    }
+    lilv_instance_connect_port(instance, enabledPort(true), &enabled);
+    return instance;
+}
+
 // At each rate and factor, drive 9 dB and voicing C on the ports: the latency output reports
 // what the VST 2 file reports, and the stereo render equals the VST 2 file's bit for bit.
 TEST(Lv2Hq, LatencyFollowsTheFactorAndRendersEqualTheVst2Files)
@@ -71,16 +89,10 @@ TEST(Lv2Hq, LatencyFollowsTheFactorAndRendersEqualTheVst2Files)
                 lv2Out[c].assign(kFrames, 0.f);
                 vstOut[c].assign(kFrames, 0.f);
             }
-            std::vector<float> controls(kFirstAudioPort, 0.f), defaults(portCount(true));
-            lilv_plugin_get_port_ranges_float(plugin, nullptr, nullptr, defaults.data());
-            LilvInstance *instance = lilv_plugin_instantiate(plugin, rate, nullptr);
-            ASSERT_NE(instance, nullptr);
-            for (uint32_t p = 0; p < kFirstAudioPort; ++p) {
-                controls[p] = p < kNumControlInputs ? defaults[p] : -1.f;
-                lilv_instance_connect_port(instance, p, &controls[p]);
-            }
+            std::vector<float> controls(kFirstAudioPort, 0.f);
             float enabled = 1.f;
-            lilv_instance_connect_port(instance, enabledPort(true), &enabled);
+            LilvInstance *instance = instantiate(plugin, rate, controls, enabled);
+            ASSERT_NE(instance, nullptr);
             controls[1] = 9.f;                          // drive
             controls[3] = 1.f;                          // voicing C
             controls[5] = static_cast<float>(position); // the factor
@@ -119,22 +131,13 @@ TEST(Lv2Hq, BypassKeepsTheReportedDelay)
     for (int position = 0; position < 4; ++position) {
         SCOPED_TRACE("position " + std::to_string(position));
         std::vector<float> in[2], out[2];
-        for (int c = 0; c < 2; ++c) {
-            in[c].resize(kFrames);
-            for (uint32_t i = 0; i < kFrames; ++i)
-                in[c][i] = static_cast<float>(0.4 * std::sin(0.03 * (c + 1) * i));
+        test_support::sineInput(in, kFrames, 0.03, 0.4);
+        for (int c = 0; c < 2; ++c)
             out[c].assign(kFrames, 0.f);
-        }
-        std::vector<float> controls(kFirstAudioPort, 0.f), defaults(portCount(true));
-        lilv_plugin_get_port_ranges_float(plugin, nullptr, nullptr, defaults.data());
-        LilvInstance *instance = lilv_plugin_instantiate(plugin, 44100, nullptr);
-        ASSERT_NE(instance, nullptr);
-        for (uint32_t p = 0; p < kFirstAudioPort; ++p) {
-            controls[p] = p < kNumControlInputs ? defaults[p] : -1.f;
-            lilv_instance_connect_port(instance, p, &controls[p]);
-        }
+        std::vector<float> controls(kFirstAudioPort, 0.f);
         float enabled = 1.f;
-        lilv_instance_connect_port(instance, enabledPort(true), &enabled);
+        LilvInstance *instance = instantiate(plugin, 44100, controls, enabled);
+        ASSERT_NE(instance, nullptr);
         controls[1] = 12.f; // drive: the processed signal is far from the dry one
         controls[5] = static_cast<float>(position);
         lilv_instance_activate(instance);

@@ -43,13 +43,14 @@ inline AEffect *openHqReference(double rate, int32_t block, int position)
     return e;
 }
 
-// Two channels of frames, channel c at frame i 0.5 sin(step (c + 1) i).
-inline void sineInput(std::vector<float> (&in)[2], uint32_t frames, double step)
+// Two channels of frames, channel c at frame i amplitude sin(step (c + 1) i).
+inline void sineInput(std::vector<float> (&in)[2], uint32_t frames, double step,
+                      double amplitude = 0.5)
 {
     for (int c = 0; c < 2; ++c) {
         in[c].resize(frames);
         for (uint32_t i = 0; i < frames; ++i)
-            in[c][i] = static_cast<float>(0.5 * std::sin(step * (c + 1) * i));
+            in[c][i] = static_cast<float>(amplitude * std::sin(step * (c + 1) * i));
     }
 }
 
