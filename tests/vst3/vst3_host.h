@@ -24,6 +24,32 @@
 
 namespace vst3_host {
 
+// One block through a processor: 32-bit samples in real time over the given channels (a null
+// in or out: no bus), with the host's changes and the list for the reported ones (null: none).
+inline v3_result processBlock(v3_audio_processor **processor, float **in, int32_t inChannels,
+                              float **out, int32_t outChannels, int32_t frames,
+                              v3_param_changes **changes = nullptr,
+                              v3_param_changes **reported = nullptr)
+{
+    v3_audio_bus_buffers input{};
+    input.num_channels = inChannels;
+    input.channel_buffers_32 = in;
+    v3_audio_bus_buffers output{};
+    output.num_channels = outChannels;
+    output.channel_buffers_32 = out;
+    v3_process_data d{};
+    d.process_mode = V3_REALTIME;
+    d.symbolic_sample_size = V3_SAMPLE_32;
+    d.nframes = frames;
+    d.num_input_buses = in ? 1 : 0;
+    d.num_output_buses = out ? 1 : 0;
+    d.inputs = in ? &input : nullptr;
+    d.outputs = out ? &output : nullptr;
+    d.input_params = changes;
+    d.output_params = reported;
+    return v3_cpp_obj(processor)->process(processor, &d);
+}
+
 // ---- Host objects: a table pointer first, then the object's own fields ----
 
 template <typename T> T *objectOf(void *self)

@@ -84,18 +84,7 @@ struct instance {
     }
     void process(float **in, float **out, int32_t frames)
     {
-        v3_audio_bus_buffers input{}, output{};
-        input.num_channels = output.num_channels = 2;
-        input.channel_buffers_32 = in;
-        output.channel_buffers_32 = out;
-        v3_process_data d{};
-        d.process_mode = V3_REALTIME;
-        d.symbolic_sample_size = V3_SAMPLE_32;
-        d.nframes = frames;
-        d.num_input_buses = d.num_output_buses = 1;
-        d.inputs = &input;
-        d.outputs = &output;
-        v3_cpp_obj(processor)->process(processor, &d);
+        processBlock(processor, in, 2, out, 2, frames);
     }
     void set(v3_param_id id, double normalized)
     {

@@ -162,23 +162,9 @@ public:
     v3_result process(float **in, int32_t inChannels, float **out, int32_t outChannels,
                       int32_t frames, param_changes *changes, param_changes *reported = nullptr)
     {
-        v3_audio_bus_buffers input{};
-        input.num_channels = inChannels;
-        input.channel_buffers_32 = in;
-        v3_audio_bus_buffers output{};
-        output.num_channels = outChannels;
-        output.channel_buffers_32 = out;
-        v3_process_data d{};
-        d.process_mode = V3_REALTIME;
-        d.symbolic_sample_size = V3_SAMPLE_32;
-        d.nframes = frames;
-        d.num_input_buses = in ? 1 : 0;
-        d.num_output_buses = out ? 1 : 0;
-        d.inputs = in ? &input : nullptr;
-        d.outputs = out ? &output : nullptr;
-        d.input_params = changes ? changes->host() : nullptr;
-        d.output_params = reported ? reported->host() : nullptr;
-        return v3_cpp_obj(processor)->process(processor, &d);
+        return processBlock(processor, in, inChannels, out, outChannels, frames,
+                            changes ? changes->host() : nullptr,
+                            reported ? reported->host() : nullptr);
     }
     double value(v3_param_id id)
     {
@@ -998,19 +984,9 @@ TEST(Vst3Hostile, ChangesThatClaimBillionsOfPointsAreReadNoFurtherThanTheBlockUs
     std::vector<float> a(frames, 0.25f), b(frames, 0.25f), o1(frames), o2(frames);
     float *ins[2] = {a.data(), b.data()};
     float *outs[2] = {o1.data(), o2.data()};
-    v3_audio_bus_buffers input{}, output{};
-    input.num_channels = output.num_channels = 2;
-    input.channel_buffers_32 = ins;
-    output.channel_buffers_32 = outs;
-    v3_process_data d{};
-    d.process_mode = V3_REALTIME;
-    d.symbolic_sample_size = V3_SAMPLE_32;
-    d.nframes = frames;
-    d.num_input_buses = d.num_output_buses = 1;
-    d.inputs = &input;
-    d.outputs = &output;
-    d.input_params = reinterpret_cast<v3_param_changes **>(&lying.changesSlot);
-    EXPECT_EQ(v3_cpp_obj(fx.processor)->process(fx.processor, &d), V3_OK);
+    EXPECT_EQ(processBlock(fx.processor, ins, 2, outs, 2, frames,
+                           reinterpret_cast<v3_param_changes **>(&lying.changesSlot)),
+              V3_OK);
     // A queue per parameter a few times over, a point per frame and the end, each read at most
     // twice (once more where it ends a piece of the block).
     EXPECT_LE(lying.reads, int64_t{2} * 4 * kNumParams * (frames + 1));
