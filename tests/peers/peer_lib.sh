@@ -119,8 +119,9 @@ peer_xvfb() {
     rm -f "$fifo"
     mkfifo "$fifo"
     # With -displayfd the server takes the first free display and writes its number once it is
-    # ready for clients.
-    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$fifo" >"$work/xvfb.log" 2>&1 &
+    # ready for clients; -noreset keeps it from resetting when its last client leaves, which on a
+    # loaded machine refused the next client.
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$fifo" >"$work/xvfb.log" 2>&1 &
     peer_pids+=("$!")
     local number
     if ! read -r -t 30 number <"$fifo"; then
