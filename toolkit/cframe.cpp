@@ -44,6 +44,24 @@ void CFrame::systemScaleChanged(double systemScale)
         editor->systemScaleChanged(systemScale);
 }
 
+CPoint CFrame::unitsAt(int32_t x, int32_t y) const
+{
+    if (scale == 1.0)
+        return CPoint(x, y);
+    return CPoint(static_cast<int32_t>(std::floor(x / scale)),
+                  static_cast<int32_t>(std::floor(y / scale)));
+}
+
+CRect CFrame::pixelsCovering(const CRect &r) const
+{
+    if (scale == 1.0)
+        return r;
+    return CRect(static_cast<int32_t>(std::floor(r.left * scale)),
+                 static_cast<int32_t>(std::floor(r.top * scale)),
+                 static_cast<int32_t>(std::ceil(r.right * scale)),
+                 static_cast<int32_t>(std::ceil(r.bottom * scale)));
+}
+
 void CFrame::setScale(double wanted)
 {
     const double s = boundScale(wanted);

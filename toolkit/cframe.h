@@ -118,6 +118,10 @@ public:
     static double boundScale(double scale);
     // Pixels of a length in the frame's units at scale (the whole pixels it covers).
     static int32_t scaledLength(int32_t units, double scale);
+    // [ui] A point of the window's pixels in the frame's units, and a region in the frame's
+    // units as the whole pixels of the window that show it (the window backends' mapping).
+    CPoint unitsAt(int32_t x, int32_t y) const;
+    CRect pixelsCovering(const CRect &units) const;
     int32_t getPixelWidth() const { return scaledLength(size.width(), scale); }
     int32_t getPixelHeight() const { return scaledLength(size.height(), scale); }
 

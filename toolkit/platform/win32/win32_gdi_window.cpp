@@ -69,23 +69,13 @@ bool drawBuffer(window *w, GdiOffscreenContext *buffer)
 // A point of the window's pixels in the frame's units (the frame's scale above 1).
 CPoint inUnits(const window *w, int32_t x, int32_t y)
 {
-    const double scale = w->frame ? w->frame->getScale() : 1.0;
-    if (scale == 1.0)
-        return CPoint(x, y);
-    return CPoint(static_cast<int32_t>(std::floor(x / scale)),
-                  static_cast<int32_t>(std::floor(y / scale)));
+    return w->frame ? w->frame->unitsAt(x, y) : CPoint(x, y);
 }
 
 // A region in the frame's units as the window's pixels that show it, whole pixels around it.
 CRect inPixels(const window *w, const CRect &r)
 {
-    const double scale = w->frame ? w->frame->getScale() : 1.0;
-    if (scale == 1.0)
-        return r;
-    return CRect(static_cast<int32_t>(std::floor(r.left * scale)),
-                 static_cast<int32_t>(std::floor(r.top * scale)),
-                 static_cast<int32_t>(std::ceil(r.right * scale)),
-                 static_cast<int32_t>(std::ceil(r.bottom * scale)));
+    return w->frame ? w->frame->pixelsCovering(r) : r;
 }
 
 // The DPI of a window (its monitor's, for a DPI-aware host; 96 for one Windows scales), or of

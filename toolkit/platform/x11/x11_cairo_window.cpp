@@ -344,23 +344,13 @@ void readEvents(connection *c)
 // A point of the window's pixels in the frame's units (the frame's scale above 1).
 CPoint inUnits(const window *w, int x, int y)
 {
-    const double scale = w->frame->getScale();
-    if (scale == 1.0)
-        return CPoint(x, y);
-    return CPoint(static_cast<int32_t>(std::floor(x / scale)),
-                  static_cast<int32_t>(std::floor(y / scale)));
+    return w->frame->unitsAt(x, y);
 }
 
 // A region in the frame's units as the window's pixels that show it, whole pixels around it.
 CRect inPixels(const window *w, const CRect &r)
 {
-    const double scale = w->frame->getScale();
-    if (scale == 1.0)
-        return r;
-    return CRect(static_cast<int32_t>(std::floor(r.left * scale)),
-                 static_cast<int32_t>(std::floor(r.top * scale)),
-                 static_cast<int32_t>(std::ceil(r.right * scale)),
-                 static_cast<int32_t>(std::ceil(r.bottom * scale)));
+    return w->frame->pixelsCovering(r);
 }
 
 // The pointer's state on the window (where: in the frame's units); false (no buttons) once the
